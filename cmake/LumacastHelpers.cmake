@@ -1,0 +1,65 @@
+# Helpers shared by every subsystem's CMakeLists.
+
+# lumacast_library(NAME SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# A static library whose public include root is src/ (headers are included as
+# "subsystem/header.h").
+function(lumacast_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE lumacast_warnings ${A_PRIVATE_DEPS})
+endfunction()
+
+# lumacast_test(NAME LABEL SOURCES ... [DEPS ...] [ENV ...] [TIMEOUT s] [SERIAL])
+# One GoogleTest executable, registered with ctest as a whole under LABEL.
+function(lumacast_test name)
+  cmake_parse_arguments(A "SERIAL" "LABEL;TIMEOUT" "SOURCES;DEPS;ENV" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main
+                        lumacast_warnings Threads::Threads)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    LUMACAST_SOURCE_DIR="${PROJECT_SOURCE_DIR}" LUMACAST_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 600)
+  endif()
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES LABELS "${A_LABEL}" TIMEOUT ${A_TIMEOUT}
+                       ENVIRONMENT "${A_ENV}")
+  if(A_SERIAL)
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+  endif()
+endfunction()
+
+# lumacast_fuzzer(NAME LABEL SOURCE file [DEPS ...])
+# In the fuzz preset (clang, LUMACAST_FUZZ) a libFuzzer binary NAME; in every
+# other build a replay program that runs each file of fuzz/corpus/NAME through
+# the same entry point, registered as a ctest under labels "fuzz" and LABEL.
+function(lumacast_fuzzer name)
+  cmake_parse_arguments(A "" "LABEL;SOURCE" "DEPS" ${ARGN})
+  set(corpus ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
+  if(LUMACAST_FUZZ)
+    add_executable(${name} ${A_SOURCE})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(${name} ${A_SOURCE} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+    if(LUMACAST_TESTS)
+      add_test(NAME ${name}_corpus COMMAND ${name} ${corpus})
+      set_tests_properties(${name}_corpus PROPERTIES LABELS "fuzz;${A_LABEL}" TIMEOUT 300)
+    endif()
+  endif()
+  target_link_libraries(${name} PRIVATE ${A_DEPS} lumacast_warnings)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+endfunction()
+
+# lumacast_bench(NAME SOURCES ... [DEPS ...])
+# A Google Benchmark program in build/<preset>/bench/. Each runs our code and a
+# reference side by side and ends with "ratio: X" (see bench/ratio_main.h).
+function(lumacast_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark lumacast_warnings Threads::Threads)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/bench)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
+endfunction()
