@@ -1,0 +1,163 @@
+#include "foundation/applog/ic_logger_model.h"
+
+#include <QMutex>
+#include <QThread>
+#include <map>
+#include <memory>
+
+#include "foundation/applog/ic_logger_observer.h"
+#include "platform/thread_services.h"
+
+// Models other than the process-wide one, by name; all made on first use
+// under one mutex and deleted at process exit.
+struct ICLoggerModelRegistry {
+  QMutex mutex;
+  std::map<QString, std::unique_ptr<ICLoggerModel>> models;
+
+  ICLoggerModel* get(const QString& name) {
+    QMutexLocker guard(&mutex);
+    auto& slot = models[name];
+    if (!slot) slot.reset(new ICLoggerModel);
+    return slot.get();
+  }
+};
+
+ICLoggerModel* ICLoggerModel::mpInstance(const QString& name) {
+  if (name.isEmpty()) {
+    // A function-local static: its first use is safe from any thread, and it
+    // is destroyed at process exit.
+    static ICLoggerModel processModel;
+    return &processModel;
+  }
+  static ICLoggerModelRegistry registry;
+  return registry.get(name);
+}
+
+ICLoggerModel::ICLoggerModel() { registerICLoggerItemType(); }
+
+ICLoggerModel::~ICLoggerModel() { mpRemoveObserver(nullptr); }
+
+ICLoggerStream ICLoggerModel::mpGetStream(int level, const char* sourceFile, int line,
+                                          qint64 category) {
+  return ICLoggerStream(this, level, sourceFile, line, category);
+}
+
+void ICLoggerModel::mpLog(int level, const QString& text, const char* sourceFile, int line,
+                          qint64 category) {
+  {
+    QReadLocker guard(&levelLock_);
+    if (level != -1 && level < level_) return;
+  }
+  // Emitted outside the lock: an observer called directly may change levels.
+  QThread* thread = QThread::currentThread();
+  emit mpSignalLogItem(ICLoggerItem(
+      static_cast<qint64>(lumacast::platform::currentThreadId()), category, level,
+      QStringLiteral("[APP] ") + text, QDateTime::currentDateTime(),
+      thread ? thread->objectName() : QString(),
+      sourceFile ? QString::fromUtf8(sourceFile) : QString(), line));
+}
+
+void ICLoggerModel::mpAddObserver(ICLoggerObserver* observer, bool ownThread) {
+  if (!observer) return;
+  // Lock order everywhere: listLock_, then levelLock_, then an observer's lock.
+  QWriteLocker listGuard(&listLock_);
+  if (observers_.contains(observer)) return;
+  observers_.append(observer);
+  observer->mpSetModel(this);
+  {
+    QWriteLocker levelGuard(&levelLock_);
+    const int observerLevel = observer->mpGetLevel();
+    if (observerLevel < level_) level_ = observerLevel;
+  }
+  if (ownThread) {
+    auto* thread = new QThread;
+    thread->setObjectName(observer->mpGetName());
+    observer->mpSetThread(thread);
+    observer->moveToThread(thread);
+    connect(thread, &QThread::started, observer, &ICLoggerObserver::mpSlotInitialize);
+    connect(thread, &QThread::finished, observer, &ICLoggerObserver::mpSlotFinalize,
+            Qt::DirectConnection);
+    connect(this, &ICLoggerModel::mpSignalLogItem, observer, &ICLoggerObserver::mpSlotLogEvent,
+            Qt::QueuedConnection);
+    thread->start(QThread::InheritPriority);
+  } else {
+    observer->mpSlotInitialize();
+    connect(this, &ICLoggerModel::mpSignalLogItem, observer, &ICLoggerObserver::mpSlotLogEvent,
+            Qt::AutoConnection);
+  }
+}
+
+void ICLoggerModel::finalizeObserver(ICLoggerObserver* observer) {
+  disconnect(this, nullptr, observer, nullptr);
+  if (QThread* thread = observer->mpGetThread()) {
+    // The quit request queues behind the items already posted, so every
+    // item emitted before removal is written first.
+    observer->mpPrepareForFinalization();
+    thread->wait();
+    observer->mpSetThread(nullptr);
+    delete thread;
+  } else {
+    observer->mpSlotFinalize();
+  }
+  observer->mpResetModel(this);
+}
+
+int ICLoggerModel::lowestObserverLevel() const {
+  int lowest = kNoObserverLevel;
+  for (ICLoggerObserver* o : observers_) lowest = qMin(lowest, o->mpGetLevel());
+  return lowest;
+}
+
+void ICLoggerModel::mpRemoveObserver(ICLoggerObserver* observer) {
+  QWriteLocker listGuard(&listLock_);
+  if (!observer) {
+    const QList<ICLoggerObserver*> all = observers_;
+    observers_.clear();
+    for (ICLoggerObserver* o : all) {
+      finalizeObserver(o);
+      delete o;
+    }
+    QWriteLocker levelGuard(&levelLock_);
+    level_ = kNoObserverLevel;
+    return;
+  }
+  if (!observers_.removeOne(observer)) return;
+  finalizeObserver(observer);
+  {
+    QWriteLocker levelGuard(&levelLock_);
+    if (observer->mpGetLevel() == level_) {
+      const int lowest = lowestObserverLevel();
+      if (lowest > level_) level_ = lowest;
+    }
+  }
+  delete observer;
+}
+
+bool ICLoggerModel::mpUpdateLevel(int oldLevel, int newLevel) {
+  QReadLocker listGuard(&listLock_);
+  QWriteLocker levelGuard(&levelLock_);
+  if (newLevel < level_) {
+    level_ = newLevel;
+    return true;
+  }
+  if (level_ < newLevel && oldLevel == level_) {
+    level_ = qMin(newLevel, lowestObserverLevel());
+    return true;
+  }
+  return false;
+}
+
+int ICLoggerModel::mpGetLevel() const {
+  QReadLocker guard(&levelLock_);
+  return level_;
+}
+
+bool ICLoggerModel::mpHasObserver(ICLoggerObserver* observer) const {
+  QReadLocker guard(&listLock_);
+  return observers_.contains(observer);
+}
+
+int ICLoggerModel::mpObserverCount() const {
+  QReadLocker guard(&listLock_);
+  return observers_.size();
+}

@@ -1,0 +1,131 @@
+#include "foundation/socket_wrapper.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/time_services.h"
+
+namespace plat = lumacast::platform;
+
+SocketWrapper::SocketWrapper(Handle socket) : socket_(socket) {}
+
+SocketWrapper::~SocketWrapper() = default;
+
+void SocketWrapper::Attach(Handle socket) {
+  Close();
+  std::lock_guard<std::recursive_mutex> sendGuard(sendLock_);
+  std::lock_guard<std::recursive_mutex> receiveGuard(receiveLock_);
+  socket_.store(socket);
+  peekBuffer_.clear();
+}
+
+int SocketWrapper::Close() {
+  // Wake a receive or send that waits on the socket so that taking the
+  // locks below does not wait for its time-out.
+  const Handle current = socket_.load();
+  if (current != kInvalid) plat::shutdownSocket(current, SHUT_RDWR);
+
+  std::lock_guard<std::recursive_mutex> sendGuard(sendLock_);
+  std::lock_guard<std::recursive_mutex> receiveGuard(receiveLock_);
+  const Handle old = socket_.exchange(kInvalid);
+  if (old == kInvalid) {
+    plat::setLastSocketError(plat::SystemError::BadDescriptor);
+    return -1;
+  }
+  return plat::closeSocket(old);
+}
+
+SocketWrapper::Handle SocketWrapper::GetSocket() const { return socket_.load(); }
+
+int SocketWrapper::RecvAll(void* buffer, int length, int flags,
+                           const std::atomic<bool>* keepWaiting, unsigned timeoutMs) {
+  if (length < 0 || (!buffer && length > 0)) {
+    plat::setLastSocketError(plat::SystemError::InvalidArgument);
+    return -1;
+  }
+  std::lock_guard<std::recursive_mutex> guard(receiveLock_);
+  auto* out = static_cast<char*>(buffer);
+  const bool peek = (flags & MSG_PEEK) != 0;
+  flags &= ~MSG_PEEK;
+  const auto wanted = static_cast<std::size_t>(length);
+
+  if (peekBuffer_.size() >= wanted) {
+    if (wanted) std::memcpy(out, peekBuffer_.data(), wanted);
+    if (!peek) peekBuffer_.erase(0, wanted);
+    return length;
+  }
+  std::size_t have = peekBuffer_.size();
+  if (have) std::memcpy(out, peekBuffer_.data(), have);
+  if (!peek) peekBuffer_.clear();
+
+  const std::uint64_t deadline = plat::tickCount64Ms() + timeoutMs;
+  plat::SystemError endReason = plat::SystemError::TimedOut;
+  for (;;) {
+    if (keepWaiting && !keepWaiting->load()) {
+      endReason = plat::SystemError::Interrupted;
+      break;
+    }
+    const Handle socket = socket_.load();
+    if (socket == kInvalid) {
+      plat::setLastSocketError(plat::SystemError::BadDescriptor);
+      return -1;
+    }
+    const std::uint64_t now = plat::tickCount64Ms();
+    const auto left = static_cast<int>(now >= deadline ? 0 : deadline - now);
+    // With a keep-waiting flag the wait is cut into short slices so that a
+    // cleared flag is seen within one slice.
+    const int slice = keepWaiting ? std::min(left, static_cast<int>(kPollSliceMs)) : left;
+    const int ready = plat::waitSocket(socket, plat::kWaitReadable, slice);
+    if (ready < 0) return -1;
+    if (ready == 0) {
+      if (plat::tickCount64Ms() >= deadline) break;
+      continue;
+    }
+    const int n = plat::socketRecv(socket, out + have, wanted - have, flags | MSG_DONTWAIT);
+    if (n == 0) return 0;  // peer closed, even after a partial receive
+    if (n < 0) {
+      if (plat::lastSocketError() == plat::SystemError::WouldBlock) continue;
+      return -1;
+    }
+    if (peek) peekBuffer_.append(out + have, static_cast<std::size_t>(n));
+    have += static_cast<std::size_t>(n);
+    if (have == wanted) return length;
+  }
+  if (have > 0) return static_cast<int>(have);
+  plat::setLastSocketError(endReason);
+  return -1;
+}
+
+int SocketWrapper::Recv(void* buffer, int length, int flags, unsigned timeoutMs) {
+  return RecvAll(buffer, length, flags, nullptr, timeoutMs);
+}
+
+int SocketWrapper::Send(const void* data, int length, int flags) {
+  if (length < 0 || (!data && length > 0)) {
+    plat::setLastSocketError(plat::SystemError::InvalidArgument);
+    return -1;
+  }
+  std::lock_guard<std::recursive_mutex> guard(sendLock_);
+  const auto* in = static_cast<const char*>(data);
+  const auto total = static_cast<std::size_t>(length);
+  std::size_t sent = 0;
+  const std::uint64_t start = plat::tickCount64Ms();
+  while (sent < total) {
+    const Handle socket = socket_.load();
+    if (socket == kInvalid) {
+      plat::setLastSocketError(plat::SystemError::BadDescriptor);
+      return -1;
+    }
+    const int n = plat::socketSend(socket, in + sent, total - sent, flags | MSG_DONTWAIT);
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && plat::lastSocketError() != plat::SystemError::WouldBlock) return -1;
+    const std::uint64_t elapsed = plat::tickCount64Ms() - start;
+    if (elapsed >= kSendTimeoutMs) break;
+    if (plat::waitSocket(socket, plat::kWaitWritable, static_cast<int>(kSendTimeoutMs - elapsed)) < 0)
+      return -1;
+  }
+  return static_cast<int>(sent);
+}

@@ -1,0 +1,62 @@
+#pragma once
+// A blocking TCP socket with receive-all and send-all under time-outs and an
+// emulated peek, shared by the older receiver transports.
+//
+// Waiting is bounded: a receive never waits longer than its time-out (nor
+// past a cleared keep-waiting flag), a send never longer than 30 s, and
+// Close() from another thread wakes a waiting receive or send at once.
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "platform/sockets.h"
+
+class SocketWrapper {
+ public:
+  using Handle = lumacast::platform::SocketHandle;
+  static constexpr Handle kInvalid = lumacast::platform::kInvalidSocket;
+  // Longest time Send() keeps trying to write one buffer.
+  static constexpr unsigned kSendTimeoutMs = 30000;
+  // Pause between partial receives.
+  static constexpr unsigned kPollSliceMs = 5;
+
+  explicit SocketWrapper(Handle socket = kInvalid);
+  // Does not close the socket (the owner calls Close()).
+  ~SocketWrapper();
+  SocketWrapper(const SocketWrapper&) = delete;
+  SocketWrapper& operator=(const SocketWrapper&) = delete;
+
+  // Closes the current socket, takes the new one, forgets peeked bytes.
+  void Attach(Handle socket);
+  // Wakes any receive or send waiting on the socket, then closes it under
+  // both locks. Returns the close result (0, or -1 with
+  // lastSocketError()); -1 when no socket was open.
+  int Close();
+  Handle GetSocket() const;
+  bool IsValid() const { return GetSocket() != kInvalid; }
+
+  // Receives exactly length bytes, serving peeked bytes first. flags may
+  // hold MSG_PEEK: the bytes are then kept for the next receive.
+  // keepWaiting (may be null) is read between waits; once false the call
+  // returns what it has. Returns:
+  //   length             all bytes delivered;
+  //   1 .. length-1      time-out or stop after a partial receive;
+  //   0                  the peer closed the connection (even after a partial receive);
+  //   -1                 socket error, or time-out / stop before any byte
+  //                      (lastSocketError() TimedOut / Interrupted).
+  int RecvAll(void* buffer, int length, int flags, const std::atomic<bool>* keepWaiting,
+              unsigned timeoutMs);
+  // RecvAll() that waits the whole time-out.
+  int Recv(void* buffer, int length, int flags, unsigned timeoutMs);
+
+  // Sends all bytes; returns length, the count sent when 30 s pass without
+  // finishing, or -1 on a socket error (a closed peer gives -1, never
+  // SIGPIPE).
+  int Send(const void* data, int length, int flags);
+
+ private:
+  std::atomic<Handle> socket_;
+  std::recursive_mutex sendLock_;
+  std::recursive_mutex receiveLock_;
+  std::string peekBuffer_;
+};

@@ -1,0 +1,11 @@
+// The application log needs a Qt application object for its observer threads
+// and queued connections, as the program has one.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
