@@ -61,10 +61,6 @@ int SocketWrapper::RecvAll(void* buffer, int length, int flags,
   const std::uint64_t deadline = plat::tickCount64Ms() + timeoutMs;
   plat::SystemError endReason = plat::SystemError::TimedOut;
   for (;;) {
-    if (keepWaiting && !keepWaiting->load()) {
-      endReason = plat::SystemError::Interrupted;
-      break;
-    }
     const Handle socket = socket_.load();
     if (socket == kInvalid) {
       plat::setLastSocketError(plat::SystemError::BadDescriptor);
@@ -77,19 +73,21 @@ int SocketWrapper::RecvAll(void* buffer, int length, int flags,
     const int slice = keepWaiting ? std::min(left, static_cast<int>(kPollSliceMs)) : left;
     const int ready = plat::waitSocket(socket, plat::kWaitReadable, slice);
     if (ready < 0) return -1;
-    if (ready == 0) {
-      if (plat::tickCount64Ms() >= deadline) break;
-      continue;
+    if (ready > 0) {
+      const int n = plat::socketRecv(socket, out + have, wanted - have, flags | MSG_DONTWAIT);
+      if (n == 0) return 0;  // peer closed, even after a partial receive
+      if (n < 0 && plat::lastSocketError() != plat::SystemError::WouldBlock) return -1;
+      if (n > 0) {
+        if (peek) peekBuffer_.append(out + have, static_cast<std::size_t>(n));
+        have += static_cast<std::size_t>(n);
+        if (have == wanted) return length;
+      }
     }
-    const int n = plat::socketRecv(socket, out + have, wanted - have, flags | MSG_DONTWAIT);
-    if (n == 0) return 0;  // peer closed, even after a partial receive
-    if (n < 0) {
-      if (plat::lastSocketError() == plat::SystemError::WouldBlock) continue;
-      return -1;
+    if (keepWaiting && !keepWaiting->load()) {
+      endReason = plat::SystemError::Interrupted;
+      break;
     }
-    if (peek) peekBuffer_.append(out + have, static_cast<std::size_t>(n));
-    have += static_cast<std::size_t>(n);
-    if (have == wanted) return length;
+    if (plat::tickCount64Ms() >= deadline) break;
   }
   if (have > 0) return static_cast<int>(have);
   plat::setLastSocketError(endReason);
