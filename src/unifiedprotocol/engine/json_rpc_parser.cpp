@@ -1,0 +1,147 @@
+#include "unifiedprotocol/engine/json_rpc_parser.h"
+
+#include "unifiedprotocol/engine/json_rpc_exception.h"
+#include "unifiedprotocol/engine/json_rpc_message.h"
+
+#include <json/reader.h>
+
+namespace unifiedprotocol {
+
+namespace {
+
+// Deepest nesting of the text, brackets inside strings not counted. Lets a
+// hostile text be refused before the reader recurses into it.
+int nestingDepth(const std::string& text)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > deepest)
+                deepest = depth;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+bool parseWithReader(const std::string& text, Json::Value& root)
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    Json::Reader reader;
+#pragma GCC diagnostic pop
+    return reader.parse(text, root, false);
+}
+
+} // namespace
+
+void JsonRpcParser::stringToJson(const std::string& text, JsonRpcMessage& message)
+{
+    if (text.empty())
+        throw JsonRpcException(JSONRPC_PARSE_ERROR, "string is empty", UP_LOCATION);
+    if (nestingDepth(text) > kMaxNestingDepth)
+        throw JsonRpcException(JSONRPC_PARSE_ERROR, "nesting too deep", UP_LOCATION);
+
+    Json::Value root;
+    bool parsed = false;
+    try {
+        parsed = parseWithReader(text, root);
+    } catch (const std::exception&) {
+        parsed = false;
+    }
+    if (!parsed)
+        throw JsonRpcException(JSONRPC_PARSE_ERROR, UP_LOCATION);
+
+    if (!isValidJsonRpcVersion(root))
+        throw JsonRpcException(JSONRPC_INTERNAL_ERROR, "Json Rpc Version is not valid", UP_LOCATION);
+    parseObjectType(root, message);
+}
+
+bool JsonRpcParser::isValidJsonRpcVersion(const Json::Value& root)
+{
+    if (!root.isObject() || !root.isMember("jsonrpc"))
+        return false;
+    const Json::Value& version = root["jsonrpc"];
+    return version.isString() && version.asString() == kJsonRpcVersion;
+}
+
+void JsonRpcParser::parseObjectType(const Json::Value& root, JsonRpcMessage& message)
+{
+    if (root.isMember("method") && !root["method"].isNull())
+        parseJsonRequest(root, message);
+    else if (root.isMember("id"))
+        parseJsonResponse(root, message);
+    else
+        throw JsonRpcException(JSONRPC_INTERNAL_ERROR, "Invalid Packet", UP_LOCATION);
+}
+
+void JsonRpcParser::parseJsonRequest(const Json::Value& root, JsonRpcMessage& message)
+{
+    const Json::Value& method = root["method"];
+    // Numbers and booleans read as their JSON text; a structured method cannot
+    // name anything and is refused here rather than by the JSON library.
+    if (method.isArray() || method.isObject())
+        throw JsonRpcException(JSONRPC_INVALID_REQUEST, "method is not a string", UP_LOCATION);
+    message.setMethod(method.asString());
+    if (root.isMember("id")) {
+        message.setType(JSONRPC_REQUEST);
+        validateAndSetRequestId(root, message);
+    } else {
+        message.setType(JSONRPC_NOTIFICATION);
+    }
+    if (root.isMember("params") && !root["params"].isNull())
+        message.setParams(root["params"]);
+}
+
+void JsonRpcParser::parseJsonResponse(const Json::Value& root, JsonRpcMessage& message)
+{
+    validateAndSetRequestId(root, message);
+    const bool hasResult = root.isMember("result") && !root["result"].isNull();
+    const bool hasError = root.isMember("error") && !root["error"].isNull();
+    if (hasResult) {
+        message.setResult(root["result"]);
+        message.setType(JSONRPC_RESULT);
+    }
+    if (hasError) {
+        message.setError(root["error"]);
+        message.setType(JSONRPC_ERROR);
+    }
+    if (hasResult && hasError)
+        throw JsonRpcException(JSONRPC_INVALID_RESPONSE, "error and result can't be set at same time", UP_LOCATION);
+}
+
+void JsonRpcParser::validateAndSetRequestId(const Json::Value& root, JsonRpcMessage& message)
+{
+    const Json::Value& id = root["id"];
+    if (id.isString())
+        message.setId(JsonRpcID(id.asString()));
+    else if (id.isInt())
+        message.setId(JsonRpcID(static_cast<int32_t>(id.asInt())));
+    else if (id.isUInt())
+        message.setId(JsonRpcID(static_cast<uint32_t>(id.asUInt())));
+    else if (id.isInt64())
+        message.setId(JsonRpcID(static_cast<int64_t>(id.asInt64())));
+    else if (id.isUInt64())
+        message.setId(JsonRpcID(static_cast<uint64_t>(id.asUInt64())));
+    else if (id.isNull())
+        message.setId(JsonRpcID());
+    else
+        throw JsonRpcException(JSONRPC_INTERNAL_ERROR, "invalid id received", UP_LOCATION);
+}
+
+} // namespace unifiedprotocol

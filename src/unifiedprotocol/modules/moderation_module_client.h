@@ -1,0 +1,17 @@
+#pragma once
+// Placeholder: the module's full behaviour lives with the module.
+#include "unifiedprotocol/engine/module.h"
+
+namespace unifiedprotocol {
+
+class ModerationModuleClient : public Module {
+public:
+    ModerationModuleClient(Platform* platform, Protocol* protocol);
+    ~ModerationModuleClient() override;
+
+    using Module::handleMessage;
+    void handleResponse(std::string method, const JsonRpcMessage& reply, void* context) override;
+    void handleMessage(const JsonRpcMessage& message, const uint8_t* binary, uint32_t length) override;
+};
+
+} // namespace unifiedprotocol
