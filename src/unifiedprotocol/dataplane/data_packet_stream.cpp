@@ -1,0 +1,467 @@
+#include "unifiedprotocol/dataplane/data_packet_stream.h"
+
+#include "unifiedprotocol/dataplane/crypto_pp_crypto_factory.h"
+#include "unifiedprotocol/dataplane/data_plane_bytes.h"
+
+#include <cstring>
+
+namespace unifiedprotocoldataplane {
+
+using unifiedprotocol::Channel;
+using unifiedprotocol::LOG_ERROR;
+using unifiedprotocol::LOG_INFO;
+using unifiedprotocol::LOG_ROUTINE;
+using unifiedprotocol::LOG_WARNING;
+
+namespace {
+
+// Tags are compared without an early exit, so the time taken says nothing
+// about where a forged tag first differs.
+bool sameTag(const uint8_t* a, const uint8_t* b)
+{
+    uint8_t difference = 0;
+    for (uint32_t i = 0; i < DataPacketStream::kTagSize; ++i)
+        difference |= static_cast<uint8_t>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+} // namespace
+
+DataPacketStream::DataPacketStream(unifiedprotocol::Platform* platform, std::string name, CryptoFactory* factory)
+    : platform_(platform), name_(std::move(name)), receiveBuffer_(new uint8_t[4 + kMaxMessageLength]),
+      sendBuffer_(new uint8_t[kMaxMessageLength]), decryptBuffer_(new uint8_t[kMaxMessageLength])
+{
+    CryptoPPCryptoFactory own;
+    CryptoFactory* f = factory ? factory : &own;
+    sendCipher_.reset(f->createEncryption());
+    receiveCipher_.reset(f->createEncryption());
+    sendMac_.reset(f->createAuthentication());
+    receiveMac_.reset(f->createAuthentication());
+}
+
+DataPacketStream::~DataPacketStream()
+{
+    if (channel_) {
+        if (channel_->getEventListener() == this)
+            channel_->setEventListener(nullptr);
+        if (ownsChannel_)
+            delete channel_;
+        channel_ = nullptr;
+    }
+    // No timer may fire into a destroyed stream, whatever state it is in.
+    if (aliveCheckTimer_ > 0)
+        platform_->unregisterTimer(aliveCheckTimer_);
+    if (aliveSendTimer_ > 0)
+        platform_->unregisterTimer(aliveSendTimer_);
+    if (statisticsTimer_ > 0)
+        platform_->unregisterTimer(statisticsTimer_);
+}
+
+bool DataPacketStream::setKeys(const std::string& cipherKey, const std::string& macKey)
+{
+    const bool ciphers = sendCipher_->importKey(cipherKey) & receiveCipher_->importKey(cipherKey);
+    const bool macs = sendMac_->importKey(macKey) & receiveMac_->importKey(macKey);
+    cipherKeyed_ = cipherKeyed_ || ciphers;
+    macKeyed_ = macKeyed_ || macs;
+    return ciphers && macs;
+}
+
+void DataPacketStream::setChannel(Channel* channel)
+{
+    setChannel(channel, true);
+}
+
+void DataPacketStream::setChannel(Channel* channel, bool takeOwnership)
+{
+    releaseChannel();
+    channel_ = channel;
+    ownsChannel_ = takeOwnership;
+    if (!channel_)
+        return;
+    channel_->setEventListener(this);
+    encrypted_ = false;
+    haveLength_ = false;
+    expectedLength_ = 0;
+    lastReceiveTick_ = platform_->getTickCount();
+    if (aliveCheckTimer_ > 0)
+        stopAliveChecking();
+    aliveCheckTimer_ = registerTimer(kAttachCheckMs, true);
+    aliveCheckOneShot_ = true;
+    channel_->connect();
+    readyReadEvent();
+}
+
+void DataPacketStream::releaseChannel()
+{
+    if (channel_) {
+        if (channel_->getEventListener() == this)
+            channel_->setEventListener(nullptr);
+        if (ownsChannel_)
+            delete channel_;
+        channel_ = nullptr;
+        ++channelGeneration_;
+    }
+    stopAliveChecking();
+}
+
+bool DataPacketStream::sendFrame(const FrameHeader& header, const uint8_t* data, uint32_t length)
+{
+    if (length > kMaxFrameDataLength || (length > 0 && !data)) {
+        platform_->log(LOG_ERROR, "[DataPacketStream::sendFrame] Frame of %u bytes refused.", length);
+        return false;
+    }
+    // The record and the data are laid out where the payload of the framed
+    // message goes, so an encrypted frame is copied once and ciphered in place.
+    header.serialize(payloadArea(), header.size);
+    if (length > 0)
+        std::memcpy(payloadArea() + header.size, data, length);
+    return writeMessage(payloadArea(), header.size + length, DATA_PACKET_FRAME);
+}
+
+bool DataPacketStream::sendMessage100(const Message100Header& header, const uint8_t* data, uint32_t length)
+{
+    if (length > kMaxMessage100DataLength || (length > 0 && !data)) {
+        platform_->log(LOG_ERROR, "[DataPacketStream::sendMessage100] Message of %u bytes refused.", length);
+        return false;
+    }
+    header.serialize(payloadArea(), header.size);
+    if (length > 0)
+        std::memcpy(payloadArea() + header.size, data, length);
+    return writeMessage(payloadArea(), header.size + length, DATA_PACKET_MESSAGE100);
+}
+
+bool DataPacketStream::sendRawMessage100(const uint8_t* data, uint32_t length)
+{
+    return writeMessage(data, length, DATA_PACKET_MESSAGE100);
+}
+
+bool DataPacketStream::sendMessage51(const Message51Record& record)
+{
+    record.serialize(payloadArea(), record.size);
+    return writeMessage(payloadArea(), record.size, DATA_PACKET_MESSAGE51);
+}
+
+bool DataPacketStream::sendMessage60(const Message60Record& record)
+{
+    record.serialize(payloadArea(), record.size);
+    return writeMessage(payloadArea(), record.size, DATA_PACKET_MESSAGE60);
+}
+
+bool DataPacketStream::sendMessage61(const Message61Record& record)
+{
+    record.serialize(payloadArea(), record.size);
+    return writeMessage(payloadArea(), record.size, DATA_PACKET_MESSAGE61);
+}
+
+bool DataPacketStream::writeMessage(const uint8_t* payload, uint32_t length, uint16_t type)
+{
+    if (!channel_) {
+        platform_->log(LOG_ERROR, "[DataPacketStream::writeMessage] No connection available.");
+        return false;
+    }
+    if (length > kMaxPayloadLength || (length > 0 && !payload)) {
+        platform_->log(LOG_ERROR, "[DataPacketStream::writeMessage] Payload of %u bytes refused.", length);
+        return false;
+    }
+    uint8_t* buffer = sendBuffer_.get();
+    if (encrypted_) {
+        put32(buffer, length + 18);
+        put16(buffer + 4, type);
+        if (!sendCipher_->process(payload, length, buffer + 6) ||
+            !sendMac_->calculate(buffer, length + 6, buffer + 6 + length)) {
+            // A primitive that advanced without its partner leaves the two
+            // ends out of step for good.
+            platform_->log(LOG_ERROR, "[DataPacketStream::writeMessage] Encryption failed. Shutting down connection.");
+            shutDownConnection();
+            return false;
+        }
+        ++statistics_.encryptedMessagesSent;
+        channel_->write(buffer, static_cast<int>(length + 22));
+        statistics_.bytesSent += length + 22;
+        return true;
+    }
+    put32(buffer, length + 2);
+    put16(buffer + 4, type);
+    if (length > 0 && payload != buffer + 6)
+        std::memmove(buffer + 6, payload, length);
+    channel_->write(buffer, static_cast<int>(length + 6));
+    statistics_.bytesSent += length + 6;
+    return true;
+}
+
+void DataPacketStream::trace(const char*, const char*) {}
+
+void DataPacketStream::shutDownConnection()
+{
+    platform_->log(LOG_INFO, "[DataPacketStream::shutDownConnection]");
+    ++channelGeneration_;
+    if (channel_)
+        channel_->close();
+    stopAliveChecking();
+    disconnectedEvent("shutdown");
+}
+
+void DataPacketStream::readyReadEvent()
+{
+    if (!channel_) {
+        platform_->log(LOG_ERROR, "[DataPacketStream::onReadyRead] No connection available.");
+        return;
+    }
+    // A burst may hold many messages; they are taken in a loop, never by
+    // recursion, so no amount of queued input can exhaust the stack.
+    while (receiveOne()) {
+    }
+}
+
+bool DataPacketStream::receiveOne()
+{
+    Channel* channel = channel_;
+    const uint64_t generation = channelGeneration_;
+    if (!channel)
+        return false;
+    int available = channel->bytesAvailable();
+    if (available <= 0)
+        return false;
+    lastReceiveTick_ = platform_->getTickCount();
+    uint8_t* buffer = receiveBuffer_.get();
+    if (!haveLength_) {
+        if (available <= 4)
+            return false;
+        if (channel->read(buffer, 4) != 4) {
+            platform_->log(LOG_ERROR, "[DataPacketStream::onReadyRead] Read failed. Shutting down connection.");
+            shutDownConnection();
+            return false;
+        }
+        const uint32_t length = get32(buffer);
+        if (length > kMaxMessageLength) {
+            platform_->log(LOG_ERROR, "[DataPacketStream::onReadyRead] Message too big %d for buffer.",
+                           static_cast<int>(length));
+            shutDownConnection();
+            return false;
+        }
+        haveLength_ = true;
+        expectedLength_ = length;
+        available -= 4;
+    }
+    if (expectedLength_ > static_cast<uint32_t>(available))
+        return false;
+    const uint32_t length = expectedLength_;
+    if (length > 0 && channel->read(buffer + 4, static_cast<int>(length)) != static_cast<int>(length)) {
+        platform_->log(LOG_ERROR, "[DataPacketStream::onReadyRead] Read failed. Shutting down connection.");
+        shutDownConnection();
+        return false;
+    }
+    haveLength_ = false;
+    expectedLength_ = 0;
+    if (length < 2) {
+        platform_->log(LOG_ERROR, "[DataPacketStream::onReadyRead] Too few bytes for message. Shutting down connection.");
+        shutDownConnection();
+        return false;
+    }
+    const uint16_t type = get16(buffer + 4);
+    if (encrypted_) {
+        ++statistics_.encryptedMessagesReceived;
+        if (length < 18) {
+            platform_->log(LOG_ERROR,
+                           "[DataPacketStream::onReadyRead] Too few bytes for encrypted message. Shutting down connection.");
+            shutDownConnection();
+            return false;
+        }
+        uint8_t tag[kTagSize];
+        if (!receiveMac_->calculate(buffer, length - 12, tag) || !sameTag(tag, buffer + 4 + length - kTagSize)) {
+            platform_->log(LOG_ERROR, "[DataPacketStream::onReadyRead] VMAC failure. MT=%u. Shutting down connection.",
+                           static_cast<unsigned>(type));
+            shutDownConnection();
+            return false;
+        }
+        if (!receiveCipher_->process(buffer + 6, length - 18, decryptBuffer_.get())) {
+            platform_->log(LOG_ERROR, "[DataPacketStream::onReadyRead] Decryption failed. Shutting down connection.");
+            shutDownConnection();
+            return false;
+        }
+        processIncomingPacket(decryptBuffer_.get(), length - 18, type);
+    } else {
+        processIncomingPacket(buffer + 6, length - 2, type);
+    }
+    return channel_ == channel && channelGeneration_ == generation;
+}
+
+void DataPacketStream::connectedEvent()
+{
+    platform_->log(LOG_ROUTINE, "[DataPacketStream::connectedEvent]");
+    readyReadEvent();
+}
+
+void DataPacketStream::disconnectedEvent(std::string reason)
+{
+    platform_->log(LOG_INFO, "[DataPacketStream::disconnectedEvent] %s", reason.c_str());
+    if (listener_)
+        listener_->onDisconnected(reason);
+}
+
+void DataPacketStream::processIncomingPacket(const uint8_t* payload, uint32_t length, uint16_t type)
+{
+    switch (type) {
+    case DATA_PACKET_FRAME:
+        ++statistics_.framesReceived;
+        onFrame(payload, length);
+        break;
+    case DATA_PACKET_MESSAGE51:
+        onMessage51(payload, length);
+        break;
+    case DATA_PACKET_MESSAGE60:
+        onMessage60(payload, length);
+        break;
+    case DATA_PACKET_MESSAGE61:
+        onMessage61(payload, length);
+        break;
+    case DATA_PACKET_MESSAGE100:
+        ++statistics_.message100Received;
+        onMessage100(payload, length);
+        break;
+    case DATA_PACKET_ALIVE:
+        break; // its arrival already refreshed the receive time
+    default:
+        platform_->log(LOG_WARNING, "[DataPacketStream::processIncomingPacket] Unhandled message type %d.",
+                       static_cast<int>(type));
+        break;
+    }
+    statistics_.bytesReceived += length + 22;
+}
+
+void DataPacketStream::onFrame(const uint8_t* payload, uint32_t length)
+{
+    if (frameHeader_.parse(payload, length) && listener_)
+        listener_->onFrame(frameHeader_, payload + frameHeader_.size, length - frameHeader_.size);
+}
+
+void DataPacketStream::onMessage100(const uint8_t* payload, uint32_t length)
+{
+    if (message100Header_.parse(payload, length) && listener_)
+        listener_->onMessage100(message100Header_, payload + message100Header_.size, length - message100Header_.size);
+}
+
+void DataPacketStream::onMessage51(const uint8_t* payload, uint32_t length)
+{
+    message51_.parse(payload, length);
+    if (listener_)
+        listener_->onMessage51(message51_);
+}
+
+void DataPacketStream::onMessage60(const uint8_t* payload, uint32_t length)
+{
+    message60_.parse(payload, length);
+    if (listener_)
+        listener_->onMessage60(message60_);
+}
+
+void DataPacketStream::onMessage61(const uint8_t* payload, uint32_t length)
+{
+    message61_.parse(payload, length);
+    if (listener_)
+        listener_->onMessage61(message61_);
+}
+
+void DataPacketStream::setCounters(uint64_t sendCipher, uint64_t receiveCipher, uint64_t sendMac, uint64_t receiveMac)
+{
+    sendCipher_->setCounter(sendCipher);
+    receiveCipher_->setCounter(receiveCipher);
+    sendMac_->setCounter(sendMac);
+    receiveMac_->setCounter(receiveMac);
+}
+
+void DataPacketStream::enableEncryption()
+{
+    trace("%s\n", "DataPacketStream::enableEncryption");
+    encrypted_ = true;
+    onEncryptionActive();
+}
+
+void DataPacketStream::onEncryptionActive()
+{
+    platform_->log(LOG_INFO, "[DataPacketStream::onEncryptionActive]");
+    startAliveChecking();
+    if (statisticsTimer_ > 0)
+        platform_->unregisterTimer(statisticsTimer_);
+    statisticsStart_ = platform_->getTickCount();
+    statisticsTimer_ = registerTimer(kStatisticsMs, false);
+    if (listener_)
+        listener_->onEncryptionActive();
+}
+
+void DataPacketStream::startAliveChecking()
+{
+    platform_->log(LOG_INFO, "[DataPacketStream::startAliveChecking]");
+    if (aliveCheckTimer_ > 0 || aliveSendTimer_ > 0)
+        stopAliveChecking();
+    lastReceiveTick_ = platform_->getTickCount();
+    aliveCheckTimer_ = registerTimer(kAliveCheckMs, false);
+    aliveCheckOneShot_ = false;
+    aliveSendTimer_ = registerTimer(kAliveSendMs, false);
+}
+
+void DataPacketStream::stopAliveChecking()
+{
+    platform_->log(LOG_INFO, "[DataPacketStream::stopAliveChecking]");
+    if (aliveCheckTimer_ > 0)
+        platform_->unregisterTimer(aliveCheckTimer_);
+    if (aliveSendTimer_ > 0)
+        platform_->unregisterTimer(aliveSendTimer_);
+    aliveCheckTimer_ = -1;
+    aliveSendTimer_ = -1;
+    aliveCheckOneShot_ = false;
+}
+
+void DataPacketStream::timerEvent(int32_t timerId, void*)
+{
+    if (timerId <= 0) {
+        platform_->log(LOG_WARNING, "[DataPacketStream::timerEvent] Unknown timer event.");
+    } else if (timerId == aliveCheckTimer_) {
+        if (aliveCheckOneShot_) {
+            // A fired one-shot timer is gone; its id must not be unregistered later.
+            aliveCheckTimer_ = -1;
+            aliveCheckOneShot_ = false;
+        }
+        checkIfConnectionIsAlive();
+    } else if (timerId == aliveSendTimer_) {
+        writeMessage(nullptr, 0, DATA_PACKET_ALIVE);
+    } else if (timerId == statisticsTimer_) {
+        reportStatistics();
+    } else {
+        platform_->log(LOG_WARNING, "[DataPacketStream::timerEvent] Unknown timer event.");
+    }
+}
+
+void DataPacketStream::checkIfConnectionIsAlive()
+{
+    if (!channel_) {
+        platform_->log(LOG_WARNING, "[DataPacketStream::checkIfConnectionIsAlive] No channel available.");
+        return;
+    }
+    const uint32_t elapsed = platform_->getTickCount() - static_cast<uint32_t>(lastReceiveTick_);
+    if (elapsed <= kAliveCheckMs)
+        return;
+    platform_->log(LOG_WARNING,
+                   "[DataPacketStream::checkIfConnectionIsAlive] Connection broken due to lack of alive messages. Last "
+                   "message was received %d msecs ago.",
+                   static_cast<int>(elapsed));
+    shutDownConnection();
+}
+
+void DataPacketStream::reportStatistics()
+{
+    const uint32_t now = platform_->getTickCount();
+    const uint32_t elapsed = now - static_cast<uint32_t>(statisticsStart_);
+    if (listener_)
+        listener_->onStatistics(elapsed, statistics_);
+    statistics_ = DataPacketStatistics();
+    statisticsStart_ = now;
+}
+
+int32_t DataPacketStream::registerTimer(uint32_t intervalMs, bool oneShot)
+{
+    const int32_t id = platform_->registerTimer(this, static_cast<int32_t>(intervalMs), nullptr, oneShot);
+    return id > 0 ? id : -1;
+}
+
+} // namespace unifiedprotocoldataplane
