@@ -1,10 +1,12 @@
 // The data-plane packet stream against a peer written from the wire format:
 // Salsa20 from libsodium, VMAC tags from a direct Crypto++ call, framing by
-// hand. The stream runs on a scripted channel and a virtual clock.
+// hand. The stream runs on an in-memory channel and a virtual clock.
 #include "unifiedprotocol/dataplane/base64_key.h"
 #include "unifiedprotocol/dataplane/data_packet_stream_client_side.h"
 #include "unifiedprotocol/dataplane/data_packet_stream_server_side.h"
 #include "unifiedprotocol/support/dataplane_test_kit.h"
+#include "unifiedprotocol/support/fake_platform.h"
+#include "unifiedprotocol/support/memory_channel.h"
 
 #include <cryptopp/aes.h>
 #include <cryptopp/vmac.h>
@@ -16,6 +18,8 @@
 
 using namespace unifiedprotocoldataplane;
 using namespace testsupport;
+using unifiedprotocol::test::FakePlatform;
+using unifiedprotocol::test::MemoryChannel;
 
 namespace {
 
@@ -87,23 +91,49 @@ protected:
         ASSERT_GE(sodium_init(), 0);
         stream = std::make_unique<DataPacketStreamClientSide>(&platform);
         stream->setEventListener(&listener);
-        channel = new ScriptedChannel();
+        attach();
+    }
+
+    // A fresh connection for the stream; its far end stays with the test.
+    void attach()
+    {
+        auto [near, far] = MemoryChannel::createPair();
+        channel = near;
+        peerEnd.reset(far);
+        taken = 0;
         stream->setChannel(channel);
     }
+
+    void deliver(const std::string& bytes)
+    {
+        channel->inject(bytes);
+        channel->pump();
+    }
+
+    std::string takeWritten()
+    {
+        std::string out = channel->written().substr(taken);
+        taken = channel->written().size();
+        return out;
+    }
+
+    bool closed() const { return !channel->isOpen(); }
 
     // Sender counters c1..c4 as the encryption start names them.
     ReferencePeer startEncryption(uint64_t c1, uint64_t c2, uint64_t c3, uint64_t c4)
     {
         EXPECT_TRUE(stream->setKeys(b64(kCipherKey), b64(kMacKey)));
-        channel->deliver(plainMessage(DATA_PACKET_ENCRYPTION_START, encryptionStart(1, c1, c2, c3, c4)));
+        deliver(plainMessage(DATA_PACKET_ENCRYPTION_START, encryptionStart(1, c1, c2, c3, c4)));
         EXPECT_TRUE(stream->isEncrypted());
         return ReferencePeer{c2, c1, c4, c3};
     }
 
-    VirtualClockPlatform platform;
+    FakePlatform platform;
     RecordingStreamListener listener;
     std::unique_ptr<DataPacketStreamClientSide> stream;
-    ScriptedChannel* channel = nullptr; // owned by the stream
+    MemoryChannel* channel = nullptr; // owned by the stream
+    std::unique_ptr<MemoryChannel> peerEnd;
+    size_t taken = 0;
 };
 
 FrameHeader header(uint16_t kind, uint32_t number, uint32_t size)
@@ -123,11 +153,11 @@ FrameHeader header(uint16_t kind, uint32_t number, uint32_t size)
 
 TEST_F(ClientStreamTest, PlainFrameGoldenBytes)
 {
-    ASSERT_TRUE(channel->connected);
+    ASSERT_TRUE(channel->isOpen());
     ASSERT_TRUE(stream->sendFrame(header(3, 7, 4), reinterpret_cast<const uint8_t*>("abcd"), 4));
     const std::string expected = be32(26) + be16(50) + be16(1) + be16(3) + be16(1280) + be16(720) +
                                  be32(0x01020304) + be32(7) + be32(4) + "abcd";
-    EXPECT_EQ(channel->takeWritten(), expected);
+    EXPECT_EQ(takeWritten(), expected);
 }
 
 TEST_F(ClientStreamTest, EncryptionStartRefusals)
@@ -148,9 +178,9 @@ TEST_F(ClientStreamTest, EncryptionStartRefusals)
         if (c.keys) {
             ASSERT_TRUE(stream->setKeys(b64(kCipherKey), b64(kMacKey)));
         }
-        channel->deliver(plainMessage(DATA_PACKET_ENCRYPTION_START, c.payload));
+        deliver(plainMessage(DATA_PACKET_ENCRYPTION_START, c.payload));
         EXPECT_FALSE(stream->isEncrypted()) << c.what;
-        EXPECT_EQ(channel->closeCount, 1) << c.what;
+        EXPECT_TRUE(closed()) << c.what;
         ASSERT_FALSE(listener.disconnects.empty()) << c.what;
         EXPECT_EQ(listener.disconnects.back(), "shutdown") << c.what;
         listener = RecordingStreamListener();
@@ -168,7 +198,7 @@ TEST_F(ClientStreamTest, CountersDriveNoncesInBothDirections)
     const std::string data(3000, 'v');
     ASSERT_TRUE(stream->sendFrame(header(1, 1, 3000), reinterpret_cast<const uint8_t*>(data.data()), 3000));
     ASSERT_TRUE(stream->sendFrame(header(1, 2, 3000), reinterpret_cast<const uint8_t*>(data.data()), 3000));
-    std::string wire = channel->takeWritten();
+    std::string wire = takeWritten();
     ASSERT_EQ(wire.size(), 2u * (3020 + 22));
     for (uint32_t number : {1u, 2u}) {
         uint16_t type = 0;
@@ -190,10 +220,10 @@ TEST_F(ClientStreamTest, CountersDriveNoncesInBothDirections)
     std::string burst;
     for (int i = 0; i < 3; ++i)
         burst += peer.seal(DATA_PACKET_MESSAGE51, std::string(reinterpret_cast<char*>(raw), 20));
-    channel->deliver(burst);
+    deliver(burst);
     ASSERT_EQ(listener.message51.size(), 3u);
     EXPECT_EQ(listener.message51[2].values[0], 9u);
-    EXPECT_EQ(channel->closeCount, 0);
+    EXPECT_FALSE(closed());
 }
 
 TEST_F(ClientStreamTest, FlippedBitInAnyTaggedByteIsRejected)
@@ -206,10 +236,9 @@ TEST_F(ClientStreamTest, FlippedBitInAnyTaggedByteIsRejected)
     for (size_t byte = 0; byte < good.size(); ++byte) {
         for (int bit = 0; bit < 8; ++bit) {
             // The same stream on a fresh connection: the start resets every counter.
-            channel = new ScriptedChannel();
-            stream->setChannel(channel);
+            attach();
             listener = RecordingStreamListener();
-            platform.lines.clear();
+            platform.clearLog();
             startEncryption(10, 20, 30, 40);
             std::string bad = good;
             bad[byte] = static_cast<char>(bad[byte] ^ (1 << bit));
@@ -218,11 +247,11 @@ TEST_F(ClientStreamTest, FlippedBitInAnyTaggedByteIsRejected)
             // A longer length waits for more bytes: give it what it asks for.
             if (length <= DataPacketStream::kMaxMessageLength && length + 4 > bad.size())
                 bad += std::string(length + 4 - bad.size(), '\0');
-            channel->deliver(bad);
+            deliver(bad);
             EXPECT_TRUE(listener.frames.empty()) << "byte " << byte << " bit " << bit;
-            EXPECT_EQ(channel->closeCount, 1) << "byte " << byte << " bit " << bit;
+            EXPECT_TRUE(closed()) << "byte " << byte << " bit " << bit;
             if (byte >= 4) {
-                EXPECT_TRUE(platform.logged("[DataPacketStream::onReadyRead] VMAC failure. MT=" +
+                EXPECT_TRUE(platform.hasLog("[DataPacketStream::onReadyRead] VMAC failure. MT=" +
                                             std::to_string(byte == 4 || byte == 5 ? (50 ^ ((byte == 4 ? 256 : 1) << bit))
                                                                                   : 50) +
                                             ". Shutting down connection."))
@@ -232,20 +261,20 @@ TEST_F(ClientStreamTest, FlippedBitInAnyTaggedByteIsRejected)
     }
     SetUp();
     startEncryption(10, 20, 30, 40);
-    channel->deliver(good);
+    deliver(good);
     ASSERT_EQ(listener.frames.size(), 1u);
     EXPECT_EQ(listener.frames[0].data, "hello");
 }
 
 TEST_F(ClientStreamTest, LengthLimitAtAndPastTheBoundary)
 {
-    channel->deliver(be32(0x100000) + be16(77) + std::string(0x100000 - 2, '\0'));
-    EXPECT_EQ(channel->closeCount, 0);
-    EXPECT_TRUE(platform.logged("[DataPacketStream::processIncomingPacket] Unhandled message type 77."));
+    deliver(be32(0x100000) + be16(77) + std::string(0x100000 - 2, '\0'));
+    EXPECT_FALSE(closed());
+    EXPECT_TRUE(platform.hasLog("[DataPacketStream::processIncomingPacket] Unhandled message type 77."));
 
-    channel->deliver(be32(0x100001) + be16(77));
-    EXPECT_TRUE(platform.logged("[DataPacketStream::onReadyRead] Message too big 1048577 for buffer."));
-    EXPECT_EQ(channel->closeCount, 1);
+    deliver(be32(0x100001) + be16(77));
+    EXPECT_TRUE(platform.hasLog("[DataPacketStream::onReadyRead] Message too big 1048577 for buffer."));
+    EXPECT_TRUE(closed());
     EXPECT_EQ(listener.disconnects.back(), "shutdown");
 }
 
@@ -253,26 +282,26 @@ TEST_F(ClientStreamTest, LengthsBelowTheTypeFieldEndTheConnection)
 {
     for (uint32_t length : {0u, 1u}) {
         SetUp();
-        channel->deliver(be32(length) + std::string(length, '\0') + plainMessage(50, std::string(20, '\0')));
-        EXPECT_EQ(channel->closeCount, 1) << length;
+        deliver(be32(length) + std::string(length, '\0') + plainMessage(50, std::string(20, '\0')));
+        EXPECT_TRUE(closed()) << length;
         EXPECT_TRUE(listener.frames.empty()) << length;
     }
     SetUp();
     ReferencePeer peer = startEncryption(1, 2, 3, 4);
     (void)peer;
-    channel->deliver(be32(17) + be16(50) + std::string(15, '\0'));
-    EXPECT_TRUE(platform.logged(
+    deliver(be32(17) + be16(50) + std::string(15, '\0'));
+    EXPECT_TRUE(platform.hasLog(
         "[DataPacketStream::onReadyRead] Too few bytes for encrypted message. Shutting down connection."));
 }
 
 TEST_F(ClientStreamTest, WaitsForAFifthByteAndTakesBurstsWhole)
 {
     const std::string frame = plainMessage(50, std::string(20, '\0') + "x");
-    channel->deliver(frame.substr(0, 4));
+    deliver(frame.substr(0, 4));
     EXPECT_EQ(channel->pending(), 4u) << "four bytes alone are not read";
-    channel->deliver(frame.substr(4, 1));
+    deliver(frame.substr(4, 1));
     EXPECT_EQ(channel->pending(), 1u) << "the length field is taken once a fifth byte is there";
-    channel->deliver(frame.substr(5) + frame + frame);
+    deliver(frame.substr(5) + frame + frame);
     EXPECT_EQ(listener.frames.size(), 3u);
     EXPECT_EQ(channel->pending(), 0u);
 }
@@ -283,9 +312,9 @@ TEST_F(ClientStreamTest, HugeBurstIsTakenWithoutRecursion)
     const std::string alive = plainMessage(DATA_PACKET_ALIVE, "");
     for (int i = 0; i < 200000; ++i)
         burst += alive;
-    channel->deliver(burst);
+    deliver(burst);
     EXPECT_EQ(channel->pending(), 0u);
-    EXPECT_EQ(channel->closeCount, 0);
+    EXPECT_FALSE(closed());
 }
 
 TEST_F(ClientStreamTest, AliveMessagesAndDeadPeerCheck)
@@ -297,9 +326,9 @@ TEST_F(ClientStreamTest, AliveMessagesAndDeadPeerCheck)
     for (const Case c : {Case{4000, false}, Case{3999, true}}) {
         SetUp();
         ReferencePeer peer = startEncryption(100, 200, 300, 400);
-        channel->takeWritten();
+        takeWritten();
         platform.advance(1000);
-        std::string wire = channel->takeWritten();
+        std::string wire = takeWritten();
         uint16_t type = 0;
         std::string payload;
         ASSERT_TRUE(peer.open(wire, type, payload));
@@ -307,11 +336,11 @@ TEST_F(ClientStreamTest, AliveMessagesAndDeadPeerCheck)
         EXPECT_TRUE(payload.empty());
 
         platform.advance(c.lastMessageAt - 1000);
-        channel->deliver(peer.seal(DATA_PACKET_ALIVE, ""));
+        deliver(peer.seal(DATA_PACKET_ALIVE, ""));
         platform.advance(8000 - c.lastMessageAt); // the check at 8000 ms
-        EXPECT_EQ(channel->closeCount, c.dropped ? 1 : 0) << c.lastMessageAt;
+        EXPECT_EQ(closed(), c.dropped) << c.lastMessageAt;
         if (c.dropped) {
-            EXPECT_TRUE(platform.logged("[DataPacketStream::checkIfConnectionIsAlive] Connection broken due to lack of "
+            EXPECT_TRUE(platform.hasLog("[DataPacketStream::checkIfConnectionIsAlive] Connection broken due to lack of "
                                         "alive messages. Last message was received 4001 msecs ago."));
         }
     }
@@ -323,11 +352,11 @@ TEST_F(ClientStreamTest, StatisticsEveryTenSeconds)
     const std::string frame = std::string("\x00\x01", 2) + std::string(18, '\0') + "abc";
     std::string burst = peer.seal(DATA_PACKET_FRAME, frame);
     burst += peer.seal(DATA_PACKET_ALIVE, "");
-    channel->deliver(burst);
+    deliver(burst);
     for (int second = 0; second < 9; ++second) {
         platform.advance(1000);
         if (second == 4)
-            channel->deliver(peer.seal(DATA_PACKET_ALIVE, ""));
+            deliver(peer.seal(DATA_PACKET_ALIVE, ""));
     }
     platform.advance(999);
     EXPECT_TRUE(listener.statistics.empty());
@@ -340,9 +369,9 @@ TEST_F(ClientStreamTest, StatisticsEveryTenSeconds)
     EXPECT_EQ(s.bytesReceived, (23u + 22) + 22 + 22);
     EXPECT_EQ(s.encryptedMessagesSent, 10u) << "one alive message a second";
     EXPECT_EQ(s.bytesSent, 10u * 22);
-    channel->deliver(peer.seal(DATA_PACKET_ALIVE, ""));
+    deliver(peer.seal(DATA_PACKET_ALIVE, ""));
     platform.advance(3000);
-    channel->deliver(peer.seal(DATA_PACKET_ALIVE, ""));
+    deliver(peer.seal(DATA_PACKET_ALIVE, ""));
     platform.advance(7000);
     ASSERT_EQ(listener.statistics.size(), 2u);
     EXPECT_EQ(listener.statistics[1].second.framesReceived, 0u) << "counters start again after each report";
@@ -351,12 +380,12 @@ TEST_F(ClientStreamTest, StatisticsEveryTenSeconds)
 TEST_F(ClientStreamTest, SendLimitsAtAndPastTheLargestFrame)
 {
     ReferencePeer peer = startEncryption(1, 2, 3, 4);
-    channel->takeWritten();
+    takeWritten();
     std::string data(DataPacketStream::kMaxFrameDataLength, 'f');
     EXPECT_EQ(DataPacketStream::kMaxFrameDataLength, 1048534u);
     ASSERT_TRUE(stream->sendFrame(header(1, 1, 0), reinterpret_cast<const uint8_t*>(data.data()),
                                   static_cast<uint32_t>(data.size())));
-    std::string wire = channel->takeWritten();
+    std::string wire = takeWritten();
     EXPECT_EQ(wire.size(), 0x100000u);
     uint16_t type = 0;
     std::string payload;
@@ -368,10 +397,10 @@ TEST_F(ClientStreamTest, SendLimitsAtAndPastTheLargestFrame)
                                    static_cast<uint32_t>(data.size())));
     EXPECT_FALSE(stream->writeMessage(reinterpret_cast<const uint8_t*>(data.data()),
                                       DataPacketStream::kMaxPayloadLength + 1, DATA_PACKET_FRAME));
-    EXPECT_TRUE(channel->takeWritten().empty());
+    EXPECT_TRUE(takeWritten().empty());
     // The refusals used no counter: the next frame still opens.
     ASSERT_TRUE(stream->sendFrame(header(1, 3, 0), reinterpret_cast<const uint8_t*>("z"), 1));
-    wire = channel->takeWritten();
+    wire = takeWritten();
     ASSERT_TRUE(peer.open(wire, type, payload));
 }
 
@@ -379,45 +408,42 @@ TEST_F(ClientStreamTest, SendingWithoutAChannelIsRefused)
 {
     stream->releaseChannel();
     EXPECT_FALSE(stream->sendFrame(header(1, 1, 1), reinterpret_cast<const uint8_t*>("a"), 1));
-    EXPECT_TRUE(platform.logged("[DataPacketStream::writeMessage] No connection available."));
+    EXPECT_TRUE(platform.hasLog("[DataPacketStream::writeMessage] No connection available."));
     stream->readyReadEvent();
-    EXPECT_TRUE(platform.logged("[DataPacketStream::onReadyRead] No connection available."));
+    EXPECT_TRUE(platform.hasLog("[DataPacketStream::onReadyRead] No connection available."));
 }
 
 TEST(DataPacketStreamBase, EncryptionStartIsUnhandledOnThePlainStream)
 {
-    VirtualClockPlatform platform;
+    FakePlatform platform;
     DataPacketStream stream(&platform, "plain");
-    auto* channel = new ScriptedChannel();
-    stream.setChannel(channel);
-    channel->deliver(plainMessage(DATA_PACKET_ENCRYPTION_START, encryptionStart(1, 1, 2, 3, 4)));
-    EXPECT_TRUE(platform.logged("[DataPacketStream::processIncomingPacket] Unhandled message type 1."));
+    auto [near, far] = MemoryChannel::createPair();
+    std::unique_ptr<MemoryChannel> peer(far);
+    stream.setChannel(near);
+    near->inject(plainMessage(DATA_PACKET_ENCRYPTION_START, encryptionStart(1, 1, 2, 3, 4)));
+    near->pump();
+    EXPECT_TRUE(platform.hasLog("[DataPacketStream::processIncomingPacket] Unhandled message type 1."));
     EXPECT_FALSE(stream.isEncrypted());
 }
 
 TEST(DataPacketStreamPair, ServerSideAndClientSideTalk)
 {
-    VirtualClockPlatform platform;
+    FakePlatform platform;
     DataPacketStreamClientSide sender(&platform);
     DataPacketStreamServerSide receiver(&platform);
     RecordingStreamListener heard;
     receiver.setEventListener(&heard);
-    auto* toReceiver = new ScriptedChannel();
-    auto* toSender = new ScriptedChannel();
+    auto [senderEnd, receiverEnd] = MemoryChannel::createPair();
     ASSERT_TRUE(sender.setKeys(b64(kCipherKey), b64(kMacKey)));
     ASSERT_TRUE(receiver.setKeys(b64(kCipherKey), b64(kMacKey)));
-    sender.setChannel(toSender);
-    receiver.setChannel(toReceiver);
-    auto shuttle = [&] {
-        for (int i = 0; i < 4; ++i) {
-            toReceiver->deliver(toSender->takeWritten());
-            toSender->deliver(toReceiver->takeWritten());
-        }
-    };
-    toReceiver->deliver(std::string("\x00\x0d", 2) + "abc/1/2/video");
+    receiver.setChannel(receiverEnd);
+    sender.setChannel(senderEnd);
+    // The sender client's preamble goes out before any data-plane message.
+    senderEnd->write("\x00\x0d" "abc/1/2/video", 15);
+    unifiedprotocol::test::pumpUntilIdle({senderEnd, receiverEnd});
     EXPECT_EQ(receiver.preamble(), "abc/1/2/video");
     ASSERT_TRUE(receiver.startEncryption());
-    shuttle();
+    unifiedprotocol::test::pumpUntilIdle({senderEnd, receiverEnd});
     ASSERT_TRUE(sender.isEncrypted());
     Message100Header audio;
     audio.payloadSize = 4;
@@ -427,13 +453,16 @@ TEST(DataPacketStreamPair, ServerSideAndClientSideTalk)
     audio.field21 = 127;
     ASSERT_TRUE(sender.sendMessage100(audio, reinterpret_cast<const uint8_t*>("pcm!"), 4));
     ASSERT_TRUE(sender.sendFrame(header(2, 1, 2), reinterpret_cast<const uint8_t*>("hi"), 2));
-    shuttle();
+    unifiedprotocol::test::pumpUntilIdle({senderEnd, receiverEnd});
     ASSERT_EQ(heard.frames.size(), 1u);
     EXPECT_EQ(heard.frames[0].data, "hi");
     ASSERT_EQ(heard.message100.size(), 1u);
     EXPECT_EQ(heard.message100[0].second, "pcm!");
     EXPECT_EQ(heard.message100[0].first.field21, 127);
-    platform.advance(3000);
-    shuttle();
-    EXPECT_EQ(toSender->closeCount + toReceiver->closeCount, 0) << "alive messages keep both ends up";
+    for (int i = 0; i < 30; ++i) {
+        platform.advance(500);
+        unifiedprotocol::test::pumpUntilIdle({senderEnd, receiverEnd});
+    }
+    EXPECT_TRUE(senderEnd->isOpen() && receiverEnd->isOpen()) << "alive messages keep both ends up";
+    EXPECT_TRUE(heard.disconnects.empty());
 }
