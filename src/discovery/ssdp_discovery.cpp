@@ -1,0 +1,176 @@
+#include "discovery/ssdp_discovery.h"
+
+#include "discovery/network_interfaces.h"
+#include "discovery/ssdp_message.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <netinet/in.h>
+
+namespace devicediscovery {
+
+namespace {
+
+constexpr uint32_t kGroup = 0xEFFFFFFA;  // 239.255.255.250
+
+const char* targetOf(int32_t discoveryType)
+{
+    switch (discoveryType) {
+    case tuapi::kDiscoveryLmc2:
+        return kBaseUnitSearchTarget;
+    case tuapi::kDiscoveryLmc1:
+        return kDeviceSearchTarget;
+    default:
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+SSDPDiscovery::~SSDPDiscovery()
+{
+    DiscovererBase::stop();
+}
+
+bool SSDPDiscovery::start()
+{
+    clearErrorReported();
+    std::lock_guard<std::mutex> control(controlLock());
+    stopThread();
+    targets_ = {kBaseUnitSearchTarget, kDeviceSearchTarget};
+    launchThread();
+    return isRunning();
+}
+
+bool SSDPDiscovery::start(const std::vector<int32_t>& types)
+{
+    clearErrorReported();
+    std::lock_guard<std::mutex> control(controlLock());
+    std::vector<std::string> wanted = targets_;
+    bool given = false;
+    bool added = false;
+    for (const int32_t type : types) {
+        const char* target = targetOf(type);
+        if (!target)
+            continue;
+        given = true;
+        if (std::find(wanted.begin(), wanted.end(), target) == wanted.end()) {
+            wanted.emplace_back(target);
+            added = true;
+        }
+    }
+    if (!given)
+        return false;
+    if (added || !isRunning()) {
+        stopThread();
+        targets_ = std::move(wanted);
+        if (!targets_.empty())
+            launchThread();
+    }
+    return isRunning();
+}
+
+void SSDPDiscovery::stop(const std::vector<int32_t>& types)
+{
+    std::lock_guard<std::mutex> control(controlLock());
+    std::vector<std::string> remaining = targets_;
+    bool removed = false;
+    for (const int32_t type : types) {
+        const char* target = targetOf(type);
+        auto it = target ? std::find(remaining.begin(), remaining.end(), target) : remaining.end();
+        if (it != remaining.end()) {
+            remaining.erase(it);
+            removed = true;
+        }
+    }
+    if (!removed)
+        return;
+    stopThread();
+    targets_ = std::move(remaining);
+    if (!targets_.empty())
+        launchThread();
+}
+
+void SSDPDiscovery::doNetworkThread()
+{
+    qDebug("SSDPDiscovery::doNetworkThread begins");
+    searches_.clear();
+    for (const std::string& target : targets_)
+        searches_.push_back(buildSsdpSearch(target));
+
+    listening_ = std::make_unique<UdpSocket>();
+    if (!listening_->bind(INADDR_ANY, kSsdpPort, true))
+        qCritical("SSDPDiscovery failed to bind port!");
+    sockets_.clear();
+    joined_.clear();
+    localAddresses_.clear();
+    for (const NetworkInterface& interface : runningInterfaces()) {
+        // Announcements may come on any running interface; a failed join only
+        // means none will be heard there.
+        const uint32_t joinAddress = interface.addresses.empty() ? 0 : interface.addresses.front();
+        if (listening_->joinGroup(kGroup, joinAddress, interface.index))
+            joined_.emplace_back(joinAddress, interface.index);
+        for (const uint32_t address : interface.addresses) {
+            auto socket = std::make_unique<UdpSocket>();
+            if (!socket->bind(address, 0, false) || !socket->setMulticastTtl(4) ||
+                !socket->setMulticastInterface(address, interface.index)) {
+                qDebug("SSDPDiscovery::doNetworkThread: failed to bind port %d at ip %s", socket->localPort(),
+                       ipv4Text(address).c_str());
+                continue;
+            }
+            qDebug("SSDPDiscovery::doNetworkThread: bind %s:%d", ipv4Text(address).c_str(), socket->localPort());
+            localAddresses_.push_back(address);
+            sockets_.push_back(std::move(socket));
+        }
+    }
+
+    if (sockets_.empty()) {
+        qWarning("SSDPDiscovery: No sockets available.");
+        reportNoSockets();
+    } else {
+        std::vector<UdpSocket*> polled;
+        for (const auto& socket : sockets_)
+            polled.push_back(socket.get());
+        if (listening_->isOpen())
+            polled.push_back(listening_.get());
+        runMainLoop(polled, std::chrono::milliseconds(1000), std::chrono::milliseconds(100));
+    }
+    sockets_.clear();
+    for (const auto& [address, index] : joined_)
+        listening_->leaveGroup(kGroup, address, index);
+    joined_.clear();
+    listening_.reset();
+    localAddresses_.clear();
+    qDebug("SSDPDiscovery::doNetworkThread ends");
+}
+
+void SSDPDiscovery::sendQueries()
+{
+    for (const std::string& search : searches_)
+        for (const auto& socket : sockets_)
+            sendQuery(*socket, search.data(), search.size(), kGroup, kSsdpPort);
+}
+
+std::optional<tuapi::BaseUnitProperties> SSDPDiscovery::parseDatagram(const uint8_t* data, size_t size,
+                                                                      uint32_t sourceAddress)
+{
+    std::vector<std::string> warnings;
+    auto record = parseSsdpMessage(data, size, targets_, &warnings);
+    for (const std::string& line : warnings)
+        qWarning("%s", line.c_str());
+    if (!record)
+        return std::nullopt;
+    record->ipAddress = ipv4Text(sourceAddress);
+    if (record->discoveryType == tuapi::kDiscoveryNone)
+        return std::nullopt;
+    return record;
+}
+
+void SSDPDiscovery::logFound(const tuapi::BaseUnitProperties& record)
+{
+    qDebug("Found device by SSDP: hostname=%s, ssid=%s, ip=%s", record.hostName.c_str(), record.name.c_str(),
+           record.ipAddress.c_str());
+}
+
+}  // namespace devicediscovery
