@@ -1,0 +1,52 @@
+#pragma once
+// An observer that records what it receives, for the application log tests.
+#include <QMutex>
+#include <QString>
+#include <QThread>
+#include <memory>
+#include <vector>
+
+#include "foundation/applog/ic_logger_observer.h"
+
+struct Recording {
+  struct Entry {
+    ICLoggerItem item;
+    QThread* thread;
+  };
+  mutable QMutex mutex;
+  std::vector<Entry> entries;
+  QThread* initializedOn = nullptr;
+  QThread* finalizedOn = nullptr;
+
+  std::vector<Entry> snapshot() const {
+    QMutexLocker guard(&mutex);
+    return entries;
+  }
+};
+
+// Owned and deleted by the model; the recording outlives it.
+class RecordingObserver : public ICLoggerObserver {
+  Q_OBJECT
+
+ public:
+  RecordingObserver(int level, const QString& name, std::shared_ptr<Recording> recording)
+      : ICLoggerObserver(level, name), recording_(std::move(recording)) {}
+
+ public slots:
+  void mpSlotInitialize() override {
+    QMutexLocker guard(&recording_->mutex);
+    recording_->initializedOn = QThread::currentThread();
+  }
+  void mpSlotLogEvent(ICLoggerItem item) override {
+    if (!mpPassesLevel(item.level())) return;
+    QMutexLocker guard(&recording_->mutex);
+    recording_->entries.push_back({item, QThread::currentThread()});
+  }
+  void mpSlotFinalize() override {
+    QMutexLocker guard(&recording_->mutex);
+    recording_->finalizedOn = QThread::currentThread();
+  }
+
+ private:
+  std::shared_ptr<Recording> recording_;
+};
