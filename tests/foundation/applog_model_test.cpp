@@ -133,7 +133,7 @@ TEST(ICLoggerModelTest, ObserversOnOwnThreadsGetEveryItemInOrder) {
     ASSERT_EQ(entries.size(), static_cast<std::size_t>(kWriters * kLines)) << name;
     std::map<int, int> next;
     for (const auto& e : entries) {
-      EXPECT_EQ(e.thread->objectName(), QString::fromLatin1(name));
+      EXPECT_EQ(e.threadName, QString::fromLatin1(name));
       const QStringList parts = e.item.text().mid(6).mid(1).split(' ');
       ASSERT_EQ(parts.size(), 2);
       const int writer = parts[0].toInt();

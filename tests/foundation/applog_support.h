@@ -11,7 +11,8 @@
 struct Recording {
   struct Entry {
     ICLoggerItem item;
-    QThread* thread;
+    QThread* thread;     // only compared: the thread is gone after removal
+    QString threadName;  // of the receiving thread
   };
   mutable QMutex mutex;
   std::vector<Entry> entries;
@@ -40,7 +41,8 @@ class RecordingObserver : public ICLoggerObserver {
   void mpSlotLogEvent(ICLoggerItem item) override {
     if (!mpPassesLevel(item.level())) return;
     QMutexLocker guard(&recording_->mutex);
-    recording_->entries.push_back({item, QThread::currentThread()});
+    recording_->entries.push_back(
+        {item, QThread::currentThread(), QThread::currentThread()->objectName()});
   }
   void mpSlotFinalize() override {
     QMutexLocker guard(&recording_->mutex);

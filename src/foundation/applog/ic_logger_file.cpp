@@ -46,13 +46,13 @@ void ICLoggerFile::writeHeader() {
 }
 
 void ICLoggerFile::addExcludedCategory(qint64 category) {
-  QMutexLocker guard(&writeLock_);
+  std::lock_guard<std::mutex> guard(writeLock_);
   if (!excludeList_.contains(category)) excludeList_.append(category);
   filtering_ = true;
 }
 
 void ICLoggerFile::addIncludedCategory(qint64 category) {
-  QMutexLocker guard(&writeLock_);
+  std::lock_guard<std::mutex> guard(writeLock_);
   if (!includeList_.contains(category)) includeList_.append(category);
   filtering_ = true;
 }
@@ -60,14 +60,14 @@ void ICLoggerFile::addIncludedCategory(qint64 category) {
 QString ICLoggerFile::mpGetFileName() const { return fileName_; }
 
 bool ICLoggerFile::isUsable() const {
-  QMutexLocker guard(&writeLock_);
+  std::lock_guard<std::mutex> guard(writeLock_);
   return usable_;
 }
 
 void ICLoggerFile::mpSlotInitialize() {}
 
 void ICLoggerFile::mpSlotFinalize() {
-  QMutexLocker guard(&writeLock_);
+  std::lock_guard<std::mutex> guard(writeLock_);
   if (stream_) stream_->flush();
   stream_.reset();
   file_->close();
@@ -76,7 +76,7 @@ void ICLoggerFile::mpSlotFinalize() {
 
 void ICLoggerFile::mpSlotLogEvent(ICLoggerItem item) {
   if (!mpPassesLevel(item.level())) return;
-  QMutexLocker guard(&writeLock_);
+  std::lock_guard<std::mutex> guard(writeLock_);
   if (!usable_ || !stream_) return;
   if (filtering_) {
     if (excludeList_.contains(item.category())) return;

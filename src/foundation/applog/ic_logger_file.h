@@ -5,10 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QMutex>
 #include <QString>
 #include <QTextStream>
 #include <memory>
+#include <mutex>
 
 #include "foundation/applog/ic_logger_observer.h"
 
@@ -45,7 +45,7 @@ class ICLoggerFile : public ICLoggerObserver {
 
   QFile* file_;
   std::unique_ptr<QTextStream> stream_;
-  mutable QMutex writeLock_;
+  mutable std::mutex writeLock_;
   QString fileName_;
   qint64 maxSize_;
   int keptFiles_;

@@ -1,9 +1,9 @@
 #include "foundation/applog/ic_logger_model.h"
 
-#include <QMutex>
 #include <QThread>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "foundation/applog/ic_logger_observer.h"
 #include "platform/thread_services.h"
@@ -11,11 +11,11 @@
 // Models other than the process-wide one, by name; all made on first use
 // under one mutex and deleted at process exit.
 struct ICLoggerModelRegistry {
-  QMutex mutex;
+  std::mutex mutex;
   std::map<QString, std::unique_ptr<ICLoggerModel>> models;
 
   ICLoggerModel* get(const QString& name) {
-    QMutexLocker guard(&mutex);
+    std::lock_guard<std::mutex> guard(mutex);
     auto& slot = models[name];
     if (!slot) slot.reset(new ICLoggerModel);
     return slot.get();
@@ -45,7 +45,7 @@ ICLoggerStream ICLoggerModel::mpGetStream(int level, const char* sourceFile, int
 void ICLoggerModel::mpLog(int level, const QString& text, const char* sourceFile, int line,
                           qint64 category) {
   {
-    QReadLocker guard(&levelLock_);
+    std::shared_lock<std::shared_mutex> guard(levelLock_);
     if (level != -1 && level < level_) return;
   }
   // Emitted outside the lock: an observer called directly may change levels.
@@ -60,12 +60,12 @@ void ICLoggerModel::mpLog(int level, const QString& text, const char* sourceFile
 void ICLoggerModel::mpAddObserver(ICLoggerObserver* observer, bool ownThread) {
   if (!observer) return;
   // Lock order everywhere: listLock_, then levelLock_, then an observer's lock.
-  QWriteLocker listGuard(&listLock_);
+  std::unique_lock<std::shared_mutex> listGuard(listLock_);
   if (observers_.contains(observer)) return;
   observers_.append(observer);
   observer->mpSetModel(this);
   {
-    QWriteLocker levelGuard(&levelLock_);
+    std::unique_lock<std::shared_mutex> levelGuard(levelLock_);
     const int observerLevel = observer->mpGetLevel();
     if (observerLevel < level_) level_ = observerLevel;
   }
@@ -109,7 +109,7 @@ int ICLoggerModel::lowestObserverLevel() const {
 }
 
 void ICLoggerModel::mpRemoveObserver(ICLoggerObserver* observer) {
-  QWriteLocker listGuard(&listLock_);
+  std::unique_lock<std::shared_mutex> listGuard(listLock_);
   if (!observer) {
     const QList<ICLoggerObserver*> all = observers_;
     observers_.clear();
@@ -117,14 +117,14 @@ void ICLoggerModel::mpRemoveObserver(ICLoggerObserver* observer) {
       finalizeObserver(o);
       delete o;
     }
-    QWriteLocker levelGuard(&levelLock_);
+    std::unique_lock<std::shared_mutex> levelGuard(levelLock_);
     level_ = kNoObserverLevel;
     return;
   }
   if (!observers_.removeOne(observer)) return;
   finalizeObserver(observer);
   {
-    QWriteLocker levelGuard(&levelLock_);
+    std::unique_lock<std::shared_mutex> levelGuard(levelLock_);
     if (observer->mpGetLevel() == level_) {
       const int lowest = lowestObserverLevel();
       if (lowest > level_) level_ = lowest;
@@ -134,8 +134,8 @@ void ICLoggerModel::mpRemoveObserver(ICLoggerObserver* observer) {
 }
 
 bool ICLoggerModel::mpUpdateLevel(int oldLevel, int newLevel) {
-  QReadLocker listGuard(&listLock_);
-  QWriteLocker levelGuard(&levelLock_);
+  std::shared_lock<std::shared_mutex> listGuard(listLock_);
+  std::unique_lock<std::shared_mutex> levelGuard(levelLock_);
   if (newLevel < level_) {
     level_ = newLevel;
     return true;
@@ -148,16 +148,16 @@ bool ICLoggerModel::mpUpdateLevel(int oldLevel, int newLevel) {
 }
 
 int ICLoggerModel::mpGetLevel() const {
-  QReadLocker guard(&levelLock_);
+  std::shared_lock<std::shared_mutex> guard(levelLock_);
   return level_;
 }
 
 bool ICLoggerModel::mpHasObserver(ICLoggerObserver* observer) const {
-  QReadLocker guard(&listLock_);
+  std::shared_lock<std::shared_mutex> guard(listLock_);
   return observers_.contains(observer);
 }
 
 int ICLoggerModel::mpObserverCount() const {
-  QReadLocker guard(&listLock_);
+  std::shared_lock<std::shared_mutex> guard(listLock_);
   return observers_.size();
 }

@@ -7,8 +7,8 @@
 // none), so writing below it costs only a read lock.
 #include <QList>
 #include <QObject>
-#include <QReadWriteLock>
 #include <QString>
+#include <shared_mutex>
 
 #include "foundation/applog/ic_logger_item.h"
 #include "foundation/applog/ic_logger_stream.h"
@@ -61,8 +61,9 @@ class ICLoggerModel : public QObject {
   int lowestObserverLevel() const;  // listLock_ held
 
   QList<ICLoggerObserver*> observers_;
-  mutable QReadWriteLock levelLock_;
-  mutable QReadWriteLock listLock_;
+  // Standard locks rather than Qt ones, so thread checkers see them.
+  mutable std::shared_mutex levelLock_;
+  mutable std::shared_mutex listLock_;
   int level_ = kNoObserverLevel;
 
   friend struct ICLoggerModelRegistry;

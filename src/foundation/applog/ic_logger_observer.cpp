@@ -12,7 +12,7 @@ ICLoggerObserver::ICLoggerObserver(int level, const QString& name) : level_(leve
 ICLoggerObserver::~ICLoggerObserver() = default;
 
 int ICLoggerObserver::mpGetLevel() const {
-  QReadLocker guard(&lock_);
+  std::shared_lock<std::shared_mutex> guard(lock_);
   return level_;
 }
 
@@ -20,7 +20,7 @@ void ICLoggerObserver::mpSetLevel(int level) {
   int old = 0;
   ICLoggerModel* model = nullptr;
   {
-    QWriteLocker guard(&lock_);
+    std::unique_lock<std::shared_mutex> guard(lock_);
     old = level_;
     level_ = level;
     model = model_.data();
@@ -29,27 +29,27 @@ void ICLoggerObserver::mpSetLevel(int level) {
 }
 
 QString ICLoggerObserver::mpGetName() const {
-  QReadLocker guard(&lock_);
+  std::shared_lock<std::shared_mutex> guard(lock_);
   return name_;
 }
 
 void ICLoggerObserver::mpSetName(const QString& name) {
   {
-    QWriteLocker guard(&lock_);
+    std::unique_lock<std::shared_mutex> guard(lock_);
     name_ = name;
   }
   setObjectName(name);
 }
 
 bool ICLoggerObserver::mpSetModel(ICLoggerModel* model) {
-  QWriteLocker guard(&lock_);
+  std::unique_lock<std::shared_mutex> guard(lock_);
   if (model_) return false;
   model_ = model;
   return true;
 }
 
 bool ICLoggerObserver::mpResetModel(ICLoggerModel* model) {
-  QWriteLocker guard(&lock_);
+  std::unique_lock<std::shared_mutex> guard(lock_);
   if (model_.data() != model) return false;
   model_.clear();
   return true;

@@ -3,8 +3,8 @@
 // of its own) and writes those at or above its level (level -1 items always).
 #include <QObject>
 #include <QPointer>
-#include <QReadWriteLock>
 #include <QString>
+#include <shared_mutex>
 
 #include "foundation/applog/ic_logger_item.h"
 
@@ -55,7 +55,7 @@ class ICLoggerObserver : public QObject {
 
  private:
   QThread* thread_ = nullptr;
-  mutable QReadWriteLock lock_;
+  mutable std::shared_mutex lock_;
   int level_;
   QString name_;
   QPointer<ICLoggerModel> model_;
