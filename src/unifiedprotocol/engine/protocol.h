@@ -151,6 +151,9 @@ public:
     int32_t getResumeSessionTimerId() const { return resumeSessionTimerId_; }
     int32_t getAuthenticationTimerId() const { return authenticationTimerId_; }
     uint32_t getResumeCounter() const { return resumeCounter_; }
+    // The number of the last request sent; the next request gets the one after
+    // it (ids run 1 .. 2147483647 and start again at 1).
+    void setRequestCounter(int32_t last) { requestCounter_ = last < 0 ? 0 : last; }
     // Sets the deadline by which authentication must be over (ms).
     void setAuthenticationTimeout(int32_t milliseconds) { authenticationTimeout_ = milliseconds; }
 

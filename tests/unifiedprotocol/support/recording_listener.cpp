@@ -16,7 +16,8 @@ void answerConnectRequest(const Protocol::IncomingConnectRequest& request, const
     Json::Value list(Json::arrayValue);
     for (const auto& version : versions)
         list.append(version);
-    params[M::supportedProtocols] = list;
+    if (!versions.empty())
+        params[M::supportedProtocols] = list;
     if (!sessionId.empty())
         params[M::sessionID] = sessionId;
     params[M::vendor] = "Receiver vendor";

@@ -43,7 +43,8 @@ public:
     PacketChannel* lastChannel = nullptr;
 };
 
-// Sends the result to a received protocol.connect (server role).
+// Sends the result to a received protocol.connect (server role); without
+// versions the result has no "supportedProtocols" member.
 void answerConnectRequest(const Protocol::IncomingConnectRequest& request, const std::vector<std::string>& versions,
                           const std::string& sessionId, bool useForMedia = false);
 

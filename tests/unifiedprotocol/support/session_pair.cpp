@@ -4,7 +4,7 @@
 
 namespace unifiedprotocol::test {
 
-SessionPair::SessionPair()
+SessionPair::SessionPair(uint32_t startTick) : platform(startTick)
 {
     auto ends = MemoryChannel::createPair();
     clientEnd = ends.first;

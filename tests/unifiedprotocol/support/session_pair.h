@@ -15,7 +15,8 @@
 namespace unifiedprotocol::test {
 
 struct SessionPair {
-    SessionPair();
+    // The virtual tick starts at startTick (and wraps like a real one).
+    explicit SessionPair(uint32_t startTick = 1000);
     ~SessionPair();
 
     void open();
