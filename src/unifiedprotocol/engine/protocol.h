@@ -140,6 +140,8 @@ public:
     bool isClient() const { return isClient_; }
     const std::set<Version>& getSupportedVersions() const { return supportedVersions_; }
     Version getNegotiatedVersion() const { return negotiatedVersion_; }
+    // The server role agrees the version when it answers protocol.connect.
+    void setNegotiatedVersion(const Version& version) { negotiatedVersion_ = version; }
     const std::string& getSessionId() const { return sessionId_; }
     const ConnectConfig& getLocalParams() const { return localParams_; }
     const ConnectConfig& getPeerParams() const { return peerParams_; }

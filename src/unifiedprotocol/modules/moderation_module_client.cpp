@@ -1,10 +1,609 @@
 #include "unifiedprotocol/modules/moderation_module_client.h"
 
+#include <exception>
+
+#include "unifiedprotocol/engine/json_readers.h"
+#include "unifiedprotocol/engine/json_rpc_exception.h"
+#include "unifiedprotocol/engine/module_error.h"
+#include "unifiedprotocol/engine/platform.h"
+#include "unifiedprotocol/engine/protocol.h"
+#include "unifiedprotocol/engine/vocabulary.h"
+
 namespace unifiedprotocol {
 
-ModerationModuleClient::ModerationModuleClient(Platform* platform, Protocol* protocol) : Module(platform, protocol) {}
-ModerationModuleClient::~ModerationModuleClient() = default;
-void ModerationModuleClient::handleResponse(std::string, const JsonRpcMessage&, void*) {}
-void ModerationModuleClient::handleMessage(const JsonRpcMessage&, const uint8_t*, uint32_t) {}
+namespace {
+constexpr ModuleType kModule = MODULE_MODERATION;
+} // namespace
+
+// ---------------------------------------------------------------------------
+// IncomingSendThumbnail
+
+ModerationModuleClient::IncomingSendThumbnail::IncomingSendThumbnail(
+    ModerationSendThumbnailParams p, ModerationModuleClient* module, JsonRpcID id)
+    : params(std::move(p)), module_(module), id_(std::move(id))
+{
+}
+
+void ModerationModuleClient::IncomingSendThumbnail::sendReply()
+{
+    if (id_.getType() == JSONRPC_ID_NULL) {
+        throw InvalidOperationError(kModule, "Reply/error already sent for this request", UP_LOCATION);
+    }
+    module_->sendThumbnailReply(this);
+    // Only a reply that went out marks the request as answered; a failed send
+    // may be retried.
+    id_ = JsonRpcID();
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+ModerationModuleClient::ModerationModuleClient(Platform* platform, Protocol* protocol) : Module(platform, protocol)
+{
+}
+
+ModerationModuleClient::~ModerationModuleClient()
+{
+    if (listener_ != nullptr) {
+        try {
+            listener_->moduleRemovedEvent();
+        } catch (const std::exception& e) {
+            platform_->log(LOG_ERROR, "Error received in ModerationModuleClient deletion: %s", e.what());
+        } catch (...) {
+            platform_->log(LOG_ERROR, "Error received in ModerationModuleClient deletion");
+        }
+    } else {
+        platform_->log(LOG_ERROR, "~ModerationModuleClient:: EventListener not configured");
+    }
+}
+
+void ModerationModuleClient::setEventListener(ModerationModuleClientEventListener* listener)
+{
+    listener_ = listener;
+}
+
+ModerationModuleClient::ModerationModuleClientEventListener* ModerationModuleClient::getEventListener() const
+{
+    return listener_;
+}
+
+void ModerationModuleClient::validateEventListener(const char* operation)
+{
+    if (listener_ == nullptr) {
+        platform_->log(LOG_ERROR, "[ModerationModuleClient::%s]: EventListener not configured", operation);
+        throw ListenerNotConfiguredError(kModule, UP_LOCATION);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Requests to the receiver
+
+void ModerationModuleClient::sendRequest(JsonRpcMessage& message, void* context, const char* operation)
+{
+    try {
+        protocol_->sendRequestMessage(message, this, context, nullptr, 0);
+    } catch (const JsonRpcException& e) {
+        platform_->log(LOG_WARNING, "[ModerationModuleClient::%s] %s", operation, e.getText().c_str());
+        throw JsonError(kModule, e.getMessage(), UP_LOCATION);
+    }
+}
+
+void ModerationModuleClient::startModeration(void* context)
+{
+    platform_->log(LOG_INFO, "[ModerationModuleClient::startModeration]");
+    validateEventListener("startModeration");
+    if (startPending_) {
+        platform_->log(LOG_ERROR, "[ModerationModuleClient::startModeration]: start already pending");
+        throw InvalidOperationError(kModule, "Start moderation request is pending", UP_LOCATION);
+    }
+    JsonRpcMessage message;
+    message.setType(JSONRPC_REQUEST);
+    message.setMethod(ModerationNames::Method::startModeration);
+    startPending_ = true;
+    try {
+        sendRequest(message, context, "startModeration");
+    } catch (...) {
+        // Nothing went out, so no reply will ever clear the flag: clear it here,
+        // or every later start of this session would be refused.
+        startPending_ = false;
+        throw;
+    }
+}
+
+void ModerationModuleClient::stopModeration(const std::string& moderationID, void* context)
+{
+    platform_->log(LOG_INFO, "[ModerationModuleClient::stopModeration]");
+    validateEventListener("stopModeration");
+    JsonRpcMessage message;
+    message.setType(JSONRPC_REQUEST);
+    message.setMethod(ModerationNames::Method::stopModeration);
+    if (moderationID.empty()) {
+        platform_->log(LOG_ERROR, "[ModerationModuleClient::stopModeration]: moderationID not set");
+        throw ParameterNotConfiguredError(kModule, ModerationNames::Member::moderationID, UP_LOCATION);
+    }
+    if (moderationID != moderationID_) {
+        platform_->log(
+            1, "[ModerationModuleClient::stopModeration]: moderationID %s is not ours", moderationID.c_str());
+        throw InvalidParameterError(kModule, ModerationNames::Member::moderationID, moderationID, UP_LOCATION);
+    }
+    Json::Value params(Json::objectValue);
+    params[ModerationNames::Member::moderationID] = moderationID;
+    message.setParams(std::move(params));
+    sendRequest(message, context, "stopModeration");
+}
+
+void ModerationModuleClient::addSourceToDisplay(const AddSourceToDisplayParams& p, void* context)
+{
+    platform_->log(LOG_INFO, "[ModerationModuleClient::addSourceToDisplay]");
+    validateEventListener("addSourceToDisplay");
+    JsonRpcMessage message;
+    message.setType(JSONRPC_REQUEST);
+    message.setMethod(ModerationNames::Method::addSourceToDisplay);
+    if (p.moderationSourceID.empty()) {
+        throw ParameterNotConfiguredError(kModule, ModerationNames::Member::moderationSourceID, UP_LOCATION);
+    }
+    if (p.displayID.empty()) {
+        throw ParameterNotConfiguredError(kModule, ModerationNames::Member::displayID, UP_LOCATION);
+    }
+    Json::Value params(Json::objectValue);
+    params[ModerationNames::Member::moderationSourceID] = p.moderationSourceID;
+    params[ModerationNames::Member::displayID] = p.displayID;
+    params[ModerationNames::Member::positionX] = p.positionX;
+    params[ModerationNames::Member::positionY] = p.positionY;
+    params[ModerationNames::Member::fullscreen] = p.fullscreen;
+    message.setParams(std::move(params));
+    sendRequest(message, context, "addSourceToDisplay");
+}
+
+void ModerationModuleClient::removeSourceFromDisplay(const RemoveSourceFromDisplayParams& p, void* context)
+{
+    platform_->log(LOG_INFO, "[ModerationModuleClient::removeSourceFromDisplay]");
+    validateEventListener("removeSourceFromDisplay");
+    JsonRpcMessage message;
+    message.setType(JSONRPC_REQUEST);
+    message.setMethod(ModerationNames::Method::removeSourceFromDisplay);
+    if (p.moderationSourceID.empty()) {
+        throw ParameterNotConfiguredError(kModule, ModerationNames::Member::moderationSourceID, UP_LOCATION);
+    }
+    if (p.displayID.empty()) {
+        throw ParameterNotConfiguredError(kModule, ModerationNames::Member::displayID, UP_LOCATION);
+    }
+    Json::Value params(Json::objectValue);
+    params[ModerationNames::Member::moderationSourceID] = p.moderationSourceID;
+    params[ModerationNames::Member::displayID] = p.displayID;
+    message.setParams(std::move(params));
+    sendRequest(message, context, "removeSourceFromDisplay");
+}
+
+void ModerationModuleClient::registerSourcesForThumbnails(const RegisterSourcesForThumbnailsParams& p, void* context)
+{
+    platform_->log(LOG_INFO, "[ModerationModuleClient::registerSourcesForThumbnails]");
+    validateEventListener("registerSourcesForThumbnails");
+    JsonRpcMessage message;
+    message.setType(JSONRPC_REQUEST);
+    message.setMethod(ModerationNames::Method::registerSourcesForThumbnails);
+    // An empty list appends nothing and goes out as "sources": null.
+    Json::Value sources;
+    for (const ModerationThumbnailSourceParams& source : p.sources) {
+        if (source.moderationSourceID.empty()) {
+            throw ParameterNotConfiguredError(kModule, ModerationNames::Member::moderationSourceID, UP_LOCATION);
+        }
+        Json::Value entry(Json::objectValue);
+        entry[ModerationNames::Member::moderationSourceID] = source.moderationSourceID;
+        entry[ModerationNames::Member::horResolution] = source.horResolution;
+        entry[ModerationNames::Member::verResolution] = source.verResolution;
+        entry[ModerationNames::Member::timeInterval] = source.timeInterval;
+        entry[ModerationNames::Member::mimeType] = mimeTypeToString(source.mimeType);
+        sources.append(entry);
+    }
+    Json::Value params(Json::objectValue);
+    params[ModerationNames::Member::sources] = sources;
+    message.setParams(std::move(params));
+    sendRequest(message, context, "registerSourcesForThumbnails");
+}
+
+void ModerationModuleClient::unregisterSourcesForThumbnails(
+    const UnregisterSourcesForThumbnailsParams& p, void* context)
+{
+    platform_->log(LOG_INFO, "[ModerationModuleClient::unregisterSourcesForThumbnails]");
+    validateEventListener("unregisterSourcesForThumbnails");
+    JsonRpcMessage message;
+    message.setType(JSONRPC_REQUEST);
+    message.setMethod(ModerationNames::Method::unregisterSourcesForThumbnails);
+    Json::Value sources;
+    for (const ModerationSourceIDParams& source : p.sources) {
+        if (source.moderationSourceID.empty()) {
+            throw ParameterNotConfiguredError(kModule, ModerationNames::Member::moderationSourceID, UP_LOCATION);
+        }
+        Json::Value entry(Json::objectValue);
+        entry[ModerationNames::Member::moderationSourceID] = source.moderationSourceID;
+        sources.append(entry);
+    }
+    Json::Value params(Json::objectValue);
+    params[ModerationNames::Member::sources] = sources;
+    message.setParams(std::move(params));
+    sendRequest(message, context, "unregisterSourcesForThumbnails");
+}
+
+void ModerationModuleClient::sendThumbnailReply(IncomingSendThumbnail* request)
+{
+    if (request == nullptr)
+        return;
+    JsonRpcMessage reply;
+    reply.setType(JSONRPC_RESULT);
+    reply.setId(request->id_);
+    reply.setResult(Json::Value("OK"));
+    try {
+        protocol_->sendResponseMessage(reply, nullptr, 0);
+    } catch (const JsonRpcException& e) {
+        platform_->log(LOG_WARNING, "[ModerationModuleClient::sendThumbnailReply] %s", e.getText().c_str());
+        throw JsonError(kModule, e.getMessage(), UP_LOCATION);
+    }
+}
+
+void ModerationModuleClient::sendErrorMessage(ErrorCodes code, const std::string& message, const JsonRpcID& id)
+{
+    protocol_->sendErrorPacket(code, message, id);
+    platform_->log(LOG_INFO, "[ModerationModuleClient::sendErrorMessage]: sending Error Message");
+}
+
+// ---------------------------------------------------------------------------
+// Replies
+
+void ModerationModuleClient::handleResponse(std::string method, const JsonRpcMessage& reply, void* context)
+{
+    try {
+        if (method == ModerationNames::Method::startModeration) {
+            handleStartModerationReply(reply, context);
+        } else if (method == ModerationNames::Method::stopModeration) {
+            handleStopModerationReply(reply, context);
+        } else if (method == ModerationNames::Method::addSourceToDisplay ||
+            method == ModerationNames::Method::removeSourceFromDisplay ||
+            method == ModerationNames::Method::registerSourcesForThumbnails ||
+            method == ModerationNames::Method::unregisterSourcesForThumbnails) {
+            handleOkReply(method, reply, context);
+        }
+    } catch (const Json::LogicError& e) {
+        platform_->log(LOG_ERROR, "[ModerationModuleClient::handleResponse]: error in response parsing = %s", e.what());
+    }
+}
+
+void ModerationModuleClient::parseErrorReply(const JsonRpcMessage& reply, ErrorParams& error)
+{
+    parseErrorObject(reply, error);
+    platform_->log(LOG_INFO, "[ModerationModuleClient::parseErrorReply]: code = %d, message = %s",
+        static_cast<int>(error.code), error.message.c_str());
+}
+
+void ModerationModuleClient::handleStartModerationReply(const JsonRpcMessage& reply, void* context)
+{
+    // Any reply ends the pending start, readable or not; otherwise one odd reply
+    // would lock moderation out for the rest of the session.
+    startPending_ = false;
+    StartModerationReply record;
+    if (reply.getType() == JSONRPC_ERROR) {
+        parseErrorReply(reply, record);
+    } else {
+        const Json::Value& result = reply.getResult();
+        if (result.isObject() && result.isMember(ModerationNames::Member::moderationID) &&
+            result[ModerationNames::Member::moderationID].isString()) {
+            record.moderationID = result[ModerationNames::Member::moderationID].asString();
+            platform_->log(LOG_INFO, "[ModerationModuleClient::handleStartModerationReply]: moderationID = %s",
+                record.moderationID.c_str());
+        } else {
+            // Report it as a failure rather than leave the moderator waiting.
+            platform_->log(LOG_ERROR, "Invalid startModeration response");
+            record.received = true;
+            record.message = "NotOK";
+        }
+    }
+    if (listener_ == nullptr) {
+        platform_->log(LOG_WARNING, "[ModerationModuleClient::handleStartModerationReply]: listener not set");
+        throw ListenerNotConfiguredError(kModule, UP_LOCATION);
+    }
+    moderationID_ = record.moderationID;
+    listener_->startModerationReplyEvent(record, context);
+}
+
+namespace {
+
+// A result that must be the text "OK"; anything else is a failure "NotOK".
+void readOkResult(const JsonRpcMessage& reply, ErrorParams& error, Platform* platform, const char* what)
+{
+    const Json::Value& result = reply.getResult();
+    if (result.isString() && result.asString() == "OK")
+        return;
+    if (!result.isString())
+        platform->log(LOG_ERROR, "Invalid %s response", what);
+    error.received = true;
+    error.message = "NotOK";
+}
+
+} // namespace
+
+void ModerationModuleClient::handleStopModerationReply(const JsonRpcMessage& reply, void* context)
+{
+    ErrorParams error;
+    if (reply.getType() == JSONRPC_ERROR) {
+        parseErrorReply(reply, error);
+    } else {
+        readOkResult(reply, error, platform_, "stopModeration");
+    }
+    moderationID_.clear();
+    if (listener_ == nullptr) {
+        platform_->log(LOG_WARNING, "[ModerationModuleClient::handleStopModerationReply]: listener not set");
+        throw ListenerNotConfiguredError(kModule, UP_LOCATION);
+    }
+    listener_->stopModerationReplyEvent(error, context);
+}
+
+void ModerationModuleClient::handleOkReply(const std::string& method, const JsonRpcMessage& reply, void* context)
+{
+    ErrorParams error;
+    if (reply.getType() == JSONRPC_ERROR) {
+        parseErrorReply(reply, error);
+    } else {
+        readOkResult(reply, error, platform_, method.c_str());
+    }
+    if (listener_ == nullptr) {
+        platform_->log(
+            LOG_WARNING, "[ModerationModuleClient::handleResponse]: listener not set for %s", method.c_str());
+        throw ListenerNotConfiguredError(kModule, UP_LOCATION);
+    }
+    if (method == ModerationNames::Method::addSourceToDisplay) {
+        listener_->addSourceToDisplayReplyEvent(error, context);
+    } else if (method == ModerationNames::Method::removeSourceFromDisplay) {
+        listener_->removeSourceFromDisplayReplyEvent(error, context);
+    } else if (method == ModerationNames::Method::registerSourcesForThumbnails) {
+        listener_->registerSourcesForThumbnailsReplyEvent(error, context);
+    } else {
+        listener_->unregisterSourcesForThumbnailsReplyEvent(error, context);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Messages from the receiver
+
+void ModerationModuleClient::handleMessage(const JsonRpcMessage& message)
+{
+    handleMessage(message, nullptr, 0);
+}
+
+void ModerationModuleClient::handleMessage(const JsonRpcMessage& message, const uint8_t* binary, uint32_t binaryLength)
+{
+    switch (message.getType()) {
+    case JSONRPC_REQUEST: handleRequest(message, binary, binaryLength); break;
+    case JSONRPC_NOTIFICATION: handleNotification(message, binary, binaryLength); break;
+    default: platform_->log(LOG_INFO, "[ModerationModuleClient::handleMessage]: Invalid MessageType Received"); break;
+    }
+}
+
+void ModerationModuleClient::handleRequest(const JsonRpcMessage& request, const uint8_t* binary, uint32_t length)
+{
+    try {
+        if (request.getMethod() == ModerationNames::Method::sendThumbnail) {
+            handleSendThumbnailRequest(request, binary, length);
+        }
+    } catch (const Json::LogicError& e) {
+        platform_->log(LOG_ERROR, "[ModerationModuleClient::handleRequest]: error in request parsing = %s", e.what());
+        sendErrorMessage(ERR_INVALID_PARAMETER_RECEIVED, errorCodeToString(ERR_INVALID_PARAMETER_RECEIVED) + e.what(),
+            request.getId());
+    }
+}
+
+void ModerationModuleClient::handleSendThumbnailRequest(
+    const JsonRpcMessage& request, const uint8_t* binary, uint32_t length)
+{
+    const Json::Value& params = request.getParams();
+    ModerationSendThumbnailParams record;
+    std::string error;
+    if (params.isMember(ModerationNames::Member::moderationSourceID)) {
+        readJsonString(params, ModerationNames::Member::moderationSourceID, record.moderationSourceID, error);
+    } else {
+        error += "moderationSourceID required:";
+    }
+    if (!error.empty()) {
+        platform_->log(LOG_ERROR, "[ModerationModuleClient::handleSendThumbnailRequest]: %s", error.c_str());
+        return;
+    }
+    std::string mime;
+    readJsonUInt(params, ModerationNames::Member::horResolution, record.horResolution, error);
+    readJsonUInt(params, ModerationNames::Member::verResolution, record.verResolution, error);
+    readJsonString(params, ModerationNames::Member::mimeType, mime, error);
+    record.mimeType = stringToMimeType(mime);
+    if (!error.empty()) {
+        platform_->log(LOG_ROUTINE, "[ModerationModuleClient::handleSendThumbnailRequest]: %s", error.c_str());
+    }
+    if (binary == nullptr || length == 0) {
+        platform_->log(LOG_ERROR,
+            "[ModerationModuleClient::handleSendThumbnailRequest]: invalid parameter "
+            "binary information received");
+        return;
+    }
+    if (listener_ == nullptr) {
+        platform_->log(LOG_ERROR, "[ModerationModuleClient::handleSendThumbnailRequest]: listener not set");
+        throw ListenerNotConfiguredError(kModule, UP_LOCATION);
+    }
+    auto holder = std::make_shared<IncomingSendThumbnail>(std::move(record), this, request.getId());
+    listener_->sendThumbnailRequestEvent(holder, length, binary);
+}
+
+void ModerationModuleClient::handleNotification(
+    const JsonRpcMessage& notification, const uint8_t* binary, uint32_t length)
+{
+    try {
+        const std::string& method = notification.getMethod();
+        if (method == ModerationNames::Method::displayNotification) {
+            handleDisplayNotification(notification, nullptr);
+        } else if (method == ModerationNames::Method::sourcesNotification) {
+            handleSourcesNotification(notification);
+        } else if (method == ModerationNames::Method::wallpaperNotification) {
+            handleWallpaperNotification(notification, binary, length);
+        } else if (method == ModerationNames::Method::moderationStateNotification) {
+            handleModerationStateNotification(notification);
+        }
+    } catch (const Json::LogicError& e) {
+        platform_->log(LOG_ERROR,
+            "[ModerationModuleClient::handleNotification]: error in notification parsing "
+            "= %s",
+            e.what());
+    }
+}
+
+void ModerationModuleClient::handleDisplayNotification(const JsonRpcMessage& notification, void* context)
+{
+    const Json::Value& params = notification.getParams();
+    DisplayNotificationParams record;
+    if (params.isMember(ModerationNames::Member::displays) && !params[ModerationNames::Member::displays].isNull()) {
+        const Json::Value& displays = params[ModerationNames::Member::displays];
+        if (displays.isArray()) {
+            for (const Json::Value& element : displays) {
+                DisplayObjectsParams display;
+                std::string error;
+                readJsonString(element, ModerationNames::Member::displayID, display.displayID, error);
+                readJsonString(element, ModerationNames::Member::name, display.name, error);
+                readJsonInt(element, ModerationNames::Member::positionX, display.positionX, error);
+                readJsonInt(element, ModerationNames::Member::positionY, display.positionY, error);
+                readJsonInt(element, ModerationNames::Member::width, display.width, error);
+                readJsonInt(element, ModerationNames::Member::height, display.height, error);
+                if (!error.empty()) {
+                    platform_->log(
+                        LOG_ROUTINE, "[ModerationModuleClient::handleDisplayNotification]: %s", error.c_str());
+                }
+                if (element.isMember(ModerationNames::Member::sources) &&
+                    !element[ModerationNames::Member::sources].isNull()) {
+                    parseDisplaySources(display, element[ModerationNames::Member::sources]);
+                }
+                record.displays.push_back(std::move(display));
+            }
+        } else {
+            platform_->log(LOG_ROUTINE, "diplay parameter should be array type");
+        }
+    }
+    if (listener_ == nullptr) {
+        platform_->log(LOG_ERROR, "[ModerationModuleClient::handleDisplayNotification]: listener not set");
+        throw ListenerNotConfiguredError(kModule, UP_LOCATION);
+    }
+    listener_->displayNotificationEvent(record, context);
+}
+
+void ModerationModuleClient::parseDisplaySources(DisplayObjectsParams& display, const Json::Value& sources)
+{
+    if (!sources.isArray()) {
+        platform_->log(LOG_ROUTINE, "sources should be array type");
+        return;
+    }
+    for (const Json::Value& element : sources) {
+        DisplaySourceParams source;
+        std::string error;
+        readJsonString(element, ModerationNames::Member::moderationSourceID, source.moderationSourceID, error);
+        readJsonDouble(element, ModerationNames::Member::positionX, source.positionX, error);
+        readJsonDouble(element, ModerationNames::Member::positionY, source.positionY, error);
+        readJsonDouble(element, ModerationNames::Member::width, source.width, error);
+        readJsonDouble(element, ModerationNames::Member::height, source.height, error);
+        readJsonString(element, ModerationNames::Member::animationType, source.animationType, error);
+        readJsonInt(element, ModerationNames::Member::animationTime, source.animationTime, error);
+        if (!error.empty()) {
+            platform_->log(LOG_ROUTINE, "[ModerationModuleClient::parseDisplaySources]: %s", error.c_str());
+        }
+        display.sources.push_back(std::move(source));
+    }
+}
+
+void ModerationModuleClient::handleSourcesNotification(const JsonRpcMessage& notification)
+{
+    const Json::Value& params = notification.getParams();
+    std::vector<SourcesNotificationParams> list;
+    if (params.isMember(ModerationNames::Member::sources) && !params[ModerationNames::Member::sources].isNull()) {
+        const Json::Value& sources = params[ModerationNames::Member::sources];
+        if (sources.isArray()) {
+            for (const Json::Value& element : sources) {
+                SourcesNotificationParams entry;
+                std::string error;
+                std::string action;
+                if (element.isMember(ModerationNames::Member::moderationSourceID)) {
+                    readJsonString(
+                        element, ModerationNames::Member::moderationSourceID, entry.moderationSourceID, error);
+                } else {
+                    error += "moderationSourceID required:";
+                }
+                if (element.isMember(ModerationNames::Member::action)) {
+                    readJsonString(element, ModerationNames::Member::action, action, error);
+                } else {
+                    error += "action required:";
+                }
+                entry.action = stringToModerationAction(action);
+                if (error.empty() && entry.action != ModerationAction::INVALID) {
+                    readJsonString(element, ModerationNames::Member::name, entry.name, error);
+                    list.push_back(std::move(entry));
+                } else {
+                    platform_->log(
+                        LOG_ROUTINE, "[ModerationModuleClient::handleSourcesNotification]: %s", error.c_str());
+                }
+            }
+        } else {
+            platform_->log(LOG_ROUTINE, "sources parameter should be array type");
+        }
+    }
+    if (listener_ == nullptr) {
+        platform_->log(LOG_ERROR, "[ModerationModuleClient::handleSourcesNotification]: listener not set");
+        throw ListenerNotConfiguredError(kModule, UP_LOCATION);
+    }
+    listener_->sourcesNotificationEvent(list);
+}
+
+void ModerationModuleClient::handleModerationStateNotification(const JsonRpcMessage& notification)
+{
+    std::string state;
+    std::string error;
+    readJsonString(notification.getParams(), ModerationNames::Member::moderationState, state, error);
+    if (!error.empty()) {
+        platform_->log(LOG_ROUTINE, "[ModerationModuleClient::handleModerationStateNotification]: %s", error.c_str());
+    }
+    ModerationStateNotificationParams record;
+    record.moderationState = stringToModerationState(state);
+    if (listener_ == nullptr) {
+        platform_->log(LOG_ERROR, "[ModerationModuleClient::handleModerationStateNotification]: listener not set");
+        throw ListenerNotConfiguredError(kModule, UP_LOCATION);
+    }
+    listener_->moderationStateNotificationEvent(record);
+}
+
+void ModerationModuleClient::handleWallpaperNotification(
+    const JsonRpcMessage& notification, const uint8_t* binary, uint32_t length)
+{
+    const Json::Value& params = notification.getParams();
+    WallpaperNotificationParams record;
+    std::string error;
+    if (params.isMember(ModerationNames::Member::displayID)) {
+        readJsonString(params, ModerationNames::Member::displayID, record.displayID, error);
+    } else {
+        error += "displayID required:";
+    }
+    if (!error.empty()) {
+        platform_->log(LOG_ERROR, "[ModerationModuleClient::handleWallpaperNotification]: %s", error.c_str());
+        return;
+    }
+    std::string mime;
+    readJsonUInt(params, ModerationNames::Member::horResolution, record.horResolution, error);
+    readJsonUInt(params, ModerationNames::Member::verResolution, record.verResolution, error);
+    readJsonString(params, ModerationNames::Member::mimeType, mime, error);
+    record.mimeType = stringToMimeType(mime);
+    if (!error.empty()) {
+        platform_->log(LOG_ROUTINE, "[ModerationModuleClient::handleWallpaperNotification]: %s", error.c_str());
+    }
+    if (binary == nullptr || length == 0) {
+        platform_->log(LOG_ERROR,
+            "[ModerationModuleClient::handleWallpaperNotification]: invalid parameter "
+            "binary information received");
+        return;
+    }
+    if (listener_ == nullptr) {
+        platform_->log(LOG_ERROR, "[ModerationModuleClient::handleWallpaperNotification]: listener not set");
+        throw ListenerNotConfiguredError(kModule, UP_LOCATION);
+    }
+    const uint32_t size = length;
+    listener_->wallpaperNotificationEvent(record, binary, size);
+}
 
 } // namespace unifiedprotocol

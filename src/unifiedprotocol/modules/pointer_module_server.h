@@ -1,5 +1,6 @@
 #pragma once
 // Placeholder: the module's full behaviour lives with the module.
+#include "unifiedprotocol/engine/json_rpc_id.h"
 #include "unifiedprotocol/engine/module.h"
 
 namespace unifiedprotocol {

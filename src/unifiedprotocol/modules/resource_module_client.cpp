@@ -1,10 +1,695 @@
 #include "unifiedprotocol/modules/resource_module_client.h"
 
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+#include "unifiedprotocol/engine/json_readers.h"
+#include "unifiedprotocol/engine/json_rpc_exception.h"
+#include "unifiedprotocol/engine/module_error.h"
+#include "unifiedprotocol/engine/platform.h"
+#include "unifiedprotocol/engine/protocol.h"
+#include "unifiedprotocol/engine/vocabulary.h"
+
 namespace unifiedprotocol {
 
-ResourceModuleClient::ResourceModuleClient(Platform* platform, Protocol* protocol) : Module(platform, protocol) {}
-ResourceModuleClient::~ResourceModuleClient() = default;
-void ResourceModuleClient::handleResponse(std::string, const JsonRpcMessage&, void*) {}
-void ResourceModuleClient::handleMessage(const JsonRpcMessage&, const uint8_t*, uint32_t) {}
+namespace {
+constexpr ModuleType kModule = MODULE_RESOURCE;
+constexpr const char* kAdditionFailed = "resourceAdditionFailed";
+} // namespace
+
+ResourceModuleClient::ResourceModuleClient(Platform* platform, Protocol* protocol) : Module(platform, protocol)
+{
+}
+
+ResourceModuleClient::~ResourceModuleClient()
+{
+    if (timerId_ > 0 && platform_ != nullptr)
+        platform_->unregisterTimer(timerId_);
+    if (listener_ != nullptr) {
+        try {
+            listener_->moduleRemovedEvent();
+        } catch (const std::exception& e) {
+            platform_->log(LOG_ERROR, "Error received in ResourceModuleClient deletion: %s", e.what());
+        } catch (...) {
+            platform_->log(LOG_ERROR, "Error received in ResourceModuleCient deletion");
+        }
+    } else {
+        platform_->log(LOG_ERROR, "~ResourceModuleClient:: EventListener not configured");
+    }
+}
+
+void ResourceModuleClient::setEventListener(ResourceModuleClientEventListener* listener)
+{
+    listener_ = listener;
+}
+
+ResourceModuleClient::ResourceModuleClientEventListener* ResourceModuleClient::getEventListener() const
+{
+    return listener_;
+}
+
+void ResourceModuleClient::validateEventListener(const char* operation)
+{
+    if (listener_ == nullptr) {
+        platform_->log(
+            LOG_ERROR, "[ResourceModuleClient: validateEventListener]: _eventListener not set (%s)", operation);
+        throw ListenerNotConfiguredError(kModule, UP_LOCATION);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Segment size and bandwidth
+
+uint32_t ResourceModuleClient::segmentSize() const
+{
+    return std::min(senderMaxSegmentSize_, remote_.maxSizeSegment);
+}
+
+uint32_t ResourceModuleClient::getNumberOfSegments(uint32_t bytes) const
+{
+    const uint32_t size = segmentSize();
+    if (size == 0)
+        return 0;
+    return bytes / size + (bytes % size != 0 ? 1 : 0);
+}
+
+// Saturates: a limit lowered below what this period already sent leaves no
+// budget rather than wrapping to a huge one.
+uint32_t ResourceModuleClient::getAvailableBandwidth() const
+{
+    return bytesSentThisPeriod_ >= bandwidthLimit_ ? 0 : bandwidthLimit_ - bytesSentThisPeriod_;
+}
+
+bool ResourceModuleClient::isBandwidthAvailable(const Resource& resource) const
+{
+    const uint32_t available = getAvailableBandwidth();
+    if (available < segmentSize() && available < resource.remaining) {
+        platform_->log(LOG_INFO, "[ResourceModuleClient: isBandwidthAvaialble]: available bandwidth = %u", available);
+        return false;
+    }
+    return true;
+}
+
+bool ResourceModuleClient::isResourceInPendingQueue(const std::string& resourceID) const
+{
+    return std::any_of(pending_.begin(), pending_.end(),
+        [&](const std::unique_ptr<Resource>& r) { return r->resourceID == resourceID; });
+}
+
+void ResourceModuleClient::awaitingErase(const std::string& resourceID)
+{
+    auto it = awaiting_.find(resourceID);
+    if (it != awaiting_.end())
+        awaiting_.erase(it);
+}
+
+void ResourceModuleClient::stopTimerWhenIdle()
+{
+    if (timerId_ > 0 && addQueue_.empty() && pending_.empty()) {
+        platform_->unregisterTimer(timerId_);
+        platform_->log(LOG_ROUTINE, "[ResourceModuleClient]: bandwidth timer %d stopped", timerId_);
+        timerId_ = 0;
+        bytesSentThisPeriod_ = 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Adding resources
+
+void ResourceModuleClient::validateResourceBufferingParameters(uint32_t totalSize)
+{
+    std::string detail;
+    if (senderMaxSegmentSize_ == 0)
+        detail += "Maximum Segment size at sender side is not configured";
+    if (remote_.maxSizeSegment == 0) {
+        detail += "Maximum Segment size from remote side is not configured";
+    }
+    if (remote_.maxSizeTotal == 0) {
+        detail += "Maximum Allowed resource size from remote side is not configured";
+    }
+    if (totalSize > remote_.maxSizeTotal) {
+        detail += "resource size exceeds the maximum size the receiver can handle";
+    }
+    if (!detail.empty()) {
+        platform_->log(LOG_ERROR, "[ResourceModuleClient: validateResourceBufferingParameters]: %s", detail.c_str());
+        throw ResourceBufferingParametersError(
+            kModule, senderMaxSegmentSize_, remote_.maxSizeSegment, remote_.maxSizeTotal, detail, UP_LOCATION);
+    }
+}
+
+void ResourceModuleClient::validateMimeType(const std::string& mimeType)
+{
+    const auto& types = remote_.supportedMimeTypes;
+    if (types.count(MIME_ANY) != 0 || types.count(stringToMimeType(mimeType)) != 0)
+        return;
+    platform_->log(LOG_ERROR, "[ResourceModuleClient: validateMimeType]: %s not supported", mimeType.c_str());
+    throw InvalidParameterError(kModule, ResourceNames::Member::mimeType, mimeType, UP_LOCATION);
+}
+
+void ResourceModuleClient::addResource(const ResourceDescription& description, uint32_t totalSize, void* context)
+{
+    validateEventListener("addResource");
+    if (description.resourceID.empty()) {
+        throw ParameterNotConfiguredError(kModule, ResourceNames::Member::resourceID, UP_LOCATION);
+    }
+    if (totalSize == 0)
+        throw ResourceBufferError(kModule, nullptr, 0, UP_LOCATION);
+    validateResourceBufferingParameters(totalSize);
+    validateMimeType(description.mimeType);
+    auto resource = std::make_unique<Resource>();
+    resource->resourceID = description.resourceID;
+    resource->description = description.description;
+    resource->mimeType = description.mimeType;
+    resource->totalSize = totalSize;
+    resource->remaining = totalSize;
+    resource->context = context;
+    startUpload(std::move(resource));
+}
+
+void ResourceModuleClient::addResource(
+    const ResourceDescription& description, uint8_t* buffer, uint32_t totalSize, void* context)
+{
+    validateEventListener("addResource");
+    if (description.resourceID.empty()) {
+        throw ParameterNotConfiguredError(kModule, ResourceNames::Member::resourceID, UP_LOCATION);
+    }
+    if (buffer == nullptr || totalSize == 0) {
+        throw ResourceBufferError(kModule, buffer, totalSize, UP_LOCATION);
+    }
+    validateResourceBufferingParameters(totalSize);
+    validateMimeType(description.mimeType);
+    auto resource = std::make_unique<Resource>();
+    resource->resourceID = description.resourceID;
+    resource->description = description.description;
+    resource->mimeType = description.mimeType;
+    resource->totalSize = totalSize;
+    resource->remaining = totalSize;
+    resource->context = context;
+    resource->buffer = buffer;
+    // The buffer becomes the module's only when the call succeeds: a failed
+    // first send leaves it with the caller, so the record must not free it.
+    Resource* record = resource.get();
+    startUpload(std::move(resource));
+    record->ownsBuffer = true;
+}
+
+void ResourceModuleClient::startUpload(std::unique_ptr<Resource> resource)
+{
+    if (timerId_ == 0) {
+        const int32_t id = platform_->registerTimer(protocol_, kPacingPeriodMs, this, false);
+        if (id > 0) {
+            timerId_ = id;
+            platform_->log(LOG_ROUTINE, "[ResourceModuleClient: addResource]: bandwidth timer %d started", id);
+        } else {
+            platform_->log(LOG_ERROR, "[ResourceModuleClient: addResource]: Timer not registered");
+        }
+    }
+    sendNextSegment(std::move(resource));
+}
+
+JsonRpcMessage ResourceModuleClient::generateAddResourceRequest(const Resource& r) const
+{
+    JsonRpcMessage message;
+    message.setType(JSONRPC_REQUEST);
+    message.setMethod(ResourceNames::Method::addResource);
+    Json::Value params(Json::objectValue);
+    params[ResourceNames::Member::resourceID] = r.resourceID;
+    params[ResourceNames::Member::description] = r.description;
+    params[ResourceNames::Member::mimeType] = r.mimeType;
+    params[ResourceNames::Member::totalSize] = r.totalSize;
+    params[ResourceNames::Member::nrOfSegments] = r.nrOfSegments;
+    params[ResourceNames::Member::segment] = r.segment + 1;
+    message.setParams(std::move(params));
+    return message;
+}
+
+void ResourceModuleClient::sendNextSegment(std::unique_ptr<Resource> resource)
+{
+    if (!isBandwidthAvailable(*resource)) {
+        platform_->log(
+            0, "[ResourceModuleClient: sendNextSegment]: %s waits for bandwidth", resource->resourceID.c_str());
+        pending_.push_back(std::move(resource));
+        return;
+    }
+    uint32_t length = std::min(segmentSize(), resource->remaining);
+    const uint32_t offset = resource->totalSize - resource->remaining;
+    std::vector<uint8_t> scratch;
+    const uint8_t* data = nullptr;
+    if (resource->buffer != nullptr) {
+        data = resource->buffer + offset; // the buffer already holds the segment
+    } else {
+        scratch.resize(length);
+        uint32_t bytesRead = 0;
+        listener_->getSegment(resource->resourceID, scratch.data(), length, offset, bytesRead);
+        length = std::min(length, bytesRead);
+        data = scratch.data();
+    }
+    if (length == 0) {
+        // No segment size left (the limits were withdrawn) or no bytes delivered:
+        // an empty segment would never finish the upload, so it ends here.
+        platform_->log(
+            3, "[ResourceModuleClient: sendNextSegment]: no bytes to send for %s", resource->resourceID.c_str());
+        throw ResourceBufferError(kModule, resource->buffer, 0, UP_LOCATION);
+    }
+    resource->nrOfSegments = resource->segment + 1 + getNumberOfSegments(resource->remaining - length);
+    JsonRpcMessage message = generateAddResourceRequest(*resource);
+    JsonRpcID id;
+    try {
+        id = protocol_->sendRequestMessage(message, this, resource->context, data, length);
+    } catch (const JsonRpcException& e) {
+        platform_->log(LOG_WARNING, "[ResourceModuleClient: addresource] %s", e.getText().c_str());
+        throw;
+    }
+    resource->remaining -= length;
+    resource->segment += 1;
+    bytesSentThisPeriod_ += length;
+    awaiting_.insert(resource->resourceID);
+    addQueue_[id] = std::move(resource);
+}
+
+// From a reply or a timer, where nobody can take an exception: a segment that
+// cannot be sent ends its upload and the listener hears of it.
+void ResourceModuleClient::sendNextSegmentOrReport(std::unique_ptr<Resource> resource)
+{
+    const std::string id = resource->resourceID;
+    void* context = resource->context;
+    try {
+        sendNextSegment(std::move(resource));
+    } catch (const Exception& e) {
+        platform_->log(
+            3, "[ResourceModuleClient: sendNextSegment]: upload of %s ended: %s", id.c_str(), e.getText().c_str());
+        reportUploadFailure(id, context, ERR_RESOURCE_ADDITION_FAILED, e.getMessage());
+    }
+}
+
+void ResourceModuleClient::reportUploadFailure(
+    const std::string& resourceID, void* context, ErrorCodes code, const std::string& message)
+{
+    AddResourceReply reply;
+    reply.received = true;
+    reply.code = code;
+    reply.message = message;
+    (void)resourceID; // an ended upload is reported without its id, as an error reply is
+    if (listener_ != nullptr) {
+        listener_->resourceAddedEvent(reply, context);
+    } else {
+        platform_->log(LOG_ERROR, "[ResourceModuleClient: reportUploadFailure]: _eventListener not set");
+    }
+}
+
+void ResourceModuleClient::timerEvent(int32_t timerId)
+{
+    if (timerId != timerId_ || timerId_ <= 0)
+        return;
+    bytesSentThisPeriod_ = 0;
+    std::deque<std::unique_ptr<Resource>> waiting;
+    waiting.swap(pending_);
+    std::deque<std::unique_ptr<Resource>> keep;
+    for (auto& resource : waiting) {
+        if (isBandwidthAvailable(*resource)) {
+            sendNextSegmentOrReport(std::move(resource));
+        } else {
+            keep.push_back(std::move(resource));
+        }
+    }
+    // Whatever arrived while the queue was walked stays behind the old entries.
+    for (auto& resource : pending_)
+        keep.push_back(std::move(resource));
+    pending_.swap(keep);
+    stopTimerWhenIdle();
+}
+
+// ---------------------------------------------------------------------------
+// Removing resources
+
+void ResourceModuleClient::removeResource(const std::string& resourceID, void* context)
+{
+    validateEventListener("removeResource");
+    if (resourceID.empty()) {
+        platform_->log(LOG_ERROR, "[ResourceModuleClient: removeResource]: resourceID must be set");
+        throw ParameterNotConfiguredError(kModule, ResourceNames::Member::resourceID, UP_LOCATION);
+    }
+    if (added_.count(resourceID) == 0 && awaiting_.count(resourceID) == 0 && !isResourceInPendingQueue(resourceID)) {
+        platform_->log(
+            LOG_INFO, "[ResourceModuleClient: removeResource] resourceID = %s not added", resourceID.c_str());
+        throw InvalidParameterError(kModule, ResourceNames::Member::resourceID, resourceID, UP_LOCATION);
+    }
+    JsonRpcMessage message;
+    message.setType(JSONRPC_REQUEST);
+    message.setMethod(ResourceNames::Method::removeResource);
+    Json::Value params(Json::objectValue);
+    params[ResourceNames::Member::resourceID] = resourceID;
+    message.setParams(std::move(params));
+    try {
+        const JsonRpcID id = protocol_->sendRequestMessage(message, this, context, nullptr, 0);
+        removeRequests_[id] = resourceID;
+    } catch (const JsonRpcException& e) {
+        platform_->log(LOG_WARNING, "[ResourceModuleClient: removeResource] %s", e.getText().c_str());
+        throw JsonError(kModule, e.getMessage(), UP_LOCATION);
+    }
+}
+
+void ResourceModuleClient::removeAllResources(void* context)
+{
+    validateEventListener("removeAllResources");
+    if (added_.empty()) {
+        platform_->log(LOG_ERROR, "[ResourceModuleClient: removeResource]: resourceID must be set");
+        throw ParameterNotConfiguredError(kModule, ResourceNames::Member::resourceID, UP_LOCATION);
+    }
+    JsonRpcMessage message;
+    message.setType(JSONRPC_REQUEST);
+    message.setMethod(ResourceNames::Method::removeAllResources);
+    try {
+        protocol_->sendRequestMessage(message, this, context, nullptr, 0);
+    } catch (const JsonRpcException& e) {
+        platform_->log(LOG_WARNING, "[ResourceModuleClient: removeAllResources] %s", e.getText().c_str());
+        throw JsonError(kModule, e.getMessage(), UP_LOCATION);
+    }
+}
+
+void ResourceModuleClient::setSenderMaxSegmentSize(uint32_t maxSegmentSize)
+{
+    if (maxSegmentSize > bandwidthLimit_) {
+        platform_->log(LOG_ERROR,
+            "[ResourceModuleClient::setSenderMaxSegmentSize]:maxSegmentSize supported is "
+            "%u Bytes",
+            kMaxSegmentSize);
+        throw InvalidParameterError(
+            kModule, "maxSegmentSize", "maxSegmentSize is greater than max bandwidth per second", UP_LOCATION);
+    }
+    if (maxSegmentSize > kMaxSegmentSize) {
+        platform_->log(LOG_ERROR,
+            "[ResourceModuleClient::setSenderMaxSegmentSize]:maxSegmentSize supported is "
+            "%u Bytes",
+            kMaxSegmentSize);
+        throw InvalidParameterError(kModule, "maxSegmentSize", std::to_string(maxSegmentSize), UP_LOCATION);
+    }
+    senderMaxSegmentSize_ = maxSegmentSize;
+    if (!addQueue_.empty() || !pending_.empty())
+        removeUnsendableResources();
+}
+
+void ResourceModuleClient::removeUnsendableResources()
+{
+    if (senderMaxSegmentSize_ != 0)
+        return;
+    std::vector<std::string> ids;
+    for (const auto& entry : addQueue_)
+        ids.push_back(entry.second->resourceID);
+    for (const auto& resource : pending_)
+        ids.push_back(resource->resourceID);
+    for (const std::string& id : ids)
+        removeResource(id, nullptr);
+}
+
+void ResourceModuleClient::setBandwidthLimit(uint32_t bandwidthLimit)
+{
+    if (bandwidthLimit < segmentSize()) {
+        platform_->log(LOG_WARNING,
+            "[ResourceModuleClient: setBandwidthLimit] bandwidth limit should be "
+            "greater than segment size");
+        throw InvalidParameterError(kModule, "bandwidthLimit", "is less than segment size", UP_LOCATION);
+    }
+    bandwidthLimit_ = bandwidthLimit;
+}
+
+bool ResourceModuleClient::doesResourceIDExist(const std::string& resourceID)
+{
+    if (added_.count(resourceID) != 0)
+        return true;
+    platform_->log(
+        1, "[ResourceModuleClient::doesResourceIDExist]: resourceID <<%s>> does not exist", resourceID.c_str());
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Replies
+
+void ResourceModuleClient::handleResponse(std::string method, const JsonRpcMessage& reply, void* context)
+{
+    try {
+        if (method == ResourceNames::Method::addResource) {
+            handleAddResourceReply(reply, context);
+        } else if (method == ResourceNames::Method::removeResource) {
+            handleRemoveResourceReply(reply, context);
+        } else if (method == ResourceNames::Method::removeAllResources) {
+            handleRemoveAllResourcesReply(reply, context);
+        }
+    } catch (const Json::LogicError& e) {
+        platform_->log(LOG_ERROR, "[ResourceModuleClient: handleResponse]: error in response parsing = %s", e.what());
+    }
+}
+
+void ResourceModuleClient::handleAddResourceReply(const JsonRpcMessage& reply, void* context)
+{
+    auto it = addQueue_.find(reply.getId());
+    if (it == addQueue_.end()) {
+        platform_->log(LOG_INFO,
+            "[ResourceModuleClient::handleAddResourceReply] Resource is not present in "
+            "_addResourceQueue");
+        stopTimerWhenIdle();
+        return;
+    }
+    std::unique_ptr<Resource> resource = std::move(it->second);
+    addQueue_.erase(it);
+    awaitingErase(resource->resourceID);
+    if (reply.getType() != JSONRPC_ERROR) {
+        if (resource->remaining > 0) {
+            sendNextSegmentOrReport(std::move(resource));
+            stopTimerWhenIdle();
+            return;
+        }
+        added_.insert(resource->resourceID);
+        AddResourceReply added;
+        added.resourceID = resource->resourceID;
+        void* ownContext = resource->context;
+        resource.reset();
+        if (listener_ != nullptr) {
+            listener_->resourceAddedEvent(added, ownContext);
+        } else {
+            platform_->log(LOG_ERROR, "[ResourceModuleClient::handleAddResourceReply]: _eventListener not set");
+        }
+    } else {
+        AddResourceReply failed;
+        parseErrorObject(reply, failed);
+        resource.reset();
+        if (listener_ != nullptr) {
+            listener_->resourceAddedEvent(failed, context);
+        } else {
+            platform_->log(LOG_ERROR, "[ResourceModuleClient::handleAddResourceReply]: _eventListener not set");
+        }
+    }
+    stopTimerWhenIdle();
+}
+
+void ResourceModuleClient::readOkReply(const JsonRpcMessage& reply, ErrorParams& error, const char* operation)
+{
+    if (reply.getType() == JSONRPC_ERROR) {
+        parseErrorObject(reply, error);
+        return;
+    }
+    const Json::Value& result = reply.getResult();
+    if (!result.isString()) {
+        platform_->log(LOG_ERROR, "[ResourceModuleClient: %s]: Invalid response", operation);
+    }
+    if (!(result.isString() && result.asString() == "OK")) {
+        platform_->log(LOG_ERROR, "[ResourceModuleClient: %s]: Invalid response : NotOK", operation);
+        error.received = true;
+        error.message = "NotOk";
+    }
+}
+
+void ResourceModuleClient::handleRemoveResourceReply(const JsonRpcMessage& reply, void* context)
+{
+    removeRequests_.erase(reply.getId());
+    validateEventListener("handleRemoveResourceReply");
+    ErrorParams error;
+    readOkReply(reply, error, "handleRemoveResourceReply");
+    // Always delivered, also while other uploads are in flight: a held-back
+    // reply would leave its caller waiting for an answer that never comes.
+    listener_->removeResourceReplyEvent(error, context);
+}
+
+void ResourceModuleClient::handleRemoveAllResourcesReply(const JsonRpcMessage& reply, void* context)
+{
+    ErrorParams error;
+    readOkReply(reply, error, "handleRemoveAllResourcesReply");
+    if (!error.received)
+        added_.clear();
+    validateEventListener("handleRemoveAllResourcesReply");
+    listener_->removeAllResourcesReplyEvent(error, context);
+}
+
+// ---------------------------------------------------------------------------
+// Messages from the server role
+
+void ResourceModuleClient::handleMessage(const JsonRpcMessage& message)
+{
+    handleMessage(message, nullptr, 0);
+}
+
+void ResourceModuleClient::handleMessage(const JsonRpcMessage& message, const uint8_t*, uint32_t)
+{
+    switch (message.getType()) {
+    case JSONRPC_REQUEST: handleRequest(message); break;
+    case JSONRPC_NOTIFICATION: handleNotification(message); break;
+    default: platform_->log(LOG_INFO, "[ResourceModule: handleMessage]: Invalid MessageType Received"); break;
+    }
+}
+
+void ResourceModuleClient::handleRequest(const JsonRpcMessage&)
+{
+    platform_->log(LOG_INFO,
+        "[ResourceModule: handleRequest]: Request Message is not valid for Resource "
+        "Client");
+}
+
+void ResourceModuleClient::handleNotification(const JsonRpcMessage& notification)
+{
+    try {
+        const std::string& method = notification.getMethod();
+        if (method == ResourceNames::Method::resourcesNotification) {
+            handleResourcesNotification(notification);
+        } else if (method == ResourceNames::Method::resourceRemovedNotification) {
+            if (getReason(notification) == kAdditionFailed) {
+                handleResourceAdditionFailedNotification(notification);
+            } else {
+                handleResourceRemovedNotification(notification);
+            }
+        }
+    } catch (const Json::LogicError& e) {
+        platform_->log(
+            LOG_ERROR, "[ResourceModuleClient: handleNotification]: error in notification parsing = %s", e.what());
+    }
+}
+
+std::string ResourceModuleClient::getReason(const JsonRpcMessage& notification)
+{
+    const Json::Value& params = notification.getParams();
+    if (params.isMember(ResourceNames::Member::reason) && !params[ResourceNames::Member::reason].isNull()) {
+        return params[ResourceNames::Member::reason].asString(); // numbers and booleans as text
+    }
+    return std::string();
+}
+
+void ResourceModuleClient::handleResourcesNotification(const JsonRpcMessage& notification)
+{
+    const Json::Value& params = notification.getParams();
+    ResourceBufferingParameters limits;
+    if (!params.isMember(ResourceNames::Member::maxSizeTotal) ||
+        !params[ResourceNames::Member::maxSizeTotal].isUInt()) {
+        platform_->log(LOG_ERROR, "[ResourceModuleClient::handleResourcesNotification]: Invalid maxSizeTotal");
+        return;
+    }
+    limits.maxSizeTotal = params[ResourceNames::Member::maxSizeTotal].asUInt();
+    if (!params.isMember(ResourceNames::Member::maxSizeSegment) ||
+        !params[ResourceNames::Member::maxSizeSegment].isUInt()) {
+        platform_->log(LOG_ERROR, "[ResourceModuleClient::handleResourcesNotification]: Invalid maxSizeSegment");
+        return;
+    }
+    limits.maxSizeSegment = params[ResourceNames::Member::maxSizeSegment].asUInt();
+    if (!params.isMember(ResourceNames::Member::supportedMimeTypes)) {
+        platform_->log(LOG_ERROR,
+            "[ResourceModuleClient::handleResourcesNotification]: Invalid "
+            "supportedMimeTypes");
+        return;
+    }
+    const Json::Value& types = params[ResourceNames::Member::supportedMimeTypes];
+    if (types.isString()) {
+        limits.supportedMimeTypes.insert(stringToMimeType(types.asString()));
+    } else if (types.isArray()) {
+        for (const Json::Value& type : types) {
+            if (!type.isString()) {
+                platform_->log(LOG_WARNING,
+                    "[ResourceModuleClient::handleResourcesNotification]: supportedMimeTypes "
+                    "should be required type");
+                return;
+            }
+            limits.supportedMimeTypes.insert(stringToMimeType(type.asString()));
+        }
+    }
+    remote_ = limits;
+    validateEventListener("handleResourcesNotification");
+    listener_->resourcesNotificationEvent(remote_);
+}
+
+void ResourceModuleClient::handleResourceRemovedNotification(const JsonRpcMessage& notification)
+{
+    const Json::Value& params = notification.getParams();
+    std::set<std::string> ids;
+    if (params.isMember(ResourceNames::Member::resourcesID)) {
+        const Json::Value& value = params[ResourceNames::Member::resourcesID];
+        if (value.isString()) {
+            ids.insert(value.asString());
+        } else if (value.isArray()) {
+            for (const Json::Value& element : value) {
+                if (element.isString()) {
+                    ids.insert(element.asString());
+                } else {
+                    platform_->log(LOG_WARNING,
+                        "[ResourceModuleClient: handleResourceRemovedNotification]: "
+                        "resourceID should be string");
+                }
+            }
+        }
+    } else {
+        platform_->log(LOG_ERROR,
+            "[ResourceModuleClient: handleResourceRemovedNotification]: Invalid "
+            "resource ID");
+    }
+    if (params.isMember(ResourceNames::Member::reason) && !params[ResourceNames::Member::reason].isString()) {
+        platform_->log(LOG_WARNING,
+            "[ResourceModuleClient: handleResourceRemovedNotification]: reason should be "
+            "string");
+    }
+    for (const std::string& id : ids)
+        added_.erase(id);
+    validateEventListener("handleResourceRemovedNotification");
+    listener_->resourceRemovedNotificationEvent(ids);
+}
+
+void ResourceModuleClient::handleResourceAdditionFailedNotification(const JsonRpcMessage& notification)
+{
+    const Json::Value& params = notification.getParams();
+    if (!params.isMember(ResourceNames::Member::resourcesID)) {
+        platform_->log(LOG_ERROR,
+            "[ResourceModuleClient: handleResourceAdditionFailedNotification]: Invalid "
+            "resource ID");
+        return;
+    }
+    const Json::Value& value = params[ResourceNames::Member::resourcesID];
+    std::set<std::string> ids;
+    if (!value.isArray()) {
+        platform_->log(LOG_WARNING,
+            "[ResourceModuleClient: handleResourceAdditionFailedNotification]: param "
+            "should be array type");
+    } else {
+        for (const Json::Value& element : value) {
+            if (!element.isString()) {
+                platform_->log(LOG_WARNING,
+                    "[ResourceModuleClient: handleResourceAdditionFailedNotification]: "
+                    "resourceID should be string type");
+                continue;
+            }
+            const std::string id = element.asString();
+            ids.insert(id);
+            for (auto it = addQueue_.begin(); it != addQueue_.end();) {
+                if (it->second->resourceID == id) {
+                    awaitingErase(id);
+                    it = addQueue_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
+                               [&](const std::unique_ptr<Resource>& r) { return r->resourceID == id; }),
+                pending_.end());
+        }
+        stopTimerWhenIdle();
+    }
+    validateEventListener("handleResourceAdditionFailedNotification");
+    listener_->resourceRemovedNotificationEvent(ids);
+}
 
 } // namespace unifiedprotocol
