@@ -44,15 +44,15 @@ struct ClientEvents : Client::ModerationModuleClientEventListener {
         events.push_back("state");
         state = p;
     }
-    void sendThumbnailRequestEvent(std::shared_ptr<Client::IncomingSendThumbnail> r, uint32_t size,
-                                   const uint8_t* image) override
+    void sendThumbnailRequestEvent(
+        std::shared_ptr<Client::IncomingSendThumbnail> r, uint32_t size, const uint8_t* image) override
     {
         events.push_back("thumbnail");
         thumbnail = r;
         image_.assign(reinterpret_cast<const char*>(image), size);
     }
-    void wallpaperNotificationEvent(const WallpaperNotificationParams& p, const uint8_t* image,
-                                    const uint32_t& size) override
+    void wallpaperNotificationEvent(
+        const WallpaperNotificationParams& p, const uint8_t* image, const uint32_t& size) override
     {
         events.push_back("wallpaper");
         wallpaper = p;
@@ -151,7 +151,7 @@ protected:
         session.pump();
     }
     void serverSends(JsonRpcMessageType type, const std::string& method, const Json::Value& params,
-                     const std::string& binary = std::string())
+        const std::string& binary = std::string())
     {
         JsonRpcMessage message;
         message.setType(type);
@@ -249,50 +249,50 @@ TEST(ModerationGoldenTest, ModeratorRequests)
 {
     const GoldenCase cases[] = {
         {"start", [](Client& c) { c.startModeration(nullptr); },
-         R"({"id":2,"jsonrpc":"2.0","method":"moderation.startModeration"})"},
+            R"({"id":2,"jsonrpc":"2.0","method":"moderation.startModeration"})"},
         {"add",
-         [](Client& c) {
-             AddSourceToDisplayParams p;
-             p.moderationSourceID = "src-1";
-             p.displayID = "disp-1";
-             p.positionX = -5;
-             p.positionY = 40;
-             p.fullscreen = true;
-             c.addSourceToDisplay(p, nullptr);
-         },
-         R"({"id":2,"jsonrpc":"2.0","method":"moderation.addSourceToDisplay","params":{"displayID":"disp-1",)"
-         R"("fullscreen":true,"moderationSourceID":"src-1","positionX":-5,"positionY":40}})"},
+            [](Client& c) {
+                AddSourceToDisplayParams p;
+                p.moderationSourceID = "src-1";
+                p.displayID = "disp-1";
+                p.positionX = -5;
+                p.positionY = 40;
+                p.fullscreen = true;
+                c.addSourceToDisplay(p, nullptr);
+            },
+            R"({"id":2,"jsonrpc":"2.0","method":"moderation.addSourceToDisplay","params":{"displayID":"disp-1",)"
+            R"("fullscreen":true,"moderationSourceID":"src-1","positionX":-5,"positionY":40}})"},
         {"remove",
-         [](Client& c) {
-             RemoveSourceFromDisplayParams p;
-             p.moderationSourceID = "src-1";
-             p.displayID = "disp-1";
-             c.removeSourceFromDisplay(p, nullptr);
-         },
-         R"({"id":2,"jsonrpc":"2.0","method":"moderation.removeSourceFromDisplay","params":{"displayID":"disp-1",)"
-         R"("moderationSourceID":"src-1"}})"},
+            [](Client& c) {
+                RemoveSourceFromDisplayParams p;
+                p.moderationSourceID = "src-1";
+                p.displayID = "disp-1";
+                c.removeSourceFromDisplay(p, nullptr);
+            },
+            R"({"id":2,"jsonrpc":"2.0","method":"moderation.removeSourceFromDisplay","params":{"displayID":"disp-1",)"
+            R"("moderationSourceID":"src-1"}})"},
         {"register",
-         [](Client& c) {
-             RegisterSourcesForThumbnailsParams p;
-             p.sources.resize(1);
-             p.sources[0].moderationSourceID = "src-1";
-             c.registerSourcesForThumbnails(p, nullptr);
-         },
-         R"({"id":2,"jsonrpc":"2.0","method":"moderation.registerSourcesForThumbnails","params":{"sources":[)"
-         R"({"horResolution":320,"mimeType":"image/jpg","moderationSourceID":"src-1","timeInterval":500,)"
-         R"("verResolution":180}]}})"},
+            [](Client& c) {
+                RegisterSourcesForThumbnailsParams p;
+                p.sources.resize(1);
+                p.sources[0].moderationSourceID = "src-1";
+                c.registerSourcesForThumbnails(p, nullptr);
+            },
+            R"({"id":2,"jsonrpc":"2.0","method":"moderation.registerSourcesForThumbnails","params":{"sources":[)"
+            R"({"horResolution":320,"mimeType":"image/jpg","moderationSourceID":"src-1","timeInterval":500,)"
+            R"("verResolution":180}]}})"},
         {"register nothing", [](Client& c) { c.registerSourcesForThumbnails({}, nullptr); },
-         R"({"id":2,"jsonrpc":"2.0","method":"moderation.registerSourcesForThumbnails","params":{"sources":null}})"},
+            R"({"id":2,"jsonrpc":"2.0","method":"moderation.registerSourcesForThumbnails","params":{"sources":null}})"},
         {"unregister",
-         [](Client& c) {
-             UnregisterSourcesForThumbnailsParams p;
-             p.sources.resize(2);
-             p.sources[0].moderationSourceID = "a";
-             p.sources[1].moderationSourceID = "b";
-             c.unregisterSourcesForThumbnails(p, nullptr);
-         },
-         R"({"id":2,"jsonrpc":"2.0","method":"moderation.unregisterSourcesForThumbnails","params":{"sources":[)"
-         R"({"moderationSourceID":"a"},{"moderationSourceID":"b"}]}})"},
+            [](Client& c) {
+                UnregisterSourcesForThumbnailsParams p;
+                p.sources.resize(2);
+                p.sources[0].moderationSourceID = "a";
+                p.sources[1].moderationSourceID = "b";
+                c.unregisterSourcesForThumbnails(p, nullptr);
+            },
+            R"({"id":2,"jsonrpc":"2.0","method":"moderation.unregisterSourcesForThumbnails","params":{"sources":[)"
+            R"({"moderationSourceID":"a"},{"moderationSourceID":"b"}]}})"},
     };
     for (const auto& c : cases) {
         ClientEvents events;
@@ -311,8 +311,8 @@ TEST_F(ModerationModuleTest, StopCarriesTheGrantedId)
     session.mark();
     client->stopModeration("mod-7", nullptr);
     EXPECT_EQ(session.lastClientText(),
-              R"({"id":3,"jsonrpc":"2.0","method":"moderation.stopModeration","params":{"moderationID":"mod-7"}})"
-              "\n");
+        R"({"id":3,"jsonrpc":"2.0","method":"moderation.stopModeration","params":{"moderationID":"mod-7"}})"
+        "\n");
 }
 
 struct ServerGoldenCase {
@@ -326,69 +326,69 @@ TEST(ModerationGoldenTest, ReceiverNotifications)
 {
     const ServerGoldenCase cases[] = {
         {"state",
-         [](Server& s) {
-             ModerationStateNotificationParams p;
-             p.moderationState = ModerationModuleState::ENABLED;
-             s.moderationStateNotification(p);
-         },
-         R"({"jsonrpc":"2.0","method":"moderation.moderationStateNotification","params":{"moderationState":"ENABLED"}})",
-         ""},
+            [](Server& s) {
+                ModerationStateNotificationParams p;
+                p.moderationState = ModerationModuleState::ENABLED;
+                s.moderationStateNotification(p);
+            },
+            R"({"jsonrpc":"2.0","method":"moderation.moderationStateNotification","params":{"moderationState":"ENABLED"}})",
+            ""},
         {"sources",
-         [](Server& s) {
-             s.sourcesNotifications({{"src-1", "Laptop", ModerationAction::SHARE},
-                                     {"src-2", "Tablet", ModerationAction::DISCONNECT}});
-         },
-         R"({"jsonrpc":"2.0","method":"moderation.sourcesNotification","params":{"sources":[{"action":"SHARE",)"
-         R"("moderationSourceID":"src-1","name":"Laptop"},{"action":"DISCONNECT","moderationSourceID":"src-2",)"
-         R"("name":"Tablet"}]}})",
-         ""},
+            [](Server& s) {
+                s.sourcesNotifications(
+                    {{"src-1", "Laptop", ModerationAction::SHARE}, {"src-2", "Tablet", ModerationAction::DISCONNECT}});
+            },
+            R"({"jsonrpc":"2.0","method":"moderation.sourcesNotification","params":{"sources":[{"action":"SHARE",)"
+            R"("moderationSourceID":"src-1","name":"Laptop"},{"action":"DISCONNECT","moderationSourceID":"src-2",)"
+            R"("name":"Tablet"}]}})",
+            ""},
         {"displays",
-         [](Server& s) {
-             DisplayNotificationParams p;
-             p.displays.resize(2);
-             p.displays[0].displayID = "d1";
-             p.displays[0].name = "Left";
-             p.displays[0].width = 1920;
-             p.displays[0].height = 1080;
-             p.displays[0].sources.resize(1);
-             p.displays[0].sources[0].moderationSourceID = "src-1";
-             p.displays[0].sources[0].width = 0.5;
-             p.displays[0].sources[0].height = 1.0;
-             p.displays[0].sources[0].animationType = "fade";
-             p.displays[1].displayID = "d2";
-             s.displayNotifications(p, nullptr);
-         },
-         R"({"jsonrpc":"2.0","method":"moderation.displayNotification","params":{"displays":[{"displayID":"d1",)"
-         R"("height":1080,"name":"Left","positionX":0,"positionY":0,"sources":[{"animationTime":500,)"
-         R"("animationType":"fade","height":1.0,"moderationSourceID":"src-1","positionX":0.0,"positionY":0.0,)"
-         R"("width":0.5}],"width":1920},{"displayID":"d2","height":0,"name":"","positionX":0,"positionY":0,)"
-         R"("sources":null,"width":0}]}})",
-         ""},
+            [](Server& s) {
+                DisplayNotificationParams p;
+                p.displays.resize(2);
+                p.displays[0].displayID = "d1";
+                p.displays[0].name = "Left";
+                p.displays[0].width = 1920;
+                p.displays[0].height = 1080;
+                p.displays[0].sources.resize(1);
+                p.displays[0].sources[0].moderationSourceID = "src-1";
+                p.displays[0].sources[0].width = 0.5;
+                p.displays[0].sources[0].height = 1.0;
+                p.displays[0].sources[0].animationType = "fade";
+                p.displays[1].displayID = "d2";
+                s.displayNotifications(p, nullptr);
+            },
+            R"({"jsonrpc":"2.0","method":"moderation.displayNotification","params":{"displays":[{"displayID":"d1",)"
+            R"("height":1080,"name":"Left","positionX":0,"positionY":0,"sources":[{"animationTime":500,)"
+            R"("animationType":"fade","height":1.0,"moderationSourceID":"src-1","positionX":0.0,"positionY":0.0,)"
+            R"("width":0.5}],"width":1920},{"displayID":"d2","height":0,"name":"","positionX":0,"positionY":0,)"
+            R"("sources":null,"width":0}]}})",
+            ""},
         {"no displays", [](Server& s) { s.displayNotifications({}, nullptr); },
-         R"({"jsonrpc":"2.0","method":"moderation.displayNotification"})", ""},
+            R"({"jsonrpc":"2.0","method":"moderation.displayNotification"})", ""},
         {"wallpaper",
-         [](Server& s) {
-             WallpaperNotificationParams p;
-             p.displayID = "d1";
-             p.mimeType = MIME_IMAGE_PNG;
-             const uint32_t size = 4;
-             s.sendWallpaper(p, reinterpret_cast<const uint8_t*>("\x89PNG"), size);
-         },
-         R"({"jsonrpc":"2.0","method":"moderation.wallpaperNotification","params":{"displayID":"d1",)"
-         R"("horResolution":1280,"mimeType":"image/png","verResolution":720}})",
-         "\x89PNG"},
+            [](Server& s) {
+                WallpaperNotificationParams p;
+                p.displayID = "d1";
+                p.mimeType = MIME_IMAGE_PNG;
+                const uint32_t size = 4;
+                s.sendWallpaper(p, reinterpret_cast<const uint8_t*>("\x89PNG"), size);
+            },
+            R"({"jsonrpc":"2.0","method":"moderation.wallpaperNotification","params":{"displayID":"d1",)"
+            R"("horResolution":1280,"mimeType":"image/png","verResolution":720}})",
+            "\x89PNG"},
         {"thumbnail",
-         [](Server& s) {
-             s.sourcesNotifications({{"src-1", "Laptop", ModerationAction::SHARE}});
-             ModerationSendThumbnailParams p;
-             p.moderationSourceID = "src-1";
-             p.horResolution = 640;
-             p.verResolution = 360;
-             s.sendThumbnail(p, 3, reinterpret_cast<const uint8_t*>("\xff\xd8\xff"), nullptr);
-         },
-         R"({"id":1,"jsonrpc":"2.0","method":"moderation.sendThumbnail","params":{"horResolution":640,)"
-         R"("mimeType":"image/jpg","moderationSourceID":"src-1","verResolution":360}})",
-         "\xff\xd8\xff"},
+            [](Server& s) {
+                s.sourcesNotifications({{"src-1", "Laptop", ModerationAction::SHARE}});
+                ModerationSendThumbnailParams p;
+                p.moderationSourceID = "src-1";
+                p.horResolution = 640;
+                p.verResolution = 360;
+                s.sendThumbnail(p, 3, reinterpret_cast<const uint8_t*>("\xff\xd8\xff"), nullptr);
+            },
+            R"({"id":1,"jsonrpc":"2.0","method":"moderation.sendThumbnail","params":{"horResolution":640,)"
+            R"("mimeType":"image/jpg","moderationSourceID":"src-1","verResolution":360}})",
+            "\xff\xd8\xff"},
     };
     for (const auto& c : cases) {
         ServerEvents events;
@@ -410,7 +410,7 @@ TEST(ModerationGoldenTest, ReceiverNotifications)
 TEST_F(ModerationModuleTest, StartAndStopModeration)
 {
     startModeration("mod-1");
-    EXPECT_EQ(clientEvents.events, std::vector<std::string>{"start"});
+    EXPECT_EQ(clientEvents.events, std::vector<std::string> {"start"});
     EXPECT_FALSE(clientEvents.start.received);
     EXPECT_EQ(clientEvents.start.moderationID, "mod-1");
     EXPECT_EQ(client->moderationID(), "mod-1");
@@ -483,7 +483,7 @@ TEST_F(ModerationModuleTest, PlacesSourcesAndRegistersThumbnails)
     client->unregisterSourcesForThumbnails(unreg, nullptr);
     session.pump();
 
-    EXPECT_EQ(serverEvents.events, (std::vector<std::string>{"add", "remove", "register", "unregister"}));
+    EXPECT_EQ(serverEvents.events, (std::vector<std::string> {"add", "remove", "register", "unregister"}));
     EXPECT_EQ(serverEvents.add->params.moderationSourceID, "src-1");
     EXPECT_EQ(serverEvents.add->params.positionY, 4);
     EXPECT_TRUE(serverEvents.add->params.fullscreen);
@@ -498,7 +498,7 @@ TEST_F(ModerationModuleTest, PlacesSourcesAndRegistersThumbnails)
     server->registerSourcesForThumbnailsReply(serverEvents.registration.get());
     server->unregisterSourcesForThumbnailsReply(serverEvents.unregistration.get());
     session.pump();
-    EXPECT_EQ(clientEvents.events, (std::vector<std::string>{"add", "remove", "register", "unregister"}));
+    EXPECT_EQ(clientEvents.events, (std::vector<std::string> {"add", "remove", "register", "unregister"}));
     EXPECT_FALSE(clientEvents.last.received);
 }
 
@@ -520,7 +520,7 @@ TEST_F(ModerationModuleTest, ReceiverNotificationsReachTheModerator)
     server->sendWallpaper(wallpaper, reinterpret_cast<const uint8_t*>(png.data()), size);
     session.pump();
 
-    EXPECT_EQ(clientEvents.events, (std::vector<std::string>{"state", "sources", "displays", "wallpaper"}));
+    EXPECT_EQ(clientEvents.events, (std::vector<std::string> {"state", "sources", "displays", "wallpaper"}));
     EXPECT_EQ(clientEvents.state.moderationState, ModerationModuleState::ENABLED);
     ASSERT_EQ(clientEvents.sources.size(), 1u);
     EXPECT_EQ(clientEvents.sources[0].action, ModerationAction::SHARE);
@@ -548,7 +548,7 @@ TEST_F(ModerationModuleTest, ThumbnailsOfSharedSourcesAreAnsweredOnce)
     clientEvents.thumbnail->sendReply();
     EXPECT_THROW(clientEvents.thumbnail->sendReply(), InvalidOperationError);
     session.pump();
-    EXPECT_EQ(serverEvents.events, std::vector<std::string>{"thumbnailReply"});
+    EXPECT_EQ(serverEvents.events, std::vector<std::string> {"thumbnailReply"});
     EXPECT_FALSE(serverEvents.thumbnailReply.received);
 }
 
@@ -579,8 +579,7 @@ TEST_F(ModerationModuleTest, ImageSizesAreBounded)
     session.mark();
     EXPECT_THROW(server->sendThumbnail(params, 0, big.data(), nullptr), InvalidParameterError);
     EXPECT_THROW(server->sendThumbnail(params, 1, nullptr, nullptr), InvalidParameterError);
-    EXPECT_THROW(server->sendThumbnail(params, Server::kMaxImageSize + 1, big.data(), nullptr),
-                 InvalidParameterError);
+    EXPECT_THROW(server->sendThumbnail(params, Server::kMaxImageSize + 1, big.data(), nullptr), InvalidParameterError);
     // The packet framing takes at most 2 MiB of text and image: a larger image
     // within the module's own 5 MiB bound is refused rather than lost.
     EXPECT_THROW(server->sendThumbnail(params, 2097152, big.data(), nullptr), InvalidParameterError);
@@ -600,9 +599,10 @@ TEST_F(ModerationModuleTest, SourcesNotificationsRefuseBadEntries)
     EXPECT_THROW(server->sourcesNotifications({}), ParameterNotConfiguredError);
     EXPECT_THROW(server->sourcesNotifications({{"", "", ModerationAction::SHARE}}), ParameterNotConfiguredError);
     // The first entry is applied before the second is refused; nothing is sent.
-    EXPECT_THROW(server->sourcesNotifications({{"a", "", ModerationAction::SHARE}, {"b", "", ModerationAction::INVALID}}),
-                 ParameterNotConfiguredError);
-    EXPECT_EQ(server->sharedSources(), std::set<std::string>{"a"});
+    EXPECT_THROW(
+        server->sourcesNotifications({{"a", "", ModerationAction::SHARE}, {"b", "", ModerationAction::INVALID}}),
+        ParameterNotConfiguredError);
+    EXPECT_EQ(server->sharedSources(), std::set<std::string> {"a"});
     EXPECT_TRUE(session.serverSent().empty());
 }
 
@@ -617,8 +617,9 @@ TEST_F(ModerationModuleTest, ReplyOperationsAnswerEveryTimeTheyAreCalled)
     const auto packets = session.serverSent();
     ASSERT_EQ(packets.size(), 2u);
     EXPECT_EQ(packets[0].text, packets[1].text);
-    EXPECT_EQ(packets[0].text, R"({"id":2,"jsonrpc":"2.0","result":{"moderationID":"m"}})"
-                               "\n");
+    EXPECT_EQ(packets[0].text,
+        R"({"id":2,"jsonrpc":"2.0","result":{"moderationID":"m"}})"
+        "\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -674,7 +675,7 @@ TEST_F(ModerationModuleTest, AnyStartReplyEndsThePendingStart)
         session.pair.server->sendResponseMessage(reply);
         session.pump();
         EXPECT_FALSE(client->isStartPending()) << c.name;
-        ASSERT_EQ(clientEvents.events, std::vector<std::string>{"start"}) << c.name;
+        ASSERT_EQ(clientEvents.events, std::vector<std::string> {"start"}) << c.name;
         EXPECT_EQ(clientEvents.start.received, c.received) << c.name;
         EXPECT_EQ(clientEvents.start.code, c.code) << c.name;
         EXPECT_EQ(clientEvents.start.message, c.message) << c.name;
@@ -728,8 +729,8 @@ TEST_F(ModerationModuleTest, ReceiverValidatesRequests)
     numeric[M::moderationID] = 12;
     clientSendsRequest(ModerationNames::Method::stopModeration, numeric);
     EXPECT_EQ(session.lastServerText(),
-              R"({"error":{"code":1004,"message":"Invalid parameter received"},"id":2,"jsonrpc":"2.0"})"
-              "\n");
+        R"({"error":{"code":1004,"message":"Invalid parameter received"},"id":2,"jsonrpc":"2.0"})"
+        "\n");
 
     Json::Value add(Json::objectValue);
     add[M::moderationSourceID] = "s";
@@ -767,8 +768,8 @@ TEST_F(ModerationModuleTest, ReceiverWithoutListenerAnswers1001)
     const auto packets = session.serverSent();
     ASSERT_FALSE(packets.empty());
     EXPECT_EQ(packets.front().text,
-              R"({"error":{"code":1001,"message":"Module listerner not configured"},"id":2,"jsonrpc":"2.0"})"
-              "\n");
+        R"({"error":{"code":1001,"message":"Module listerner not configured"},"id":2,"jsonrpc":"2.0"})"
+        "\n");
     EXPECT_TRUE(session.pair.platform.hasLog("Listener is not configured for the module"));
 }
 
@@ -787,7 +788,7 @@ TEST_F(ModerationModuleTest, ModeratorReadsThumbnailRequestsLeniently)
     EXPECT_EQ(clientEvents.thumbnail->params.horResolution, 500u);
 
     clientEvents.thumbnail.reset();
-    serverSends(JSONRPC_REQUEST, ModerationNames::Method::sendThumbnail, params);  // no image
+    serverSends(JSONRPC_REQUEST, ModerationNames::Method::sendThumbnail, params); // no image
     EXPECT_FALSE(clientEvents.thumbnail);
     EXPECT_TRUE(session.clientSent().empty());
 
@@ -848,8 +849,8 @@ TEST_F(ModerationModuleTest, ModuleRemovalTellsBothListeners)
 {
     session.pair.client->removeOptionalModule(MODULE_MODERATION, ROLE_CLIENT);
     session.pair.server->removeOptionalModule(MODULE_MODERATION, ROLE_SERVER);
-    EXPECT_EQ(clientEvents.events, std::vector<std::string>{"removed"});
-    EXPECT_EQ(serverEvents.events, std::vector<std::string>{"removed"});
+    EXPECT_EQ(clientEvents.events, std::vector<std::string> {"removed"});
+    EXPECT_EQ(serverEvents.events, std::vector<std::string> {"removed"});
 }
 
 } // namespace

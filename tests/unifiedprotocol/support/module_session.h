@@ -29,13 +29,11 @@ public:
     // server (server role) end; either may come back null for an unsupported
     // version.
     void createModules(ModuleType type);
-    template <typename T>
-    T* clientModule(ModuleType type)
+    template <typename T> T* clientModule(ModuleType type)
     {
         return dynamic_cast<T*>(pair.client->getOptionalModule(type, ROLE_CLIENT));
     }
-    template <typename T>
-    T* serverModule(ModuleType type)
+    template <typename T> T* serverModule(ModuleType type)
     {
         return dynamic_cast<T*>(pair.server->getOptionalModule(type, ROLE_SERVER));
     }
