@@ -42,6 +42,14 @@ public:
     // costly texts (serialised messages) that would be discarded.
     virtual bool wantsLog(int32_t level) const { return true; }
 
+    // Hosts that deliver channel readiness on another thread than their timer
+    // events serialise the two here: a networked channel holds this lock
+    // around each readiness or loss report it makes from its poll, and the
+    // authentication handler around the steps a passcode starts. Not
+    // recursive; the default takes no lock.
+    virtual void lockCallbackMutex() {}
+    virtual void unlockCallbackMutex() {}
+
     virtual std::string getSessionId() = 0;
     // The protocol.connect "time" parameter (omitted when empty).
     virtual std::string getTime() = 0;
