@@ -2,6 +2,7 @@
 // the end of a session, all on the virtual clock.
 #include "unifiedprotocol/engine/base_module.h"
 #include "unifiedprotocol/support/recording_module.h"
+#include "unifiedprotocol/support/session_hosts.h"
 #include "unifiedprotocol/support/session_pair.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,9 @@ void allowResume(SessionPair& pair)
     CapsNotificationParams caps;
     caps.canResumeSession = true;
     ASSERT_NE(pair.client->getBaseModule(), nullptr);
+    // Announcing capabilities needs a listener; this one outlives every pair.
+    static BaseEvents listener;
+    pair.client->getBaseModule()->setEventListener(&listener);
     pair.client->getBaseModule()->setCapability(caps);
     JsonRpcMessage notification;
     notification.setType(JSONRPC_NOTIFICATION);
