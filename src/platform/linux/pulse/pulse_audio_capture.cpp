@@ -137,7 +137,7 @@ bool WaitFor(pa_threaded_mainloop* loop, Ready ready)
 
 int InitAudioCapParam(int16_t channels, int16_t bits)
 {
-    if (channels < 1 || channels > PA_CHANNELS_MAX)
+    if (channels < 1 || channels > static_cast<int>(PA_CHANNELS_MAX))
         return -1;
     if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
         bits = 16;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -150,12 +151,12 @@ struct CDLCap::Impl {
         } else {
             // Nearest pixel, sampled at the centre of each target pixel.
             scaled.resize(static_cast<size_t>(width) * height * 4);
+            uint8_t* out = scaled.data();
             for (int y = 0; y < height; ++y) {
                 const int sy = static_cast<int>((2LL * y + 1) * rect.height / (2LL * height));
-                const auto* row = reinterpret_cast<const uint32_t*>(pixels + sy * stride);
-                auto* out = reinterpret_cast<uint32_t*>(scaled.data()) + static_cast<size_t>(y) * width;
-                for (int x = 0; x < width; ++x)
-                    out[x] = row[(2LL * x + 1) * rect.width / (2LL * width)];
+                const uint8_t* row = pixels + static_cast<ptrdiff_t>(sy) * stride;
+                for (int x = 0; x < width; ++x, out += 4)
+                    std::memcpy(out, row + 4 * ((2LL * x + 1) * rect.width / (2LL * width)), 4);
             }
             block.data = scaled.data();
         }

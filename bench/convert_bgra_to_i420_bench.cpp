@@ -1,0 +1,59 @@
+// BGRA to I420 at 1920x1080: our conversion against libyuv's ARGBToI420 on
+// the same photograph-like frame, one thread each.
+
+#include "capture/convert_bgra_to_i420.h"
+
+#include "capture/support/test_frames.h"
+#include "ratio_main.h"
+
+#include <libyuv/convert.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+struct Buffers {
+    std::vector<uint8_t> frame = capture_test::PhotoFrame(kWidth, kHeight, 1);
+    std::vector<uint8_t> y = std::vector<uint8_t>(kWidth * kHeight);
+    std::vector<uint8_t> u = std::vector<uint8_t>(kWidth * kHeight / 4);
+    std::vector<uint8_t> v = std::vector<uint8_t>(kWidth * kHeight / 4);
+};
+
+void SetCounters(benchmark::State& state)
+{
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 4);
+}
+
+void BM_Ours(benchmark::State& state)
+{
+    Buffers b;
+    uint8_t* dst[3] = {b.y.data(), b.u.data(), b.v.data()};
+    const int32_t steps[3] = {kWidth, kWidth / 2, kWidth / 2};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ConvertBgraToI420(b.frame.data(), 4 * kWidth, dst, steps, kWidth, kHeight));
+        benchmark::ClobberMemory();
+    }
+    SetCounters(state);
+}
+
+void BM_Libyuv(benchmark::State& state)
+{
+    Buffers b;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(libyuv::ARGBToI420(b.frame.data(), 4 * kWidth, b.y.data(), kWidth,
+                                                    b.u.data(), kWidth / 2, b.v.data(), kWidth / 2,
+                                                    kWidth, kHeight));
+        benchmark::ClobberMemory();
+    }
+    SetCounters(state);
+}
+
+} // namespace
+
+BENCHMARK(BM_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libyuv)->Unit(benchmark::kMillisecond);
+
+LUMACAST_BENCHMARK_RATIO_MAIN("BM_Ours", "BM_Libyuv")

@@ -1,0 +1,10 @@
+#pragma once
+// Lines of this subsystem into the application log (level 0, no location).
+
+#include "foundation/applog/ic_logger_model.h"
+
+namespace capture_detail {
+
+inline ICLoggerStream AppLog() { return ICLoggerModel::mpInstance()->mpGetStream(0); }
+
+} // namespace capture_detail

@@ -1,0 +1,217 @@
+#include "capture/h264_video_encoder.h"
+
+#include "capture/convert_bgra_to_i420.h"
+#include "capture/support/subprocess.h"
+#include "capture/support/test_frames.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace capture_test;
+
+struct Encoded {
+    std::vector<uint8_t> stream;  // Annex B, all frames
+    std::vector<int32_t> kinds;
+    std::vector<size_t> sizes;
+};
+
+// Encodes desktop frames scrolling by 3 rows each; frames in `keys` ask for a key frame.
+Encoded EncodeDesktop(H264VideoEncoder& encoder, int width, int height, int frames,
+                      const std::vector<int>& keys = {})
+{
+    Encoded out;
+    std::vector<uint8_t> destination(static_cast<size_t>(width) * height * 4);
+    for (int i = 0; i < frames; ++i) {
+        const auto frame = DesktopFrame(width, height, 3 * i);
+        int32_t size = static_cast<int32_t>(frame.size());
+        int32_t w = width, h = height;
+        int32_t kind = std::find(keys.begin(), keys.end(), i) != keys.end() ? 1 : 0;
+        EXPECT_TRUE(encoder.mpEncode(frame.data(), destination.data(), size, w, h, kind)) << "frame " << i;
+        EXPECT_GT(size, 0);
+        out.stream.insert(out.stream.end(), destination.begin(), destination.begin() + size);
+        out.kinds.push_back(kind);
+        out.sizes.push_back(static_cast<size_t>(size));
+    }
+    return out;
+}
+
+std::string Probe(const std::string& file, const std::string& entries)
+{
+    const RunResult r = RunTool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                             entries, "-of", "default=nw=1", file});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.out;
+}
+
+// Per frame "key_frame,pict_type" as ffprobe reads them.
+std::vector<std::string> ProbeFrames(const std::string& file)
+{
+    const RunResult r = RunTool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                             "frame=key_frame,pict_type", "-of", "csv=p=0", file});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> frames;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            frames.push_back(line.substr(0, line.find_last_not_of(",\r ") + 1));
+    return frames;
+}
+
+class H264VideoEncoderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!ToolAvailable("ffprobe") || !ToolAvailable("ffmpeg"))
+            GTEST_SKIP() << "ffprobe/ffmpeg not installed (package ffmpeg)";
+    }
+    TempDir dir_;
+};
+
+TEST_F(H264VideoEncoderTest, StreamReadsAsConstrainedBaselineWithKeyFramesWhereAsked)
+{
+    H264VideoEncoder encoder;
+    const Encoded e = EncodeDesktop(encoder, 640, 360, 30, {12});
+    const std::string file = dir_.file("out.264");
+    WriteFile(file, e.stream.data(), e.stream.size());
+
+    const std::string stream = Probe(file, "stream=codec_name,profile,width,height,pix_fmt");
+    EXPECT_NE(stream.find("codec_name=h264"), std::string::npos) << stream;
+    EXPECT_NE(stream.find("profile=Constrained Baseline"), std::string::npos) << stream;
+    EXPECT_NE(stream.find("width=640"), std::string::npos) << stream;
+    EXPECT_NE(stream.find("height=360"), std::string::npos) << stream;
+    EXPECT_NE(stream.find("pix_fmt=yuv420p"), std::string::npos) << stream;
+
+    const auto frames = ProbeFrames(file);
+    ASSERT_EQ(frames.size(), 30u);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const bool key = i == 0 || i == 12;
+        EXPECT_EQ(frames[i], key ? "1,I" : "0,P") << "frame " << i;
+        EXPECT_EQ(e.kinds[i], key ? VideoEncoder::kKindKey : VideoEncoder::kKindP) << "frame " << i;
+    }
+}
+
+TEST_F(H264VideoEncoderTest, DecodesCloseToTheSource)
+{
+    const int width = 1280, height = 720, frames = 10;
+    H264VideoEncoder encoder;
+    const Encoded e = EncodeDesktop(encoder, width, height, frames);
+    const std::string file = dir_.file("out.264"), decoded = dir_.file("out.yuv");
+    WriteFile(file, e.stream.data(), e.stream.size());
+    const RunResult r = RunTool({"ffmpeg", "-v", "error", "-y", "-i", file, "-f", "rawvideo", "-pix_fmt",
+                             "yuv420p", decoded});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string yuv = ReadFile(decoded);
+    const size_t frameBytes = static_cast<size_t>(width) * height * 3 / 2;
+    ASSERT_EQ(yuv.size(), frameBytes * frames);
+
+    std::vector<uint8_t> y(static_cast<size_t>(width) * height), u(y.size() / 4), v(y.size() / 4);
+    uint8_t* planes[3] = {y.data(), u.data(), v.data()};
+    const int32_t steps[3] = {width, width / 2, width / 2};
+    for (int i = 0; i < frames; ++i) {
+        const auto frame = DesktopFrame(width, height, 3 * i);
+        ConvertBgraToI420(frame.data(), 4 * width, planes, steps, width, height);
+        const auto* out = reinterpret_cast<const uint8_t*>(yuv.data()) + i * frameBytes;
+        EXPECT_GE(Psnr(y.data(), out, y.size()), 35.0) << "luma, frame " << i;
+        EXPECT_GE(Psnr(u.data(), out + y.size(), u.size()), 35.0) << "chroma, frame " << i;
+    }
+    // Within the VBV cap of 10000 kbit/s at the preset's 25 frames per second.
+    size_t total = 0;
+    for (size_t s : e.sizes)
+        total += s;
+    EXPECT_LE(total * 8 * 25 / frames, 10000u * 1000u * 6 / 5);
+}
+
+TEST_F(H264VideoEncoderTest, OddSizesAreCodedEven)
+{
+    H264VideoEncoder encoder;
+    const Encoded e = EncodeDesktop(encoder, 641, 361, 3);
+    const std::string file = dir_.file("odd.264");
+    WriteFile(file, e.stream.data(), e.stream.size());
+    const std::string stream = Probe(file, "stream=width,height");
+    EXPECT_NE(stream.find("width=640"), std::string::npos) << stream;
+    EXPECT_NE(stream.find("height=360"), std::string::npos) << stream;
+    EXPECT_EQ(ProbeFrames(file).size(), 3u);
+}
+
+TEST_F(H264VideoEncoderTest, SizeChangeReopensTheCodec)
+{
+    H264VideoEncoder encoder;
+    EncodeDesktop(encoder, 320, 240, 2);
+    ASSERT_TRUE(encoder.isInitialized());
+    const Encoded second = EncodeDesktop(encoder, 480, 270, 2);
+    EXPECT_EQ(second.kinds[0], VideoEncoder::kKindKey);  // a new stream starts
+    const std::string file = dir_.file("second.264");
+    WriteFile(file, second.stream.data(), second.stream.size());
+    const std::string stream = Probe(file, "stream=width,height");
+    EXPECT_NE(stream.find("width=480"), std::string::npos) << stream;
+    EXPECT_NE(stream.find("height=270"), std::string::npos) << stream;
+}
+
+TEST(H264VideoEncoder, FadeInMakesFiveIntraFramesOnce)
+{
+    H264VideoEncoder encoder;
+    EncodeDesktop(encoder, 160, 96, 2);
+    encoder.mpSetFadeIn(true);
+    Encoded e = EncodeDesktop(encoder, 160, 96, 7);
+    const std::vector<int32_t> expected = {1, 1, 1, 1, 1, 3, 3};
+    EXPECT_EQ(e.kinds, expected);
+    encoder.mpSetFadeIn(false);
+    encoder.mpSetFadeIn(true);  // the count is not reset
+    e = EncodeDesktop(encoder, 160, 96, 2);
+    EXPECT_EQ(e.kinds, (std::vector<int32_t>{3, 3}));
+}
+
+TEST(H264VideoEncoder, SwitchesAndBitrate)
+{
+    H264VideoEncoder encoder;
+    EXPECT_FALSE(encoder.isInitialized());
+    EXPECT_EQ(encoder.targetBitrate(), 10000);
+    EncodeDesktop(encoder, 160, 96, 1);
+    ASSERT_TRUE(encoder.isInitialized());
+
+    encoder.mpSetTargetBitrate(10000);  // the same: nothing happens
+    EXPECT_TRUE(encoder.isInitialized());
+    encoder.mpSetTargetBitrate(2000);  // reconfigured in place
+    EXPECT_TRUE(encoder.isInitialized());
+    EXPECT_EQ(encoder.targetBitrate(), 2000);
+    EXPECT_EQ(EncodeDesktop(encoder, 160, 96, 1).kinds[0], VideoEncoder::kKindP);
+
+    encoder.mpSetStatistics(true);  // reopens on the next frame
+    EXPECT_FALSE(encoder.isInitialized());
+    EXPECT_EQ(EncodeDesktop(encoder, 160, 96, 2).kinds[0], VideoEncoder::kKindKey);
+    EXPECT_TRUE(encoder.isInitialized());
+
+    encoder.mpResetEncoder();
+    EXPECT_FALSE(encoder.isInitialized());
+}
+
+TEST(H264VideoEncoder, NothingUsableIsNeverReportedAsAFrame)
+{
+    H264VideoEncoder encoder;
+    std::vector<uint8_t> destination(64 * 64 * 4, 0xEE);
+    const auto frame = DesktopFrame(64, 64);
+    struct Case {
+        const char* name;
+        int32_t size, width, height;
+        const uint8_t* source;
+    };
+    const Case cases[] = {
+        {"too small to open", 4, 1, 1, frame.data()},
+        {"source shorter than the frame", 64 * 64 * 4 - 1, 64, 64, frame.data()},
+        {"no source", 64 * 64 * 4, 64, 64, nullptr},
+        {"negative size", 64 * 64 * 4, -64, 64, frame.data()},
+    };
+    for (const Case& c : cases) {
+        int32_t size = c.size, w = c.width, h = c.height, kind = 0;
+        EXPECT_FALSE(encoder.mpEncode(c.source, destination.data(), size, w, h, kind)) << c.name;
+        EXPECT_EQ(size, 0) << c.name;
+    }
+    EXPECT_EQ(destination[0], 0xEE);
+}
+
+} // namespace
