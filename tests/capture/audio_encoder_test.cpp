@@ -212,7 +212,7 @@ TEST_F(AudioEncoderTest, StartSetsUpTheCaptureAndStampsChunks)
     ASSERT_EQ(chunk.size, 8820);
     EXPECT_EQ(chunk.channels, 1);
     EXPECT_EQ(chunk.sampleCount, 4410);
-    EXPECT_LE(static_cast<uint32_t>(before - 100 - chunk.timestamp), after - before);
+    EXPECT_LE(static_cast<uint32_t>(chunk.timestamp - (before - 100)), after - before);
 
     encoder.Stop();
     EXPECT_EQ(gFake.stops, 1);  // this encoder was not capturing before its start
