@@ -39,6 +39,12 @@ int nestingDepth(const std::string& text)
     return deepest;
 }
 
+// The member of an object, or null when it has none.
+Json::Value* member(Json::Value& object, const char* name)
+{
+    return object.isMember(name) ? &object[name] : nullptr;
+}
+
 bool parseWithReader(const std::string& text, Json::Value& root)
 {
 #pragma GCC diagnostic push
@@ -80,7 +86,7 @@ bool JsonRpcParser::isValidJsonRpcVersion(const Json::Value& root)
     return version.isString() && version.asString() == kJsonRpcVersion;
 }
 
-void JsonRpcParser::parseObjectType(const Json::Value& root, JsonRpcMessage& message)
+void JsonRpcParser::parseObjectType(Json::Value& root, JsonRpcMessage& message)
 {
     if (root.isMember("method") && !root["method"].isNull())
         parseJsonRequest(root, message);
@@ -90,9 +96,9 @@ void JsonRpcParser::parseObjectType(const Json::Value& root, JsonRpcMessage& mes
         throw JsonRpcException(JSONRPC_INTERNAL_ERROR, "Invalid Packet", UP_LOCATION);
 }
 
-void JsonRpcParser::parseJsonRequest(const Json::Value& root, JsonRpcMessage& message)
+void JsonRpcParser::parseJsonRequest(Json::Value& root, JsonRpcMessage& message)
 {
-    const Json::Value& method = root["method"];
+    const Json::Value& method = static_cast<const Json::Value&>(root)["method"];
     // Numbers and booleans read as their JSON text; a structured method cannot
     // name anything and is refused here rather than by the JSON library.
     if (method.isArray() || method.isObject())
@@ -104,25 +110,27 @@ void JsonRpcParser::parseJsonRequest(const Json::Value& root, JsonRpcMessage& me
     } else {
         message.setType(JSONRPC_NOTIFICATION);
     }
-    if (root.isMember("params") && !root["params"].isNull())
-        message.setParams(root["params"]);
+    if (Json::Value* params = member(root, "params"); params && !params->isNull())
+        message.setParams(std::move(*params));
 }
 
-void JsonRpcParser::parseJsonResponse(const Json::Value& root, JsonRpcMessage& message)
+void JsonRpcParser::parseJsonResponse(Json::Value& root, JsonRpcMessage& message)
 {
     validateAndSetRequestId(root, message);
-    const bool hasResult = root.isMember("result") && !root["result"].isNull();
-    const bool hasError = root.isMember("error") && !root["error"].isNull();
+    Json::Value* result = member(root, "result");
+    Json::Value* error = member(root, "error");
+    const bool hasResult = result && !result->isNull();
+    const bool hasError = error && !error->isNull();
+    if (hasResult && hasError)
+        throw JsonRpcException(JSONRPC_INVALID_RESPONSE, "error and result can't be set at same time", UP_LOCATION);
     if (hasResult) {
-        message.setResult(root["result"]);
+        message.setResult(std::move(*result));
         message.setType(JSONRPC_RESULT);
     }
     if (hasError) {
-        message.setError(root["error"]);
+        message.setError(std::move(*error));
         message.setType(JSONRPC_ERROR);
     }
-    if (hasResult && hasError)
-        throw JsonRpcException(JSONRPC_INVALID_RESPONSE, "error and result can't be set at same time", UP_LOCATION);
 }
 
 void JsonRpcParser::validateAndSetRequestId(const Json::Value& root, JsonRpcMessage& message)

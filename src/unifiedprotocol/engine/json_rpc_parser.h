@@ -17,9 +17,10 @@ public:
     static constexpr int kMaxNestingDepth = 256;
 
 private:
-    void parseObjectType(const Json::Value& root, JsonRpcMessage& message);
-    void parseJsonRequest(const Json::Value& root, JsonRpcMessage& message);
-    void parseJsonResponse(const Json::Value& root, JsonRpcMessage& message);
+    // The root's members are moved into the message, not copied.
+    void parseObjectType(Json::Value& root, JsonRpcMessage& message);
+    void parseJsonRequest(Json::Value& root, JsonRpcMessage& message);
+    void parseJsonResponse(Json::Value& root, JsonRpcMessage& message);
     void validateAndSetRequestId(const Json::Value& root, JsonRpcMessage& message);
     bool isValidJsonRpcVersion(const Json::Value& root);
 };

@@ -15,6 +15,8 @@ void Platform::log(int32_t level, const char* format, ...)
 
 void Platform::logv(int32_t level, const char* format, va_list arguments)
 {
+    if (!wantsLog(level))
+        return;
     char small[512];
     va_list copy;
     va_copy(copy, arguments);
