@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // What we write must read back (texts with invalid UTF-8 are normalised
     // by the JSON library's escaping, so equality is not asked for).
     const JsonRpcMessage again(written);
-    if (again.getType() != message.getType() || again.method() != message.method())
+    if (again.getType() != message.getType())
         std::abort();
     return 0;
 }

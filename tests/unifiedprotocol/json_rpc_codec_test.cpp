@@ -1,5 +1,6 @@
 // JSON-RPC parser, generator and typed readers.
 #include "unifiedprotocol/engine/json_readers.h"
+#include "unifiedprotocol/engine/json_rpc_generator.h"
 #include "unifiedprotocol/engine/json_rpc_exception.h"
 #include "unifiedprotocol/engine/json_rpc_message.h"
 #include "unifiedprotocol/engine/json_rpc_parser.h"
@@ -174,11 +175,16 @@ TEST(JsonRpcGeneratorTest, CompactSortedTextWithLineFeed)
         {makeMessage(JSONRPC_ERROR, "", int32_t(3), "null", "null", R"({"message":"Invalid protocol role","code":1006})"),
          "{\"error\":{\"code\":1006,\"message\":\"Invalid protocol role\"},\"id\":3,\"jsonrpc\":\"2.0\"}\n"},
         {makeMessage(JSONRPC_RESULT, "", int32_t(4)), "{\"id\":4,\"jsonrpc\":\"2.0\"}\n"},
-        {makeMessage(JSONRPC_NOTIFICATION, "m", JsonRpcID(), R"({"t":"caf\u00e9"})"),
-         "{\"jsonrpc\":\"2.0\",\"method\":\"m\",\"params\":{\"t\":\"caf\\u00e9\"}}\n"},
+        {makeMessage(JSONRPC_NOTIFICATION, std::string("m\"\n\0x", 5), JsonRpcID(), R"({"t":"caf\u00e9"})"),
+         "{\"jsonrpc\":\"2.0\",\"method\":\"m\\\"\\n\\u0000x\",\"params\":{\"t\":\"caf\\u00e9\"}}\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.message.toString(), c.text);
+        // The text is written member by member; it equals the compact writer's
+        // text of the whole document.
+        Json::Value document;
+        JsonRpcGenerator().buildJsonRpc(c.message, document);
+        EXPECT_EQ(writeCompactJson(document), c.text);
         // What is written reads back to the same text (a reply with neither a
         // result nor an error reads back as no kind at all).
         JsonRpcMessage back(c.message.toString());

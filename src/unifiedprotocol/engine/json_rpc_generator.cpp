@@ -19,11 +19,86 @@ std::string writeCompactJson(const Json::Value& value)
     return writer.write(value);
 }
 
+namespace {
+
+// Writes one member as the compact writer writes it inside a document, so the
+// text equals writeCompactJson of the whole document without copying the
+// parameters into one.
+void appendMember(std::string& text, const char* name, const Json::Value& value, bool& first)
+{
+    if (!first)
+        text += ',';
+    first = false;
+    text += '"';
+    text += name;
+    text += "\":";
+    std::string written = writeCompactJson(value);
+    written.pop_back();
+    text += written;
+}
+
+Json::Value idValue(const JsonRpcID& id)
+{
+    switch (id.getType()) {
+    case JSONRPC_ID_INT: return Json::Value(id.asInt());
+    case JSONRPC_ID_UINT: return Json::Value(id.asUint());
+    case JSONRPC_ID_INT64: return Json::Value(static_cast<Json::Int64>(id.asInt64()));
+    case JSONRPC_ID_UINT64: return Json::Value(static_cast<Json::UInt64>(id.asUint64()));
+    case JSONRPC_ID_STRING: return Json::Value(id.asString());
+    case JSONRPC_ID_NULL: break;
+    }
+    return Json::Value();
+}
+
+} // namespace
+
+void JsonRpcGenerator::checkWritable(const JsonRpcMessage& message)
+{
+    switch (message.getType()) {
+    case JSONRPC_REQUEST:
+        if (message.method().empty())
+            throw JsonRpcException(JSONRPC_INVALID_REQUEST, "method is not set", UP_LOCATION);
+        if (message.id().getType() == JSONRPC_ID_NULL)
+            throw JsonRpcException(JSONRPC_INVALID_REQUEST, "Invalid id", UP_LOCATION);
+        return;
+    case JSONRPC_NOTIFICATION:
+        if (message.method().empty())
+            throw JsonRpcException(JSONRPC_INVALID_NOTIFICATION, UP_LOCATION);
+        return;
+    case JSONRPC_RESULT:
+    case JSONRPC_ERROR:
+        if (message.id().getType() == JSONRPC_ID_NULL)
+            throw JsonRpcException(JSONRPC_INVALID_RESPONSE, "id must be number or string", UP_LOCATION);
+        if (!message.result().isNull() && !message.error().isNull())
+            throw JsonRpcException(JSONRPC_INVALID_RESPONSE, "result and error set at same time", UP_LOCATION);
+        return;
+    default: throw JsonRpcException(JSONRPC_PARSE_ERROR, "Invalid Message Type has set", UP_LOCATION);
+    }
+}
+
 void JsonRpcGenerator::buildJsonRpcString(const JsonRpcMessage& message, std::string& text)
 {
-    Json::Value document;
-    buildJsonRpc(message, document);
-    text = writeCompactJson(document);
+    checkWritable(message);
+    // Members in the writer's (bytewise) order: error, id, jsonrpc, method,
+    // params, result.
+    const JsonRpcMessageType type = message.getType();
+    const bool reply = type == JSONRPC_RESULT || type == JSONRPC_ERROR;
+    std::string out = "{";
+    bool first = true;
+    if (reply && !message.error().isNull())
+        appendMember(out, "error", message.error(), first);
+    if (type != JSONRPC_NOTIFICATION)
+        appendMember(out, "id", idValue(message.id()), first);
+    appendMember(out, "jsonrpc", Json::Value(kJsonRpcVersion), first);
+    if (!reply) {
+        appendMember(out, "method", Json::Value(message.method()), first);
+        if (!message.params().isNull())
+            appendMember(out, "params", message.params(), first);
+    }
+    if (reply && !message.result().isNull())
+        appendMember(out, "result", message.result(), first);
+    out += "}\n";
+    text.swap(out);
 }
 
 void JsonRpcGenerator::buildJsonRpc(const JsonRpcMessage& message, Json::Value& document)

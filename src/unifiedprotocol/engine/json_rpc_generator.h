@@ -19,6 +19,8 @@ private:
     void buildNotification(const JsonRpcMessage& message, Json::Value& document);
     void buildResponse(const JsonRpcMessage& message, Json::Value& document);
     void writeId(const JsonRpcMessage& message, Json::Value& document);
+    // The refusals of buildJsonRpc, in the same order, without building.
+    void checkWritable(const JsonRpcMessage& message);
 };
 
 // The compact text of any JSON value, with the final line feed, as messages are
