@@ -168,6 +168,40 @@ TEST_F(DLCapEngineTest, WindowByIdEvenInExtendMode)
     painter_->DestroyWindow(window);
 }
 
+TEST_F(DLCapEngineTest, WindowPartlyOffTheScreen)
+{
+    // 100 columns and 40 rows of it lie beyond the right and bottom edges.
+    const XId window = painter_->ShowWindow(1280 - 220, 720 - 120, 320, 160, 13);
+    DLCapEngine engine;
+    engine.Initialize(0, 0);
+    engine.library().SetCursorMode(false);
+    FrameSink sink;
+    ASSERT_EQ(engine.Open(&FrameSink::Callback, &sink, 320, 160, window), 0);
+    CaptureOne(engine, sink);
+    ASSERT_EQ(sink.width, 320);
+    const RgbImage xwd = DumpWithXwd(display_);
+    ASSERT_EQ(xwd.width, 1280);
+    int wrong = 0;
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const bool visible = x < 220 && y < 120;
+            wrong += sink.rgb(x, y) != (visible ? xwd.at(1060 + x, 600 + y) : 0u);
+        }
+    EXPECT_EQ(wrong, 0);
+    painter_->DestroyWindow(window);
+}
+
+TEST_F(DLCapEngineTest, ExtendModeWithOneMonitorFallsBackToTheScreen)
+{
+    DLCapEngine engine;
+    engine.Initialize(0, 0);
+    engine.SetExtendMode(1);
+    int32_t width = 0, height = 0;
+    engine.SetScreenCapture(width, height);
+    EXPECT_EQ(width, 1280);
+    EXPECT_EQ(height, 720);
+}
+
 TEST_F(DLCapEngineTest, FramesComeAtTheOpenedSize)
 {
     DLCapEngine engine;

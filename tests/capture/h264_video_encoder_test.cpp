@@ -20,14 +20,23 @@ struct Encoded {
     std::vector<size_t> sizes;
 };
 
-// Encodes desktop frames scrolling by 3 rows each; frames in `keys` ask for a key frame.
-Encoded EncodeDesktop(H264VideoEncoder& encoder, int width, int height, int frames,
-                      const std::vector<int>& keys = {})
+// Desktop frames scrolling by 3 rows each.
+std::vector<std::vector<uint8_t>> Scrolling(int width, int height, int frames)
+{
+    std::vector<std::vector<uint8_t>> out;
+    for (int i = 0; i < frames; ++i)
+        out.push_back(DesktopFrame(width, height, 3 * i));
+    return out;
+}
+
+// Encodes the frames; those in `keys` ask for a key frame.
+Encoded Encode(H264VideoEncoder& encoder, int width, int height,
+               const std::vector<std::vector<uint8_t>>& frames, const std::vector<int>& keys = {})
 {
     Encoded out;
     std::vector<uint8_t> destination(static_cast<size_t>(width) * height * 4);
-    for (int i = 0; i < frames; ++i) {
-        const auto frame = DesktopFrame(width, height, 3 * i);
+    for (int i = 0; i < static_cast<int>(frames.size()); ++i) {
+        const auto& frame = frames[static_cast<size_t>(i)];
         int32_t size = static_cast<int32_t>(frame.size());
         int32_t w = width, h = height;
         int32_t kind = std::find(keys.begin(), keys.end(), i) != keys.end() ? 1 : 0;
@@ -38,6 +47,12 @@ Encoded EncodeDesktop(H264VideoEncoder& encoder, int width, int height, int fram
         out.sizes.push_back(static_cast<size_t>(size));
     }
     return out;
+}
+
+Encoded EncodeDesktop(H264VideoEncoder& encoder, int width, int height, int frames,
+                      const std::vector<int>& keys = {})
+{
+    return Encode(encoder, width, height, Scrolling(width, height, frames), keys);
 }
 
 std::string Probe(const std::string& file, const std::string& entries)
@@ -99,7 +114,8 @@ TEST_F(H264VideoEncoderTest, DecodesCloseToTheSource)
 {
     const int width = 1280, height = 720, frames = 10;
     H264VideoEncoder encoder;
-    const Encoded e = EncodeDesktop(encoder, width, height, frames);
+    const auto source = Scrolling(width, height, frames);
+    const Encoded e = Encode(encoder, width, height, source);
     const std::string file = dir_.file("out.264"), decoded = dir_.file("out.yuv");
     WriteFile(file, e.stream.data(), e.stream.size());
     const RunResult r = RunTool({"ffmpeg", "-v", "error", "-y", "-i", file, "-f", "rawvideo", "-pix_fmt",
@@ -113,8 +129,7 @@ TEST_F(H264VideoEncoderTest, DecodesCloseToTheSource)
     uint8_t* planes[3] = {y.data(), u.data(), v.data()};
     const int32_t steps[3] = {width, width / 2, width / 2};
     for (int i = 0; i < frames; ++i) {
-        const auto frame = DesktopFrame(width, height, 3 * i);
-        ConvertBgraToI420(frame.data(), 4 * width, planes, steps, width, height);
+        ConvertBgraToI420(source[static_cast<size_t>(i)].data(), 4 * width, planes, steps, width, height);
         const auto* out = reinterpret_cast<const uint8_t*>(yuv.data()) + i * frameBytes;
         EXPECT_GE(Psnr(y.data(), out, y.size()), 35.0) << "luma, frame " << i;
         EXPECT_GE(Psnr(u.data(), out + y.size(), u.size()), 35.0) << "chroma, frame " << i;
