@@ -257,3 +257,21 @@ TEST(LivenessTest, DisconnectExchangeEndsBothSides)
 
 } // namespace
 } // namespace unifiedprotocol::test
+
+namespace unifiedprotocol::test {
+namespace {
+
+TEST(LivenessTest, DestroyedProtocolLeavesNoTimerBehind)
+{
+    SessionPair pair;
+    pair.open();
+    ASSERT_GT(pair.client->getAuthenticationTimerId(), 0);
+    const auto client = reinterpret_cast<uintptr_t>(static_cast<PlatformEventListener*>(pair.client.get()));
+    pair.client.reset();
+    for (const auto& timer : pair.platform.timers())
+        EXPECT_NE(reinterpret_cast<uintptr_t>(timer.listener), client);
+    pair.platform.advance(200000);
+}
+
+} // namespace
+} // namespace unifiedprotocol::test
