@@ -252,23 +252,27 @@ TEST(JsonReadersTest, KindsAndComplaints)
         if (reader == "int") {
             int32_t v = -5;
             readJsonInt(object, c.key, v, error);
-            if (!c.accepted)
+            if (!c.accepted) {
                 EXPECT_EQ(v, -5);
+            }
         } else if (reader == "uint") {
             uint32_t v = 5;
             readJsonUInt(object, c.key, v, error);
-            if (!c.accepted)
+            if (!c.accepted) {
                 EXPECT_EQ(v, 5u);
+            }
         } else if (reader == "double") {
             double v = -1.5;
             readJsonDouble(object, c.key, v, error);
-            if (!c.accepted)
+            if (!c.accepted) {
                 EXPECT_EQ(v, -1.5);
+            }
         } else if (reader == "string") {
             std::string v = "old";
             readJsonString(object, c.key, v, error);
-            if (!c.accepted)
+            if (!c.accepted) {
                 EXPECT_EQ(v, "old");
+            }
         } else {
             bool v = false;
             readJsonBool(object, c.key, v, error);
