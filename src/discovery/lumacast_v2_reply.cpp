@@ -1,42 +1,40 @@
 #include "discovery/lumacast_v2_reply.h"
 
-#include <QByteArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
-#include <QVariant>
+#include <json/json.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <memory>
 
 namespace devicediscovery {
 
 namespace {
 
-std::string textValue(const QJsonValue& value)
+std::string textValue(const Json::Value& value)
 {
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString().toStdString();
-    case QJsonValue::Double:
-    case QJsonValue::Bool:
-        return value.toVariant().toString().toStdString();
-    default:
-        return {};
-    }
+    if (value.isString() || value.isNumeric() || value.isBool())
+        return value.asString();
+    return {};
 }
 
 // Identifiers are unsigned 32-bit; a negative 32-bit value keeps its bits.
-uint32_t integerValue(const QJsonValue& value)
+uint32_t integerValue(const Json::Value& value)
 {
     double number = 0;
-    if (value.isDouble()) {
-        number = value.toDouble();
+    if (value.isNumeric()) {
+        number = value.asDouble();
     } else if (value.isString()) {
-        bool ok = false;
-        const qlonglong parsed = value.toString().toLongLong(&ok, 10);
-        if (!ok)
+        const std::string text = value.asString();
+        const char* begin = text.data();
+        const char* end = text.data() + text.size();
+        if (begin != end && *begin == '+')
+            ++begin;
+        int64_t parsed = 0;
+        const auto [stop, error] = std::from_chars(begin, end, parsed, 10);
+        if (error != std::errc() || stop != end || begin == end)
             return 0;
         number = static_cast<double>(parsed);
     } else {
@@ -54,25 +52,37 @@ std::optional<tuapi::BaseUnitProperties> parseLumacastV2Reply(const uint8_t* dat
     constexpr size_t kTagSize = 8;
     if (!data || size < kTagSize || std::memcmp(data, "lmc2disr", kTagSize) != 0)
         return std::nullopt;
-    if (size - kTagSize > static_cast<size_t>(INT32_MAX))
+
+    // Strict JSON, one object and nothing after it. A repeated key keeps its
+    // last value, and nesting is bounded so a reply cannot exhaust the stack
+    // (the reader throws when it goes deeper).
+    Json::CharReaderBuilder builder;
+    Json::CharReaderBuilder::strictMode(&builder.settings_);
+    builder["rejectDupKeys"] = false;
+    builder["stackLimit"] = 64;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value parsed;
+    std::string errors;
+    const char* json = reinterpret_cast<const char*>(data + kTagSize);
+    try {
+        if (!reader->parse(json, json + (size - kTagSize), &parsed, &errors))
+            return std::nullopt;
+    } catch (const std::exception&) {
         return std::nullopt;
-    const QByteArray json(reinterpret_cast<const char*>(data + kTagSize), static_cast<int>(size - kTagSize));
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    }
+    const Json::Value& root = parsed;
+    if (!root.isObject())
         return std::nullopt;
-    const QJsonObject root = document.object();
-    const QJsonValue baseUnit = root.value(QStringLiteral("BaseunitProperty"));
-    if (!baseUnit.isObject() || baseUnit.toObject().isEmpty())
+    const Json::Value& properties = root["BaseunitProperty"];
+    if (!properties.isObject() || properties.empty())
         return std::nullopt;
-    const QJsonObject properties = baseUnit.toObject();
 
     tuapi::BaseUnitProperties record;
-    record.hostName = textValue(properties.value(QStringLiteral("HostName")));
-    record.name = textValue(properties.value(QStringLiteral("WiFiSSID")));
-    record.vendorId = integerValue(properties.value(QStringLiteral("VendorID")));
-    record.productId = integerValue(properties.value(QStringLiteral("ProductID")));
-    record.commonProperty = textValue(root.value(QStringLiteral("CommonProperty")));
+    record.hostName = textValue(properties["HostName"]);
+    record.name = textValue(properties["WiFiSSID"]);
+    record.vendorId = integerValue(properties["VendorID"]);
+    record.productId = integerValue(properties["ProductID"]);
+    record.commonProperty = textValue(root["CommonProperty"]);
     record.discoveryType = tuapi::kDiscoveryUpc;
     return record;
 }

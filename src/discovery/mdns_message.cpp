@@ -1,10 +1,7 @@
 #include "discovery/mdns_message.h"
 
+#include "discovery/json_text.h"
 #include "discovery/text_fields.h"
-
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QString>
 
 #include <algorithm>
 #include <cstdio>
@@ -81,7 +78,7 @@ std::string joinLabels(const std::vector<std::string>& labels)
 
 void readTxt(const uint8_t* rdata, size_t length, tuapi::BaseUnitProperties& record)
 {
-    QJsonObject properties;
+    JsonStringObject properties;
     size_t i = 0;
     while (i < length) {
         const size_t stringLength = rdata[i];
@@ -94,7 +91,7 @@ void readTxt(const uint8_t* rdata, size_t length, tuapi::BaseUnitProperties& rec
             continue;
         const std::string key = entry.substr(0, equals);
         const std::string value = entry.substr(equals + 1);
-        properties.insert(QString::fromStdString(key), QString::fromStdString(value));
+        properties.set(key, value);
         uint32_t number = 0;
         if (key == "vendor") {
             if (value == "Velto")
@@ -114,7 +111,7 @@ void readTxt(const uint8_t* rdata, size_t length, tuapi::BaseUnitProperties& rec
                 record.productId = number;
         }
     }
-    record.commonProperty = QJsonDocument(properties).toJson(QJsonDocument::Compact).toStdString();
+    record.commonProperty = properties.text();
 }
 
 // Reads one answer record at pos. Returns false when the datagram holds no

@@ -1,11 +1,8 @@
 #include "discovery/ssdp_message.h"
 
 #include "discovery/family_table.h"
+#include "discovery/json_text.h"
 #include "discovery/text_fields.h"
-
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QString>
 
 #include <cctype>
 
@@ -87,7 +84,7 @@ std::optional<tuapi::BaseUnitProperties> parseSsdpMessage(const uint8_t* data, s
         return std::nullopt;
     record.discoveryType = *target == kBaseUnitSearchTarget ? tuapi::kDiscoveryLmc2 : tuapi::kDiscoveryNone;
 
-    QJsonObject properties;
+    JsonStringObject properties;
     size_t lineStart = text.find("\r\n");  // the start line is not a header
     while (lineStart != std::string_view::npos) {
         lineStart += 2;
@@ -119,10 +116,10 @@ std::optional<tuapi::BaseUnitProperties> parseSsdpMessage(const uint8_t* data, s
             readIdentifier(value, "PID", record.productId, warnings);
         } else if (header == "SERVER") {
             if (!value.empty())
-                properties.insert(QStringLiteral("prodname"), QString::fromStdString(std::string(value)));
+                properties.set("prodname", std::string(value));
         } else if (header == "SERIALNUMBER") {
             if (!value.empty())
-                properties.insert(QStringLiteral("serialnumber"), QString::fromStdString(std::string(value)));
+                properties.set("serialnumber", std::string(value));
         } else if (header == "NTS") {
             if (value == "ssdp:byebye")
                 return std::nullopt;
@@ -137,8 +134,8 @@ std::optional<tuapi::BaseUnitProperties> parseSsdpMessage(const uint8_t* data, s
     }
     if (record.discoveryType == tuapi::kDiscoveryNone)
         return std::nullopt;
-    if (!properties.isEmpty())
-        record.commonProperty = QJsonDocument(properties).toJson(QJsonDocument::Compact).toStdString();
+    if (!properties.empty())
+        record.commonProperty = properties.text();
     return record;
 }
 

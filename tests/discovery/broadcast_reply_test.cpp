@@ -201,6 +201,16 @@ TEST(LumacastV2Reply, ValuesOfOtherKinds)
     EXPECT_EQ(large->productId, 0u);
 }
 
+TEST(LumacastV2Reply, RepeatedKeysKeepTheirLastValue)
+{
+    // Objects replaced by later values must be let go of (no leak under ASan).
+    const auto record = parseV2(R"(lmc2disr{"BaseunitProperty":{"HostName":{"x":[1]},"HostName":"Last"},)"
+                                R"("CommonProperty":{"a":{"b":1}},"CommonProperty":"text"} )");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->hostName, "Last");
+    EXPECT_EQ(record->commonProperty, "text");
+}
+
 TEST(LumacastV2Reply, AnythingElseIsNotAReply)
 {
     for (const std::string& text : {
@@ -209,7 +219,9 @@ TEST(LumacastV2Reply, AnythingElseIsNotAReply)
              std::string(R"(lmc2disr{"BaseunitProperty":{}})"),
              std::string(R"(lmc2disr{"BaseunitProperty":"x"})"),
              std::string(R"(lmc2disr{"BaseunitProperty":{"HostName":"a"}} trailing)"),
-             std::string("lmc2disr{\"BaseunitProperty\":{\"HostName\":\"\xff\"}}"),
+             std::string(R"(lmc2disr{"BaseunitProperty":{"HostName":"a",}})"),
+             std::string(R"(lmc2disr{"BaseunitProperty":{"HostName":'a'}})"),
+             "lmc2disr{\"BaseunitProperty\":" + std::string(100, '[') + std::string(100, ']') + "}",
          }) {
         EXPECT_FALSE(parseV2(text)) << text;
     }

@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -28,8 +29,13 @@ void capture(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     static const bool verbose = std::getenv("LUMACAST_TEST_VERBOSE") != nullptr;
     const std::string text = message.toStdString();
+    static const auto start = std::chrono::steady_clock::now();
     if (verbose)
-        std::fprintf(stderr, "[qt %d] %s\n", static_cast<int>(type), text.c_str());
+        std::fprintf(stderr, "[qt %d %6lld ms] %s\n", static_cast<int>(type),
+                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                std::chrono::steady_clock::now() - start)
+                                                .count()),
+                     text.c_str());
     std::lock_guard<std::mutex> guard(logLock());
     if (lines().size() < 100000)
         lines().push_back(text);

@@ -1,0 +1,205 @@
+#include "discovery/support/peers.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace discoverytest {
+
+namespace fs = std::filesystem;
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+namespace {
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool waitForFile(const std::string& path, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!fs::exists(path)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// minissdpd's length prefix: seven bits a byte, most significant first.
+void appendWithLength(std::string& out, const std::string& text)
+{
+    const size_t n = text.size();
+    if (n >= 16384)
+        out += static_cast<char>(0x80 | (n >> 14));
+    if (n >= 128)
+        out += static_cast<char>(0x80 | ((n >> 7) & 0x7F));
+    out += static_cast<char>(n & 0x7F);
+    out += text;
+}
+
+}  // namespace
+
+// Every socat here waits up to 10 s (-t) for its script after the datagram
+// came in: on a busy machine starting a shell can take longer than socat's
+// default half second, and socat would kill the script before it answers.
+
+void startBroadcastResponder(NetnsLab& lab, int k, const std::vector<uint8_t>& v1Reply, const std::string& v2Reply)
+{
+    const std::string base = lab.dir() + "/broadcast-" + std::to_string(k);
+    writeFile(base + "-v1.bin", std::string(v1Reply.begin(), v1Reply.end()));
+    writeFile(base + "-v2.bin", v2Reply);
+    // One read takes the whole query: input left unread would make the pipe
+    // back to socat fail before the reply is through.
+    writeFile(base + ".sh", "q=$(dd bs=65536 count=1 2>/dev/null | head -c 4)\n"
+                            "if [ \"$q\" = VYRS ] && [ -s " + base + "-v1.bin ]; then cat " + base + "-v1.bin; fi\n"
+                            "if [ \"$q\" = lmc2 ] && [ -s " + base + "-v2.bin ]; then cat " + base + "-v2.bin; fi\n");
+    for (const int port : {1047, 1048, 1049})
+        lab.spawn(lab.receiver(k),
+                  {"socat", "-t", "10", "UDP4-RECVFROM:" + std::to_string(port) + ",reuseaddr,fork", "SYSTEM:sh " + base + ".sh"},
+                  "broadcast-" + std::to_string(k) + "-" + std::to_string(port) + ".log");
+}
+
+void startAvahi(NetnsLab& lab, int k, const std::string& hostName, const std::string& serviceXml)
+{
+    const std::string ns = lab.receiver(k);
+    const std::string etc = lab.etcOverlay(ns, "avahi");
+    fs::create_directories(etc + "/services");
+    writeFile(etc + "/avahi-daemon.conf", "[server]\nhost-name=" + hostName +
+                                              "\ndomain-name=local\nuse-ipv4=yes\nuse-ipv6=no\n"
+                                              "allow-interfaces=" + NetnsLab::receiverInterface(k) +
+                                              "\nenable-dbus=no\n"
+                                              "[wide-area]\nenable-wide-area=no\n"
+                                              "[publish]\npublish-hinfo=no\npublish-workstation=no\n");
+    writeFile(etc + "/hosts", "");
+    writeFile(etc + "/services/" + ns + ".service", serviceXml);
+    // `ip netns exec` gives the daemon a mount namespace of its own: a private
+    // /run keeps its pid file and socket apart from any other avahi-daemon.
+    lab.spawn(ns,
+              {"sh", "-c",
+               "mount -t tmpfs tmpfs /run && exec avahi-daemon -f /etc/avahi/avahi-daemon.conf "
+               "--no-drop-root --no-chroot --no-rlimits"},
+              "avahi-" + std::to_string(k) + ".log");
+}
+
+bool startMinissdpd(NetnsLab& lab, int k, const std::string& searchTarget, const std::string& server,
+                    std::string* why)
+{
+    const std::string socketPath = lab.dir() + "/minissdpd-" + std::to_string(k) + ".sock";
+    lab.spawn(lab.receiver(k),
+              {"minissdpd", "-d", "-i", NetnsLab::receiverInterface(k), "-s", socketPath, "-p",
+               lab.dir() + "/minissdpd-" + std::to_string(k) + ".pid"},
+              "minissdpd-" + std::to_string(k) + ".log");
+    if (!waitForFile(socketPath, std::chrono::seconds(10))) {
+        *why = "minissdpd did not open its socket";
+        return false;
+    }
+    std::string request(1, '\x04');  // submit a service
+    appendWithLength(request, searchTarget);
+    appendWithLength(request, "uuid:4c756d61-6361-7374-0000-00000000000" + std::to_string(k) + "::" + searchTarget);
+    appendWithLength(request, server);
+    appendWithLength(request, "http://" + NetnsLab::receiverAddress(k) + ":8080/description.xml");
+
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    const bool sent = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                      ::write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size());
+    if (fd >= 0)
+        ::close(fd);
+    if (!sent)
+        *why = "could not hand the service to minissdpd";
+    return sent;
+}
+
+void startSsdpResponder(NetnsLab& lab, int k, const std::string& reply)
+{
+    const std::string base = lab.dir() + "/ssdp-" + std::to_string(k);
+    writeFile(base + ".txt", reply);
+    writeFile(base + ".sh", "dd bs=65536 count=1 of=/dev/null 2>/dev/null\ncat " + base + ".txt\n");
+    lab.spawn(lab.receiver(k),
+              {"socat", "-t", "10",
+               "UDP4-RECVFROM:1900,reuseaddr,ip-add-membership=239.255.255.250:" + NetnsLab::receiverInterface(k) +
+                   ",fork",
+               "SYSTEM:sh " + base + ".sh"},
+              "ssdp-" + std::to_string(k) + ".log");
+}
+
+PeerProcess& startGmediarender(NetnsLab& lab, int k)
+{
+    return lab.spawn(lab.receiver(k),
+              {"gmediarender", "-I", NetnsLab::receiverInterface(k), "-f", "LabRenderer", "-u",
+               "01234567-89ab-cdef-0123-45678900000" + std::to_string(k), "-p", "49494",
+               "--gstout-audiopipe=fakesink sync=true", "--gstout-videopipe=fakesink sync=true",
+               "--logfile=" + lab.dir() + "/gmediarender-" + std::to_string(k) + ".log"},
+              "gmediarender-" + std::to_string(k) + ".out");
+}
+
+void startCapture(NetnsLab& lab, const std::string& ns, const std::string& interface, uint16_t port,
+                  const std::string& group, const std::string& folder)
+{
+    fs::create_directories(folder);
+    const std::string script = folder + ".sh";
+    // One file per datagram, named by its source port, destination and TTL.
+    writeFile(script, "f=" + folder + "/$SOCAT_PEERPORT-$SOCAT_IP_DSTADDR-$SOCAT_IP_TTL-$$\n"
+                      "dd bs=65536 count=1 of=$f.part 2>/dev/null && mv $f.part $f.bin\n");
+    std::string address = "UDP4-RECVFROM:" + std::to_string(port) + ",reuseaddr,ip-pktinfo,ip-recvttl,fork";
+    if (!group.empty())
+        address += ",ip-add-membership=" + group + ":" + interface;
+    lab.spawn(ns, {"socat", "-t", "10", "-u", address, "SYSTEM:sh " + script},
+              "capture-" + ns + "-" + std::to_string(port) + ".log");
+}
+
+std::vector<CapturedDatagram> capturedDatagrams(const std::string& folder)
+{
+    std::vector<CapturedDatagram> result;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+        if (entry.path().extension() != ".bin")
+            continue;
+        const std::string name = entry.path().stem().string();
+        CapturedDatagram d;
+        const size_t a = name.find('-');
+        const size_t b = name.find('-', a + 1);
+        const size_t c = name.find('-', b + 1);
+        if (a == std::string::npos || b == std::string::npos || c == std::string::npos)
+            continue;
+        d.sourcePort = name.substr(0, a);
+        d.destination = name.substr(a + 1, b - a - 1);
+        d.ttl = name.substr(b + 1, c - b - 1);
+        d.bytes = readFile(entry.path());
+        result.push_back(d);
+    }
+    return result;
+}
+
+bool waitForCaptured(const std::string& folder,
+                     const std::function<bool(const std::vector<CapturedDatagram>&)>& condition,
+                     std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (condition(capturedDatagrams(folder)))
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+}  // namespace discoverytest
