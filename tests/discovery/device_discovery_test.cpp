@@ -144,14 +144,16 @@ TEST_F(DeviceDiscoveryTest, EachErrorTextReachesTheListenerOncePerRun)
     reportError(0, "");
     reportError(3, "Cannot send queries.");
     reportError(2, "Cannot send queries.");
-    ASSERT_TRUE(listener_->waitForErrors(2));
+    reportError(1, "last");  // the queue is delivered in order: all before it are through
+    ASSERT_TRUE(listener_->waitForErrors(3));
     service_->stop();
-    EXPECT_EQ(listener_->errors(), (std::vector<std::string>{"No sockets available.", "Cannot send queries."}));
+    EXPECT_EQ(listener_->errors(),
+              (std::vector<std::string>{"No sockets available.", "Cannot send queries.", "last"}));
 
     // A new run of the callback thread reports the same text again.
     ASSERT_TRUE(service_->start());
     reportError(1, "No sockets available.");
-    ASSERT_TRUE(listener_->waitForErrors(3));
+    ASSERT_TRUE(listener_->waitForErrors(4));
     service_->stop();
     EXPECT_EQ(listener_->errors().back(), "No sockets available.");
 }

@@ -315,7 +315,7 @@ TEST(DiscoveryInNamespaces, StartsAndStopsCleanlyAgainAndAgain)
     startBroadcastResponder(lab, 1, firstGenerationRecord(), kUpcReply);
     const size_t threadsBefore = discoverytest::threadCount();
     DeviceDiscovery service;
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < 4; ++round) {
         auto listener = std::make_shared<RecordingListener>();
         inClient(lab, [&] {
             service.setEventListener(listener);

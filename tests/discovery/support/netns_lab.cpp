@@ -177,7 +177,7 @@ NetnsLab::~NetnsLab()
     std::error_code ignored;
     for (const std::string& overlay : overlays_)
         fs::remove_all(overlay, ignored);
-    ::rmdir("/etc/netns");  // only when no one else uses it
+    // /etc/netns itself stays: other tests may be using it at the same time.
     if (!dir_.empty() && !std::getenv("LUMACAST_KEEP_LAB"))
         fs::remove_all(dir_, ignored);
 }
