@@ -170,7 +170,7 @@ struct SegmentSeen {
     }
 };
 
-std::vector<SegmentSeen> addRequests(const std::vector<SentPacket>& packets)
+std::vector<SegmentSeen> addRequests(const std::vector<WrittenPacket>& packets)
 {
     std::vector<SegmentSeen> seen;
     for (const auto& packet : packets) {

@@ -4,9 +4,9 @@
 
 namespace unifiedprotocol::test {
 
-std::vector<SentPacket> splitPackets(const std::string& bytes)
+std::vector<WrittenPacket> splitPackets(const std::string& bytes)
 {
-    std::vector<SentPacket> packets;
+    std::vector<WrittenPacket> packets;
     size_t at = 0;
     while (bytes.size() - at >= 16) {
         const auto* header = reinterpret_cast<const uint8_t*>(bytes.data() + at);
@@ -36,12 +36,12 @@ void ModuleSession::createModules(ModuleType type)
     pair.server->createOptionalModule(type, ROLE_SERVER);
 }
 
-std::vector<SentPacket> ModuleSession::clientSent() const
+std::vector<WrittenPacket> ModuleSession::clientSent() const
 {
     return splitPackets(pair.clientEnd->written().substr(clientMark_));
 }
 
-std::vector<SentPacket> ModuleSession::serverSent() const
+std::vector<WrittenPacket> ModuleSession::serverSent() const
 {
     return splitPackets(pair.serverEnd->written().substr(serverMark_));
 }

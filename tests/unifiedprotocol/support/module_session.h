@@ -12,14 +12,14 @@
 namespace unifiedprotocol::test {
 
 // One control-channel packet as written: the JSON text and the binary part.
-struct SentPacket {
+struct WrittenPacket {
     std::string text;
     std::string binary;
 };
 
 // Splits a stream of written bytes into its packets (keep-alives included,
 // with empty text).
-std::vector<SentPacket> splitPackets(const std::string& bytes);
+std::vector<WrittenPacket> splitPackets(const std::string& bytes);
 
 class ModuleSession {
 public:
@@ -39,8 +39,8 @@ public:
     }
 
     // Packets written since the last mark (or since the session connected).
-    std::vector<SentPacket> clientSent() const;
-    std::vector<SentPacket> serverSent() const;
+    std::vector<WrittenPacket> clientSent() const;
+    std::vector<WrittenPacket> serverSent() const;
     // Texts of those packets; the last one, or "" when none.
     std::string lastClientText() const;
     std::string lastServerText() const;
