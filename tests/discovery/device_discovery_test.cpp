@@ -161,20 +161,18 @@ TEST_F(DeviceDiscoveryTest, EachErrorTextReachesTheListenerOncePerRun)
 TEST_F(DeviceDiscoveryTest, ErrorsGoBeforeDevicesAndTypeZeroIsNeverReported)
 {
     service_->setEventListener(listener_);
+    // Queued before the callback thread runs: it finds both queues full.
     reportDevice(0, device("10.0.0.1", 0));
     reportDevice(1, device("10.0.0.2", 2));
     reportError(2, "No sockets available.");
-    ASSERT_TRUE(service_->start());
-    ASSERT_TRUE(listener_->waitForDevices(1));
-    ASSERT_TRUE(listener_->waitForErrors(1));
     reportDevice(3, device("10.0.0.3", 4));
+    reportError(0, "Cannot send queries.");
+    ASSERT_TRUE(service_->start());
     ASSERT_TRUE(listener_->waitForDevices(2));
     service_->stop();
-    const auto devices = listener_->devices();
-    ASSERT_EQ(devices.size(), 2u);
-    EXPECT_EQ(devices[0].ipAddress, "10.0.0.2");
-    EXPECT_EQ(devices[1].ipAddress, "10.0.0.3");
-    EXPECT_EQ(listener_->errors().size(), 1u);
+    EXPECT_EQ(listener_->events(), (std::vector<std::string>{"error No sockets available.",
+                                                             "error Cannot send queries.", "device 10.0.0.2",
+                                                             "device 10.0.0.3"}));
 }
 
 TEST_F(DeviceDiscoveryTest, SettingTheListenerDropsPendingDevicesButKeepsErrors)

@@ -7,6 +7,7 @@ void RecordingListener::onNewDevice(const tuapi::BaseUnitProperties& device)
     {
         std::lock_guard<std::mutex> guard(lock_);
         devices_.push_back(device);
+        events_.push_back("device " + device.ipAddress);
         threads_.insert(std::this_thread::get_id());
     }
     changed_.notify_all();
@@ -17,6 +18,7 @@ void RecordingListener::onErrorOccurred(const std::string& text)
     {
         std::lock_guard<std::mutex> guard(lock_);
         errors_.push_back(text);
+        events_.push_back("error " + text);
         threads_.insert(std::this_thread::get_id());
     }
     changed_.notify_all();
@@ -32,6 +34,12 @@ std::vector<std::string> RecordingListener::errors() const
 {
     std::lock_guard<std::mutex> guard(lock_);
     return errors_;
+}
+
+std::vector<std::string> RecordingListener::events() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return events_;
 }
 
 std::set<std::thread::id> RecordingListener::threads() const

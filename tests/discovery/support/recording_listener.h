@@ -21,6 +21,8 @@ public:
     std::vector<tuapi::BaseUnitProperties> devices() const;
     std::vector<std::string> errors() const;
     std::set<std::thread::id> threads() const;
+    // Both kinds in the order they came: "device <address>" or "error <text>".
+    std::vector<std::string> events() const;
 
     // Waits (at most limit) until the condition holds over the devices seen.
     bool waitFor(const std::function<bool(const std::vector<tuapi::BaseUnitProperties>&)>& condition,
@@ -33,6 +35,7 @@ private:
     std::condition_variable changed_;
     std::vector<tuapi::BaseUnitProperties> devices_;
     std::vector<std::string> errors_;
+    std::vector<std::string> events_;
     std::set<std::thread::id> threads_;
 };
 
