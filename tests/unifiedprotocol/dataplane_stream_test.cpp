@@ -300,7 +300,8 @@ TEST_F(ClientStreamTest, WaitsForAFifthByteAndTakesBurstsWhole)
     deliver(frame.substr(0, 4));
     EXPECT_EQ(channel->pending(), 4u) << "four bytes alone are not read";
     deliver(frame.substr(4, 1));
-    EXPECT_EQ(channel->pending(), 1u) << "the length field is taken once a fifth byte is there";
+    EXPECT_EQ(channel->pending(), 0u) << "the length field is taken once a fifth byte is there, the body as it comes";
+    EXPECT_TRUE(listener.frames.empty());
     deliver(frame.substr(5) + frame + frame);
     EXPECT_EQ(listener.frames.size(), 3u);
     EXPECT_EQ(channel->pending(), 0u);

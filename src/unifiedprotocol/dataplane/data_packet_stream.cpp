@@ -3,6 +3,7 @@
 #include "unifiedprotocol/dataplane/crypto_pp_crypto_factory.h"
 #include "unifiedprotocol/dataplane/data_plane_bytes.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace unifiedprotocoldataplane {
@@ -82,6 +83,7 @@ void DataPacketStream::setChannel(Channel* channel, bool takeOwnership)
     encrypted_ = false;
     haveLength_ = false;
     expectedLength_ = 0;
+    bodyReceived_ = 0;
     lastReceiveTick_ = platform_->getTickCount();
     if (aliveCheckTimer_ > 0)
         stopAliveChecking();
@@ -241,16 +243,24 @@ bool DataPacketStream::receiveOne()
         }
         haveLength_ = true;
         expectedLength_ = length;
+        bodyReceived_ = 0;
         available -= 4;
     }
-    if (expectedLength_ > static_cast<uint32_t>(available))
-        return false;
-    const uint32_t length = expectedLength_;
-    if (length > 0 && channel->read(buffer + 4, static_cast<int>(length)) != static_cast<int>(length)) {
+    // The body is taken as it arrives: a message larger than the socket's
+    // receive buffer could never be waiting whole, and waiting for it would
+    // stall both ends for good.
+    const uint32_t missing = expectedLength_ - bodyReceived_;
+    const uint32_t take = std::min<uint32_t>(missing, static_cast<uint32_t>(available));
+    if (take > 0 && channel->read(buffer + 4 + bodyReceived_, static_cast<int>(take)) != static_cast<int>(take)) {
         platform_->log(LOG_ERROR, "[DataPacketStream::onReadyRead] Read failed. Shutting down connection.");
         shutDownConnection();
         return false;
     }
+    bodyReceived_ += take;
+    if (bodyReceived_ < expectedLength_)
+        return false;
+    const uint32_t length = expectedLength_;
+    bodyReceived_ = 0;
     haveLength_ = false;
     expectedLength_ = 0;
     if (length < 2) {

@@ -110,6 +110,7 @@ private:
 
     bool haveLength_ = false;
     uint32_t expectedLength_ = 0;
+    uint32_t bodyReceived_ = 0; // bytes of the body read so far
     // Allocated once and never cleared: only bytes just written are read back.
     std::unique_ptr<uint8_t[]> receiveBuffer_;
     // Outgoing messages are framed in place: header, payload, tag.
