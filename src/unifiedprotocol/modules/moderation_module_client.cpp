@@ -1,13 +1,13 @@
 #include "unifiedprotocol/modules/moderation_module_client.h"
 
-#include <exception>
-
 #include "unifiedprotocol/engine/json_readers.h"
 #include "unifiedprotocol/engine/json_rpc_exception.h"
 #include "unifiedprotocol/engine/module_error.h"
 #include "unifiedprotocol/engine/platform.h"
 #include "unifiedprotocol/engine/protocol.h"
 #include "unifiedprotocol/engine/vocabulary.h"
+
+#include <exception>
 
 namespace unifiedprotocol {
 

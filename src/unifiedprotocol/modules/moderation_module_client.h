@@ -1,18 +1,16 @@
 #pragma once
-
 // The moderator's side of the moderation module (protocol 1.1): starts and
 // stops moderation on the receiver, places sources on its displays, asks for
 // thumbnails, and hands the receiver's notifications and thumbnail requests to
 // one listener.
+#include "unifiedprotocol/engine/json_rpc_id.h"
+#include "unifiedprotocol/engine/module.h"
+#include "unifiedprotocol/modules/moderation_types.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "unifiedprotocol/engine/json_rpc_id.h"
-#include "unifiedprotocol/engine/module.h"
-#include "unifiedprotocol/modules/moderation_types.h"
 
 namespace unifiedprotocol {
 

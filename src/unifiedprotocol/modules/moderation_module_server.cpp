@@ -1,7 +1,5 @@
 #include "unifiedprotocol/modules/moderation_module_server.h"
 
-#include <exception>
-
 #include "unifiedprotocol/engine/default_packet_channel.h"
 #include "unifiedprotocol/engine/json_readers.h"
 #include "unifiedprotocol/engine/json_rpc_exception.h"
@@ -9,6 +7,9 @@
 #include "unifiedprotocol/engine/platform.h"
 #include "unifiedprotocol/engine/protocol.h"
 #include "unifiedprotocol/engine/vocabulary.h"
+
+#include <climits>
+#include <exception>
 
 namespace unifiedprotocol {
 
@@ -463,7 +464,8 @@ void ModerationModuleServer::sendThumbnail(
     params[ModerationNames::Member::verResolution] = p.verResolution;
     params[ModerationNames::Member::mimeType] = mimeTypeToString(p.mimeType);
     message.setParams(std::move(params));
-    message.setId(JsonRpcID(0)); // stands in for the id the Protocol assigns
+    // The widest id the Protocol can assign stands in for the one it will.
+    message.setId(JsonRpcID(int32_t(INT32_MAX)));
     checkImage(image, size, "binarySize or binary", message);
     message.setId(JsonRpcID());
     try {

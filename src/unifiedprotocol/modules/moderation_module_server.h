@@ -1,19 +1,17 @@
 #pragma once
-
 // The receiver's side of the moderation module (protocol 1.1): hands each
 // moderator request to its listener as a holder the application answers
 // later, and sends the moderator the display, source, state and wallpaper
 // notifications and the thumbnails of the shared sources.
+#include "unifiedprotocol/engine/json_rpc_id.h"
+#include "unifiedprotocol/engine/module.h"
+#include "unifiedprotocol/modules/moderation_types.h"
 
 #include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
-
-#include "unifiedprotocol/engine/json_rpc_id.h"
-#include "unifiedprotocol/engine/module.h"
-#include "unifiedprotocol/modules/moderation_types.h"
 
 namespace unifiedprotocol {
 

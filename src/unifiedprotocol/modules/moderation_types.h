@@ -1,13 +1,11 @@
 #pragma once
-
 // Records and enumerations of the moderation module, shared by the moderator
 // (client) and receiver (server) roles and their application listeners.
+#include "unifiedprotocol/engine/error_params.h"
+#include "unifiedprotocol/engine/mime_type.h"
 
 #include <string>
 #include <vector>
-
-#include "unifiedprotocol/engine/error_params.h"
-#include "unifiedprotocol/engine/mime_type.h"
 
 namespace unifiedprotocol {
 

@@ -1,15 +1,15 @@
 #include "unifiedprotocol/modules/resource_module_client.h"
 
-#include <algorithm>
-#include <exception>
-#include <vector>
-
 #include "unifiedprotocol/engine/json_readers.h"
 #include "unifiedprotocol/engine/json_rpc_exception.h"
 #include "unifiedprotocol/engine/module_error.h"
 #include "unifiedprotocol/engine/platform.h"
 #include "unifiedprotocol/engine/protocol.h"
 #include "unifiedprotocol/engine/vocabulary.h"
+
+#include <algorithm>
+#include <exception>
+#include <vector>
 
 namespace unifiedprotocol {
 

@@ -1,8 +1,10 @@
 #pragma once
-
 // The client role of the resource module: uploads resources to the peer in
 // segments, one segment per resource on the wire at a time, paced by a
 // per-second bandwidth budget, and removes them again.
+#include "unifiedprotocol/engine/json_rpc_id.h"
+#include "unifiedprotocol/engine/module.h"
+#include "unifiedprotocol/modules/resource_types.h"
 
 #include <cstdint>
 #include <deque>
@@ -10,10 +12,6 @@
 #include <memory>
 #include <set>
 #include <string>
-
-#include "unifiedprotocol/engine/json_rpc_id.h"
-#include "unifiedprotocol/engine/module.h"
-#include "unifiedprotocol/modules/resource_types.h"
 
 namespace unifiedprotocol {
 

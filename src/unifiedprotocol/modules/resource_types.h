@@ -1,14 +1,12 @@
 #pragma once
-
 // Records of the resource module, shared by its client role (which uploads
 // resources in segments) and its server role (which reassembles them).
+#include "unifiedprotocol/engine/error_params.h"
+#include "unifiedprotocol/engine/mime_type.h"
 
 #include <cstdint>
 #include <set>
 #include <string>
-
-#include "unifiedprotocol/engine/error_params.h"
-#include "unifiedprotocol/engine/mime_type.h"
 
 namespace unifiedprotocol {
 
