@@ -1,0 +1,15 @@
+#pragma once
+// What the test receiver reports: one compact JSON object per line on
+// standard output, flushed at once so a test can follow along.
+#include <json/value.h>
+
+#include <cstdint>
+#include <string>
+
+namespace peers {
+
+void report(const Json::Value& line);
+// SHA-256 of the bytes in hex: the payload checksum of frame reports.
+std::string sha256Hex(const uint8_t* data, size_t length);
+
+} // namespace peers

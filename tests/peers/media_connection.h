@@ -1,0 +1,51 @@
+#pragma once
+// One media connection at the test receiver: the data plane's receiving end.
+// The sender's preamble names the session and the medium; the connection
+// then takes that session's keys, starts encryption, reports every frame
+// and audio block, and answers each frame with a feedback message.
+#include "unifiedprotocol/dataplane/data_packet_stream_server_side.h"
+
+#include <json/value.h>
+
+#include <functional>
+#include <string>
+
+namespace peers {
+
+class MediaConnection : public unifiedprotocoldataplane::DataPacketStreamServerSide,
+                        public unifiedprotocoldataplane::DataPacketStreamListener {
+public:
+    struct Keys {
+        std::string cipher;
+        std::string mac;
+    };
+    // Looks up the keys of a session id; false for an unknown session.
+    using KeyLookup = std::function<bool(const std::string& sessionId, Keys& keys)>;
+
+    MediaConnection(unifiedprotocol::Platform* platform, int id, KeyLookup lookup);
+
+    bool ended() const { return ended_; }
+
+    // DataPacketStreamListener.
+    void onEncryptionActive() override;
+    void onDisconnected(const std::string& reason) override;
+    void onFrame(const unifiedprotocoldataplane::FrameHeader& header, const uint8_t* payload, uint32_t length) override;
+    void onMessage100(const unifiedprotocoldataplane::Message100Header& header, const uint8_t* payload,
+                      uint32_t length) override;
+    void onStatistics(uint64_t elapsedMs, const unifiedprotocoldataplane::DataPacketStatistics& s) override;
+
+protected:
+    void onPreamble(const std::string& text) override;
+
+private:
+    void reportEvent(const char* event, Json::Value fields);
+
+    int id_;
+    KeyLookup lookup_;
+    std::string session_;
+    std::string medium_;
+    uint32_t frames_ = 0;
+    bool ended_ = false;
+};
+
+} // namespace peers

@@ -1,0 +1,252 @@
+#include "receiver_session.h"
+
+#include "json_lines.h"
+
+#include "unifiedprotocol/dataplane/base64_key.h"
+#include "unifiedprotocol/engine/base_module.h"
+
+#include <random>
+
+namespace peers {
+
+using namespace unifiedprotocol;
+
+namespace {
+
+// Fresh keys for every session; both directions of a media connection share
+// them, each with its own counters.
+std::string randomKey(size_t length)
+{
+    std::random_device device;
+    std::string raw(length, '\0');
+    for (auto& c : raw)
+        c = static_cast<char>(device());
+    return unifiedprotocoldataplane::base64EncodeKey(reinterpret_cast<const uint8_t*>(raw.data()), raw.size());
+}
+
+} // namespace
+
+void SessionBase::modulesConfiguredEvent(std::vector<std::pair<ModuleType, Module*>> modules, RoleType role)
+{
+    BaseEvents::modulesConfiguredEvent(modules, role);
+    for (const auto& [type, module] : modules)
+        if (type == MODULE_COMPOSITOR)
+            session_.compositorConfigured(dynamic_cast<CompositorModuleServer*>(module));
+}
+
+SessionHost::SessionHost(ReceiverSession& session, Protocol* protocol)
+    : ReceiverHost(protocol), session_(session), base_(session)
+{
+    caps.optionalModules = {{MODULE_COMPOSITOR, {ROLE_SERVER}}};
+    answerVersions = {versionToString(session.options().version)};
+    answerSessionId = session.sessionId();
+}
+
+void SessionHost::connectRequestEvent(std::shared_ptr<Protocol::IncomingConnectRequest> request)
+{
+    RecordingListener::connectRequestEvent(request);
+    Json::Value fields(Json::objectValue);
+    fields["user"] = request->request.params.userName;
+    fields["version"] = versionToString(session_.options().version);
+    session_.reportEvent("connected", fields);
+    protocol->setNegotiatedVersion(session_.options().version);
+    protocol->createBaseModuleAndNotify();
+}
+
+void SessionHost::baseModuleCreatedEvent(BaseModule* module)
+{
+    RecordingListener::baseModuleCreatedEvent(module);
+    module->setEventListener(&base_);
+    module->setCapability(caps);
+}
+
+void SessionHost::disconnectedEvent()
+{
+    RecordingListener::disconnectedEvent();
+    session_.ended("disconnected");
+}
+
+void SessionHost::channelDisconnectedEvent()
+{
+    RecordingListener::channelDisconnectedEvent();
+    session_.ended("channel closed");
+}
+
+ReceiverSession::ReceiverSession(Platform* platform, TlsChannel* channel, const ReceiverOptions& options,
+                                 std::string sessionId)
+    : platform_(platform), channel_(channel), options_(options), sessionId_(std::move(sessionId)),
+      cipherKey_(randomKey(32)), macKey_(randomKey(16))
+{
+    packets_ = std::make_unique<DefaultPacketChannel>(platform_, channel_);
+    protocol_ = std::make_unique<Protocol>(platform_, false);
+    host_ = std::make_unique<SessionHost>(*this, protocol_.get());
+    protocol_->setEventListener(host_.get());
+    ConnectConfig config;
+    config.vendor = "Velto";
+    config.productName = "Test receiver";
+    config.supportedProtocols = {Version(1, 0), Version(1, 1)};
+    protocol_->configure(config);
+    host_->onChannelConnected = [this] {
+        authenticator_ = std::make_unique<test::ReceiverAuthenticator>(
+            protocol_->getAuthenticationModule(),
+            [this] { return std::make_pair(channel_->sentRecord(), channel_->receivedRecord()); });
+        authenticator_->pick = options_.passcode.empty() ? AUTH_NULL : AUTH_PA;
+        authenticator_->passcode = options_.passcode;
+        authenticator_->pinLength = static_cast<uint8_t>(options_.passcode.size());
+    };
+    Json::Value fields(Json::objectValue);
+    fields["authentication"] = options_.passcode.empty() ? "null" : "pin";
+    reportEvent("session", fields);
+    protocol_->setPacketChannel(packets_.get());
+}
+
+ReceiverSession::~ReceiverSession()
+{
+    // The Protocol goes first: its modules still talk to this listener as
+    // they are deleted, and it lets go of the packet channel.
+    protocol_.reset();
+    authenticator_.reset();
+    host_.reset();
+    packets_.reset();
+}
+
+void ReceiverSession::reportEvent(const char* event, Json::Value fields)
+{
+    fields["event"] = event;
+    fields["session"] = sessionId_;
+    report(fields);
+}
+
+void ReceiverSession::ended(const char* why)
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    Json::Value fields(Json::objectValue);
+    fields["reason"] = why;
+    reportEvent("sessionEnded", fields);
+}
+
+void ReceiverSession::compositorConfigured(Server* compositor)
+{
+    compositor_ = compositor;
+    if (!compositor_)
+        return;
+    compositor_->setEventListener(this);
+    ReceiverCapability capability;
+    capability.canPlayAudio = true;
+    capability.canReplaceSource = true;
+    capability.maximumFPS = 60;
+    capability.mediaPort = options_.mediaPort;
+    capability.sourceTypes = {SOURCE_TYPE_AUDIO_VIDEO, SOURCE_TYPE_SLIDE_SHOW};
+    capability.layoutOptions = {LAYOUT_AUTO, LAYOUT_FULL, LAYOUT_QUADRANT1, LAYOUT_QUADRANT2, LAYOUT_QUADRANT3,
+                                LAYOUT_QUADRANT4};
+    capability.transitions = {TRANSITION_AUTO, TRANSITION_NONE, TRANSITION_FADE};
+    capability.encryptions = {EncryptionParams{ENCRYPTION_SALSA20, cipherKey_, macKey_}};
+    ReceiverDisplayParams display;
+    display.displayID = "display-1";
+    display.name = "Test receiver";
+    display.width = 1920;
+    display.height = 1080;
+    capability.displays = {display};
+    compositor_->setReceiverCapability(capability);
+    Json::Value fields(Json::objectValue);
+    fields["mediaPort"] = options_.mediaPort;
+    reportEvent("compositor", fields);
+}
+
+void ReceiverSession::senderNotificationEvent(const std::vector<SenderSourceParams>& sources)
+{
+    Json::Value list(Json::arrayValue);
+    for (const SenderSourceParams& source : sources) {
+        Json::Value item(Json::objectValue);
+        item["id"] = source.id;
+        item["name"] = source.name;
+        item["type"] = sourceTypeToString(source.type);
+        item["width"] = source.horResolution;
+        item["height"] = source.verResolution;
+        list.append(item);
+    }
+    Json::Value fields(Json::objectValue);
+    fields["sources"] = list;
+    reportEvent("sources", fields);
+}
+
+void ReceiverSession::setupSourceRequestEvent(std::shared_ptr<Server::SetupRequest> request)
+{
+    Json::Value fields(Json::objectValue);
+    fields["sourceID"] = request->params.sourceID;
+    fields["sharedSourceID"] = request->params.sharedSourceID;
+    fields["width"] = request->params.width;
+    fields["height"] = request->params.height;
+    fields["encryption"] = encryptionTypeToString(request->params.encryptionType);
+    reportEvent("setupSource", fields);
+    SetupSourceReply reply;
+    reply.width = request->params.width;
+    reply.height = request->params.height;
+    compositor_->methodReply(request, reply);
+}
+
+void ReceiverSession::shareSourceRequestEvent(std::shared_ptr<Server::ShareRequest> request)
+{
+    ShareSourceReply reply;
+    reply.sharedSourceID = nextSlot();
+    Json::Value fields(Json::objectValue);
+    fields["sourceID"] = request->params.sourceID;
+    fields["layout"] = layoutOptionToString(request->params.layoutOption);
+    fields["sharedSourceID"] = reply.sharedSourceID;
+    reportEvent("shareSource", fields);
+    compositor_->methodReply(request, reply);
+}
+
+void ReceiverSession::shareSourceRequestEvent(std::shared_ptr<ServerV1_1::ShareRequestV1_1> request)
+{
+    ShareSourceReplyV1_1 reply;
+    reply.sharedSourceID = nextSlot();
+    reply.sourceState = SOURCE_STATE_SHARING;
+    Json::Value fields(Json::objectValue);
+    fields["sourceID"] = request->params.sourceID;
+    fields["layout"] = layoutOptionToString(request->params.layoutOption);
+    fields["sharedSourceID"] = reply.sharedSourceID;
+    reportEvent("shareSource", fields);
+    static_cast<ServerV1_1*>(compositor_)->methodReply(request, reply);
+}
+
+void ReceiverSession::unshareSourceRequestEvent(std::shared_ptr<Server::UnshareRequest> request)
+{
+    Json::Value fields(Json::objectValue);
+    fields["sharedSourceID"] = request->params.sharedSourceID;
+    reportEvent("unshareSource", fields);
+    compositor_->methodReply(request);
+}
+
+void ReceiverSession::replaceSourceRequestEvent(std::shared_ptr<Server::ReplaceRequest> request)
+{
+    Json::Value fields(Json::objectValue);
+    fields["sourceID"] = request->params.sourceID;
+    fields["sharedSourceID"] = request->params.sharedSourceID;
+    reportEvent("replaceSource", fields);
+    compositor_->methodReply(request);
+}
+
+void ReceiverSession::showResourceRequestEvent(std::shared_ptr<Server::ShowResourceRequest> request)
+{
+    Json::Value fields(Json::objectValue);
+    fields["sourceID"] = request->params.sourceID;
+    fields["resourceID"] = request->params.resourceID;
+    reportEvent("showResource", fields);
+    compositor_->methodReply(request);
+}
+
+void ReceiverSession::thumbnailNotificationEvent(const ThumbnailNotificationParams& params, uint32_t length,
+                                                 const uint8_t* binary)
+{
+    Json::Value fields(Json::objectValue);
+    fields["sourceID"] = params.sourceID;
+    fields["mimeType"] = mimeTypeToString(params.mimeType);
+    fields["size"] = length;
+    fields["sha256"] = sha256Hex(binary, length);
+    reportEvent("thumbnail", fields);
+}
+
+} // namespace peers

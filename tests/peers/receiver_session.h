@@ -1,0 +1,101 @@
+#pragma once
+// One sender's control session at the test receiver: a server-role Protocol
+// on the TLS channel, null or PIN authentication, protocol.connect and the
+// base module's set-up (the receiver-side hosts of the library's tests), and
+// the compositor's receiver role, which answers every request and announces
+// the media keys and port. Everything is reported as JSON lines.
+#include "peer_tls.h"
+
+#include "unifiedprotocol/engine/default_packet_channel.h"
+#include "unifiedprotocol/engine/protocol.h"
+#include "unifiedprotocol/modules/compositor_module_server_v1_1.h"
+#include "unifiedprotocol/support/session_hosts.h"
+
+#include <memory>
+#include <string>
+
+namespace peers {
+
+struct ReceiverOptions {
+    std::string passcode; // empty: null authentication
+    unifiedprotocol::Version version{1, 1};
+    uint16_t mediaPort = 0;
+};
+
+class ReceiverSession;
+
+// The base module's listener: accepts set-ups and hands the compositor over.
+class SessionBase : public unifiedprotocol::test::BaseEvents {
+public:
+    explicit SessionBase(ReceiverSession& session) : session_(session) {}
+    void modulesConfiguredEvent(std::vector<std::pair<unifiedprotocol::ModuleType, unifiedprotocol::Module*>> modules,
+                                unifiedprotocol::RoleType role) override;
+
+private:
+    ReceiverSession& session_;
+};
+
+class SessionHost : public unifiedprotocol::test::ReceiverHost {
+public:
+    SessionHost(ReceiverSession& session, unifiedprotocol::Protocol* protocol);
+    void connectRequestEvent(std::shared_ptr<unifiedprotocol::Protocol::IncomingConnectRequest> request) override;
+    void baseModuleCreatedEvent(unifiedprotocol::BaseModule* module) override;
+    void disconnectedEvent() override;
+    void channelDisconnectedEvent() override;
+
+private:
+    ReceiverSession& session_;
+    SessionBase base_;
+};
+
+class ReceiverSession : public unifiedprotocol::CompositorModuleServerV1_1::CompositorModuleServerEventListenerV1_1 {
+public:
+    using Server = unifiedprotocol::CompositorModuleServer;
+    using ServerV1_1 = unifiedprotocol::CompositorModuleServerV1_1;
+
+    ReceiverSession(unifiedprotocol::Platform* platform, TlsChannel* channel, const ReceiverOptions& options,
+                    std::string sessionId);
+    ~ReceiverSession() override;
+
+    void poll() { channel_->poll(); }
+    bool isOpen() const { return channel_->isOpen() && !ended_; }
+    const std::string& sessionId() const { return sessionId_; }
+    const std::string& cipherKey() const { return cipherKey_; }
+    const std::string& macKey() const { return macKey_; }
+    const ReceiverOptions& options() const { return options_; }
+
+    void compositorConfigured(Server* compositor);
+    void ended(const char* why);
+    void reportEvent(const char* event, Json::Value fields = Json::Value(Json::objectValue));
+
+    // Compositor receiver role.
+    void senderNotificationEvent(const std::vector<unifiedprotocol::SenderSourceParams>& sources) override;
+    void setupSourceRequestEvent(std::shared_ptr<Server::SetupRequest> request) override;
+    void shareSourceRequestEvent(std::shared_ptr<Server::ShareRequest> request) override;
+    void shareSourceRequestEvent(std::shared_ptr<ServerV1_1::ShareRequestV1_1> request) override;
+    void unshareSourceRequestEvent(std::shared_ptr<Server::UnshareRequest> request) override;
+    void replaceSourceRequestEvent(std::shared_ptr<Server::ReplaceRequest> request) override;
+    void showResourceRequestEvent(std::shared_ptr<Server::ShowResourceRequest> request) override;
+    void thumbnailNotificationEvent(const unifiedprotocol::ThumbnailNotificationParams& params, uint32_t length,
+                                    const uint8_t* binary) override;
+    void moduleRemovedEvent() override { compositor_ = nullptr; }
+
+private:
+    std::string nextSlot() { return "slot-" + std::to_string(++slots_); }
+
+    unifiedprotocol::Platform* platform_;
+    TlsChannel* channel_; // owned by packets_
+    ReceiverOptions options_;
+    std::string sessionId_;
+    std::string cipherKey_;
+    std::string macKey_;
+    std::unique_ptr<unifiedprotocol::DefaultPacketChannel> packets_;
+    std::unique_ptr<unifiedprotocol::Protocol> protocol_;
+    std::unique_ptr<SessionHost> host_;
+    std::unique_ptr<unifiedprotocol::test::ReceiverAuthenticator> authenticator_;
+    Server* compositor_ = nullptr;
+    int slots_ = 0;
+    bool ended_ = false;
+};
+
+} // namespace peers
