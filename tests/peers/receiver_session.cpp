@@ -29,15 +29,20 @@ std::string randomKey(size_t length)
 void SessionBase::modulesConfiguredEvent(std::vector<std::pair<ModuleType, Module*>> modules, RoleType role)
 {
     BaseEvents::modulesConfiguredEvent(modules, role);
-    for (const auto& [type, module] : modules)
+    for (const auto& [type, module] : modules) {
         if (type == MODULE_COMPOSITOR)
             session_.compositorConfigured(dynamic_cast<CompositorModuleServer*>(module));
+        else if (role == ROLE_SERVER)
+            session_.features().configured(type, module);
+    }
 }
 
 SessionHost::SessionHost(ReceiverSession& session, Protocol* protocol)
     : ReceiverHost(protocol), session_(session), base_(session)
 {
     caps.optionalModules = {{MODULE_COMPOSITOR, {ROLE_SERVER}}};
+    for (ModuleType type : FeatureRoles::offered(session.options().version))
+        caps.optionalModules.push_back({type, {ROLE_SERVER}});
     answerVersions = {versionToString(session.options().version)};
     answerSessionId = session.sessionId();
 }
@@ -75,7 +80,8 @@ void SessionHost::channelDisconnectedEvent()
 ReceiverSession::ReceiverSession(Platform* platform, TlsChannel* channel, const ReceiverOptions& options,
                                  std::string sessionId)
     : platform_(platform), channel_(channel), options_(options), sessionId_(std::move(sessionId)),
-      cipherKey_(randomKey(32)), macKey_(randomKey(16))
+      cipherKey_(randomKey(32)), macKey_(randomKey(16)),
+      features_([this](const char* event, Json::Value fields) { reportEvent(event, std::move(fields)); })
 {
     packets_ = std::make_unique<DefaultPacketChannel>(platform_, channel_);
     protocol_ = std::make_unique<Protocol>(platform_, false);
@@ -197,6 +203,7 @@ void ReceiverSession::shareSourceRequestEvent(std::shared_ptr<Server::ShareReque
     fields["sharedSourceID"] = reply.sharedSourceID;
     reportEvent("shareSource", fields);
     compositor_->methodReply(request, reply);
+    features_.sourceShared(reply.sharedSourceID, request->params.sourceID);
 }
 
 void ReceiverSession::shareSourceRequestEvent(std::shared_ptr<ServerV1_1::ShareRequestV1_1> request)
@@ -210,6 +217,7 @@ void ReceiverSession::shareSourceRequestEvent(std::shared_ptr<ServerV1_1::ShareR
     fields["sharedSourceID"] = reply.sharedSourceID;
     reportEvent("shareSource", fields);
     static_cast<ServerV1_1*>(compositor_)->methodReply(request, reply);
+    features_.sourceShared(reply.sharedSourceID, request->params.sourceID);
 }
 
 void ReceiverSession::unshareSourceRequestEvent(std::shared_ptr<Server::UnshareRequest> request)
@@ -218,6 +226,7 @@ void ReceiverSession::unshareSourceRequestEvent(std::shared_ptr<Server::UnshareR
     fields["sharedSourceID"] = request->params.sharedSourceID;
     reportEvent("unshareSource", fields);
     compositor_->methodReply(request);
+    features_.sourceUnshared(request->params.sharedSourceID);
 }
 
 void ReceiverSession::replaceSourceRequestEvent(std::shared_ptr<Server::ReplaceRequest> request)

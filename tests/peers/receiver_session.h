@@ -4,6 +4,7 @@
 // base module's set-up (the receiver-side hosts of the library's tests), and
 // the compositor's receiver role, which answers every request and announces
 // the media keys and port. Everything is reported as JSON lines.
+#include "feature_roles.h"
 #include "peer_tls.h"
 
 #include "unifiedprotocol/engine/default_packet_channel.h"
@@ -65,6 +66,8 @@ public:
     const ReceiverOptions& options() const { return options_; }
 
     void compositorConfigured(Server* compositor);
+    // The moderation, pointer and resource roles (feature_roles.h).
+    FeatureRoles& features() { return features_; }
     void ended(const char* why);
     void reportEvent(const char* event, Json::Value fields = Json::Value(Json::objectValue));
 
@@ -94,6 +97,7 @@ private:
     std::unique_ptr<SessionHost> host_;
     std::unique_ptr<unifiedprotocol::test::ReceiverAuthenticator> authenticator_;
     Server* compositor_ = nullptr;
+    FeatureRoles features_;
     int slots_ = 0;
     bool ended_ = false;
 };

@@ -1,7 +1,8 @@
 // up_test_receiver: a unified-protocol receiver for tests, assembled from the
 // library's receiver roles. It listens for senders on 127.0.0.1 (TLS control
 // channel, null or PIN authentication, base module, compositor receiver
-// role) and for their media connections (the data plane's receiving end),
+// role; the moderation, pointer and resource server roles of feature_roles.h)
+// and for their media connections (the data plane's receiving end),
 // and reports sessions, sources, requests and every received frame as JSON
 // lines on standard output.
 //
