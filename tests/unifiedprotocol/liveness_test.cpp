@@ -97,6 +97,19 @@ TEST(LivenessTest, TickWrapCausesNoFalseMiss)
     EXPECT_LT(pair.platform.getTickCount(), 0xFFFFF000u);
 }
 
+TEST(LivenessTest, SilentPeerIsDetectedWhenTheTickStartsAtZero)
+{
+    // A tick of 0 at the start of the keep-alive and at the last packet is a
+    // tick like any other: the silence is measured from it.
+    SessionPair pair(0);
+    pair.establish();
+    ASSERT_EQ(pair.platform.getTickCount(), 0u);
+    runServerOnly(pair, 12000);
+    EXPECT_EQ(pair.platform.countLog("No alive messages for more than 5000 milli-seconds!"), 2u);
+    EXPECT_FALSE(pair.clientEnd->isOpen());
+    EXPECT_EQ(pair.client->getStateName(), "COMPLETED");
+}
+
 TEST(LivenessTest, AuthenticationDeadlineClosesTheChannel)
 {
     SessionPair pair;

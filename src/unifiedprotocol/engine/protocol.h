@@ -184,6 +184,9 @@ private:
     std::set<Version> supportedVersions_;
     Version negotiatedVersion_;
     uint32_t lastMessageTick_ = 0;
+    // Whether lastMessageTick_ holds a tick yet. A flag rather than 0 as the
+    // mark: 0 is an ordinary tick value once the counter wraps.
+    bool haveMessageTick_ = false;
     uint32_t previousLastMessageTick_ = 0;
     uint32_t lastCheckTick_ = 0;
     uint32_t previousCheckTick_ = 0;

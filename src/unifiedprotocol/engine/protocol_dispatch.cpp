@@ -18,6 +18,7 @@ void Protocol::packetReceived(const Packet& packet)
     platform_->log(LOG_INFO, "[Protocol::packetReceived]");
     previousLastMessageTick_ = lastMessageTick_;
     lastMessageTick_ = platform_->getTickCount();
+    haveMessageTick_ = true;
     if (missedAliveChecks_ != 0) {
         platform_->log(LOG_ROUTINE, "packetReceived: KEEPALIVE_TIMEOUT_TRESHOLD reset to zero!");
         missedAliveChecks_ = 0;

@@ -46,6 +46,7 @@ void Protocol::registerKeepAliveTimer()
     if (keepAliveTimerId_ <= 0)
         throw Exception("Timer not registered", UP_LOCATION);
     lastMessageTick_ = platform_->getTickCount();
+    haveMessageTick_ = true;
     platform_->log(LOG_INFO, "[Protocol::registerKeepAliveTimer]  keepalive timer registered<<%d>>",
                    keepAliveTimerId_);
 }
@@ -113,7 +114,7 @@ void Protocol::checkAlive()
     platform_->log(LOG_INFO, "Checking if connection is still alive.");
     previousCheckTick_ = lastCheckTick_;
     lastCheckTick_ = now;
-    if (lastMessageTick_ != 0 && static_cast<uint32_t>(now - lastMessageTick_) > kSilenceThresholdMs) {
+    if (haveMessageTick_ && static_cast<uint32_t>(now - lastMessageTick_) > kSilenceThresholdMs) {
         platform_->log(LOG_WARNING,
                        "No alive messages for more than %d milli-seconds! It is now %u; last message was at %u, "
                        "previous last message was at %u, previous check was at %u.",
