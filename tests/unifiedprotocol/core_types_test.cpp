@@ -28,6 +28,48 @@ TEST(ExceptionTest, FullTextAddsOnePointAndTheLocation)
     EXPECT_EQ(Exception("No line", "f", "g", 0).getText(), "No line.");
 }
 
+TEST(ExceptionTest, LocationNamesTheQualifiedFunction)
+{
+    struct Case {
+        const char* given;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"void unifiedprotocol::JsonRpcParser::stringToJson(const string&, unifiedprotocol::JsonRpcMessage&)",
+         "unifiedprotocol::JsonRpcParser::stringToJson"},
+        {"int32_t unifiedprotocol::JsonRpcID::asInt() const", "unifiedprotocol::JsonRpcID::asInt"},
+        {"unifiedprotocol::JsonRpcID::JsonRpcID(int32_t)", "unifiedprotocol::JsonRpcID::JsonRpcID"},
+        {"static void unifiedprotocol::{anonymous}::h(int)", "unifiedprotocol::{anonymous}::h"},
+        {"std::vector<std::__cxx11::basic_string<char> > unifiedprotocol::A::f(int)", "unifiedprotocol::A::f"},
+        {"void unifiedprotocol::B<T>::g() [with T = int]", "unifiedprotocol::B<T>::g"},
+        {"bool unifiedprotocol::JsonRpcID::operator<(const unifiedprotocol::JsonRpcID&) const",
+         "unifiedprotocol::JsonRpcID::operator<"},
+        {"void unifiedprotocol::A::operator()(int)", "unifiedprotocol::A::operator()"},
+        {"unifiedprotocol::A::operator bool() const", "unifiedprotocol::A::operator bool"},
+        {"unifiedprotocol::Protocol::connect(bool, void*)::<lambda(const string&, const string&)>",
+         "unifiedprotocol::Protocol::connect"},
+        {"ns::A::f", "ns::A::f"},
+        {"g", "g"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Exception::qualifiedFunctionName(c.given), c.name) << c.given;
+
+    // A real raise shows the qualified name of the raising function.
+    try {
+        JsonRpcMessage message("");
+        FAIL() << "an empty text was parsed";
+    } catch (const Exception& error) {
+        EXPECT_NE(error.getText().find("::unifiedprotocol::JsonRpcParser::stringToJson:"), std::string::npos)
+            << error.getText();
+    }
+    try {
+        JsonRpcID(5u).asInt();
+        FAIL() << "a uint id was read as int";
+    } catch (const Exception& error) {
+        EXPECT_NE(error.getText().find("::unifiedprotocol::JsonRpcID::asInt:"), std::string::npos) << error.getText();
+    }
+}
+
 TEST(ExceptionTest, ModuleErrorMessages)
 {
     struct Case {

@@ -5,8 +5,10 @@
 #include <exception>
 #include <string>
 
-// Expands to the source file, function name and line of the raise.
-#define UP_LOCATION __FILE__, __func__, __LINE__
+// Expands to the source file, function and line of the raise. The function is
+// given as the compiler's full signature; the full text shows its qualified
+// name (see qualifiedFunctionName).
+#define UP_LOCATION __FILE__, __PRETTY_FUNCTION__, __LINE__
 
 namespace unifiedprotocol {
 
@@ -24,11 +26,17 @@ public:
     virtual const std::string& getText() const;
 
     const char* getFile() const { return file_; }
+    // The function as given to the constructor (a signature from UP_LOCATION).
     const char* getFunction() const { return function_; }
     int getLine() const { return line_; }
 
     // Appends ". detail" when the detail is not empty.
     static std::string withDetail(std::string message, const std::string& detail);
+
+    // The qualified name inside a function signature as the compiler writes it
+    // ("void ns::A::f(int) const" gives "ns::A::f"); a text that is already a
+    // plain name comes back unchanged.
+    static std::string qualifiedFunctionName(const char* function);
 
 private:
     std::string message_;
