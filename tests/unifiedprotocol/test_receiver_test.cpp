@@ -310,12 +310,15 @@ TEST_F(TestReceiver, MirroringSessionWithPinFramesAndThumbnail)
                                                "setupSource", "shareSource", "media", "encrypted", "thumbnail",
                                                "unshareSource"}));
     for (const Json::Value& line : lines()) {
-        if (line["event"] == "session")
+        if (line["event"] == "session") {
             EXPECT_EQ(line["authentication"].asString(), "pin");
-        if (line["event"] == "sources")
+        }
+        if (line["event"] == "sources") {
             EXPECT_EQ(line["sources"].size(), 2u);
-        if (line["event"] == "thumbnail")
+        }
+        if (line["event"] == "thumbnail") {
             EXPECT_EQ(line["sha256"].asString(), sha256Hex(jpeg));
+        }
     }
     // Keys never appear in what the receiver reports.
     EXPECT_EQ(uptest::readFile(dir.file("out.jsonl")).find(capability.encryptions[0].encryptionKey), std::string::npos);
@@ -345,7 +348,9 @@ TEST_F(TestReceiver, NullAuthenticationVersionOneZeroAndAnUnknownSession)
     mediaChannel->write(preamble.data(), static_cast<int>(preamble.size()));
     ASSERT_TRUE(waitForLine([](const Json::Value& l) { return l["event"] == "mediaRefused"; }));
     EXPECT_FALSE(stream->isEncrypted());
-    for (const Json::Value& line : lines())
-        if (line["event"] == "session")
+    for (const Json::Value& line : lines()) {
+        if (line["event"] == "session") {
             EXPECT_EQ(line["authentication"].asString(), "null");
+        }
+    }
 }

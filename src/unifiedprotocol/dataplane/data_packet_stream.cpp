@@ -60,8 +60,13 @@ DataPacketStream::~DataPacketStream()
 
 bool DataPacketStream::setKeys(const std::string& cipherKey, const std::string& macKey)
 {
-    const bool ciphers = sendCipher_->importKey(cipherKey) & receiveCipher_->importKey(cipherKey);
-    const bool macs = sendMac_->importKey(macKey) & receiveMac_->importKey(macKey);
+    // Both directions are keyed even when one import fails, so neither keeps a stale key.
+    const bool sendCipherKeyed = sendCipher_->importKey(cipherKey);
+    const bool receiveCipherKeyed = receiveCipher_->importKey(cipherKey);
+    const bool ciphers = sendCipherKeyed && receiveCipherKeyed;
+    const bool sendMacKeyed = sendMac_->importKey(macKey);
+    const bool receiveMacKeyed = receiveMac_->importKey(macKey);
+    const bool macs = sendMacKeyed && receiveMacKeyed;
     cipherKeyed_ = cipherKeyed_ || ciphers;
     macKeyed_ = macKeyed_ || macs;
     return ciphers && macs;
