@@ -301,6 +301,16 @@ TEST_F(ModerationModuleTest, StartThatCannotBeSentIsNotLeftPending)
     EXPECT_EQ(clientEvents.start.moderationID, "mod-2");
 }
 
+TEST_F(ModerationModuleTest, StartTheChannelRefusesToWriteIsNotLeftPending)
+{
+    session.pair.clientEnd->setWriteFails(true);
+    EXPECT_ANY_THROW(client->startModeration(nullptr));
+    EXPECT_FALSE(client->isStartPending());
+    session.pair.clientEnd->setWriteFails(false);
+    startModeration("mod-3");
+    EXPECT_EQ(clientEvents.start.moderationID, "mod-3");
+}
+
 TEST_F(ModerationModuleTest, StartWithoutListenerIsRefusedBeforeSending)
 {
     client->setEventListener(nullptr);

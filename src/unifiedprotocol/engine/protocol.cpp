@@ -139,11 +139,18 @@ JsonRpcID Protocol::sendRequestMessage(JsonRpcMessage message, Module* module, v
     // can be handled before the write call returns.
     validateAndClearExistingJsonID(id);
     pendingRequests_[id] = PendingRequest{module, message.method(), context};
+    int64_t written = 0;
     try {
-        state_->handleOutgoingMessage(message, binary, length);
+        written = state_->handleOutgoingMessage(message, binary, length);
     } catch (...) {
         pendingRequests_.erase(id);
         throw;
+    }
+    // A request the channel did not take will never be answered: the caller
+    // learns it now instead of waiting for a reply that cannot come.
+    if (written < 0) {
+        pendingRequests_.erase(id);
+        throw JsonRpcException(JSONRPC_INTERNAL_ERROR, "request could not be written to the channel", UP_LOCATION);
     }
     return id;
 }
