@@ -81,6 +81,63 @@ void DiscovererBase::launchThread()
     thread_ = std::thread([this] { doNetworkThread(); });
 }
 
+bool DiscovererBase::startNames(std::vector<std::string>& active, std::vector<std::string> names)
+{
+    clearErrorReported();
+    std::lock_guard<std::mutex> control(control_);
+    relaunchWith(active, std::move(names));
+    return isRunning();
+}
+
+bool DiscovererBase::startTypes(std::vector<std::string>& active, const std::vector<int32_t>& types, NameOf nameOf)
+{
+    clearErrorReported();
+    std::lock_guard<std::mutex> control(control_);
+    std::vector<std::string> wanted = active;
+    bool given = false;
+    bool added = false;
+    for (const int32_t type : types) {
+        const char* name = nameOf(type);
+        if (!name)
+            continue;
+        given = true;
+        if (std::find(wanted.begin(), wanted.end(), name) == wanted.end()) {
+            wanted.emplace_back(name);
+            added = true;
+        }
+    }
+    if (!given)
+        return false;
+    if (added || !isRunning())
+        relaunchWith(active, std::move(wanted));
+    return isRunning();
+}
+
+void DiscovererBase::stopTypes(std::vector<std::string>& active, const std::vector<int32_t>& types, NameOf nameOf)
+{
+    std::lock_guard<std::mutex> control(control_);
+    std::vector<std::string> remaining = active;
+    bool removed = false;
+    for (const int32_t type : types) {
+        const char* name = nameOf(type);
+        auto it = name ? std::find(remaining.begin(), remaining.end(), name) : remaining.end();
+        if (it != remaining.end()) {
+            remaining.erase(it);
+            removed = true;
+        }
+    }
+    if (removed)
+        relaunchWith(active, std::move(remaining));
+}
+
+void DiscovererBase::relaunchWith(std::vector<std::string>& active, std::vector<std::string> names)
+{
+    stopThread();
+    active = std::move(names);
+    if (!active.empty())
+        launchThread();
+}
+
 void DiscovererBase::reportNoSockets()
 {
     if (auto l = listener())

@@ -49,6 +49,19 @@ protected:
     // Serialises start and stop calls on one discoverer.
     std::mutex& controlLock() { return control_; }
 
+    // For discoverers that query a list of names (service types, search
+    // targets): `active` is that list, changed only here, under the control
+    // lock with the thread stopped; nameOf gives a discovery type's name, or
+    // nullptr for a type the discoverer does not serve.
+    using NameOf = const char* (*)(int32_t type);
+    // Restarts with these names.
+    bool startNames(std::vector<std::string>& active, std::vector<std::string> names);
+    // Adds the names of the types served (false when none is), restarting
+    // when one is new or the thread is not running.
+    bool startTypes(std::vector<std::string>& active, const std::vector<int32_t>& types, NameOf nameOf);
+    // Removes the names of the given types, restarting on what remains.
+    void stopTypes(std::vector<std::string>& active, const std::vector<int32_t>& types, NameOf nameOf);
+
     virtual void doNetworkThread() = 0;
     // Sends the protocol's queries (main loop step 1).
     virtual void sendQueries() = 0;
@@ -72,6 +85,8 @@ protected:
     std::vector<uint32_t> localAddresses_;
 
 private:
+    // With controlLock() held: stops, takes the names and runs when there are any.
+    void relaunchWith(std::vector<std::string>& active, std::vector<std::string> names);
     void offer(const tuapi::BaseUnitProperties& record);
     std::shared_ptr<EventListener> listener();
 

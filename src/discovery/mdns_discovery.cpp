@@ -5,7 +5,6 @@
 
 #include <QtGlobal>
 
-#include <algorithm>
 #include <netinet/in.h>
 
 namespace devicediscovery {
@@ -36,67 +35,17 @@ MDNSDiscovery::~MDNSDiscovery()
 
 bool MDNSDiscovery::start()
 {
-    clearErrorReported();
-    restart({kLmc2ServiceType, kUpcServiceType});
-    return isRunning();
+    return startNames(serviceTypes_, {kLmc2ServiceType, kUpcServiceType});
 }
 
 bool MDNSDiscovery::start(const std::vector<int32_t>& types)
 {
-    clearErrorReported();
-    std::lock_guard<std::mutex> control(controlLock());
-    std::vector<std::string> wanted = serviceTypes_;
-    bool given = false;
-    bool added = false;
-    for (const int32_t type : types) {
-        const char* serviceType = serviceTypeOf(type);
-        if (!serviceType)
-            continue;
-        given = true;
-        if (std::find(wanted.begin(), wanted.end(), serviceType) == wanted.end()) {
-            wanted.emplace_back(serviceType);
-            added = true;
-        }
-    }
-    if (!given)
-        return false;
-    if (added || !isRunning()) {
-        stopThread();
-        serviceTypes_ = std::move(wanted);
-        if (!serviceTypes_.empty())
-            launchThread();
-    }
-    return isRunning();
+    return startTypes(serviceTypes_, types, serviceTypeOf);
 }
 
 void MDNSDiscovery::stop(const std::vector<int32_t>& types)
 {
-    std::lock_guard<std::mutex> control(controlLock());
-    std::vector<std::string> remaining = serviceTypes_;
-    bool removed = false;
-    for (const int32_t type : types) {
-        const char* serviceType = serviceTypeOf(type);
-        auto it = serviceType ? std::find(remaining.begin(), remaining.end(), serviceType) : remaining.end();
-        if (it != remaining.end()) {
-            remaining.erase(it);
-            removed = true;
-        }
-    }
-    if (!removed)
-        return;
-    stopThread();
-    serviceTypes_ = std::move(remaining);
-    if (!serviceTypes_.empty())
-        launchThread();
-}
-
-void MDNSDiscovery::restart(std::vector<std::string> serviceTypes)
-{
-    std::lock_guard<std::mutex> control(controlLock());
-    stopThread();
-    serviceTypes_ = std::move(serviceTypes);
-    if (!serviceTypes_.empty())
-        launchThread();
+    stopTypes(serviceTypes_, types, serviceTypeOf);
 }
 
 void MDNSDiscovery::doNetworkThread()

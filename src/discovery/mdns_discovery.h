@@ -27,7 +27,6 @@ private:
         int interfaceIndex = 0;
     };
 
-    void restart(std::vector<std::string> serviceTypes);
     void doNetworkThread() override;
     void sendQueries() override;
     std::optional<tuapi::BaseUnitProperties> parseDatagram(const uint8_t* data, size_t size,

@@ -5,7 +5,6 @@
 
 #include <QtGlobal>
 
-#include <algorithm>
 #include <netinet/in.h>
 
 namespace devicediscovery {
@@ -35,61 +34,17 @@ SSDPDiscovery::~SSDPDiscovery()
 
 bool SSDPDiscovery::start()
 {
-    clearErrorReported();
-    std::lock_guard<std::mutex> control(controlLock());
-    stopThread();
-    targets_ = {kBaseUnitSearchTarget, kDeviceSearchTarget};
-    launchThread();
-    return isRunning();
+    return startNames(targets_, {kBaseUnitSearchTarget, kDeviceSearchTarget});
 }
 
 bool SSDPDiscovery::start(const std::vector<int32_t>& types)
 {
-    clearErrorReported();
-    std::lock_guard<std::mutex> control(controlLock());
-    std::vector<std::string> wanted = targets_;
-    bool given = false;
-    bool added = false;
-    for (const int32_t type : types) {
-        const char* target = targetOf(type);
-        if (!target)
-            continue;
-        given = true;
-        if (std::find(wanted.begin(), wanted.end(), target) == wanted.end()) {
-            wanted.emplace_back(target);
-            added = true;
-        }
-    }
-    if (!given)
-        return false;
-    if (added || !isRunning()) {
-        stopThread();
-        targets_ = std::move(wanted);
-        if (!targets_.empty())
-            launchThread();
-    }
-    return isRunning();
+    return startTypes(targets_, types, targetOf);
 }
 
 void SSDPDiscovery::stop(const std::vector<int32_t>& types)
 {
-    std::lock_guard<std::mutex> control(controlLock());
-    std::vector<std::string> remaining = targets_;
-    bool removed = false;
-    for (const int32_t type : types) {
-        const char* target = targetOf(type);
-        auto it = target ? std::find(remaining.begin(), remaining.end(), target) : remaining.end();
-        if (it != remaining.end()) {
-            remaining.erase(it);
-            removed = true;
-        }
-    }
-    if (!removed)
-        return;
-    stopThread();
-    targets_ = std::move(remaining);
-    if (!targets_.empty())
-        launchThread();
+    stopTypes(targets_, types, targetOf);
 }
 
 void SSDPDiscovery::doNetworkThread()
