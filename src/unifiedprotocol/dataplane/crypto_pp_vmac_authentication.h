@@ -1,4 +1,5 @@
 #pragma once
+#include "unifiedprotocol/dataplane/counter_nonce_keying.h"
 #include "unifiedprotocol/dataplane/vmac_authentication.h"
 
 #include <array>
@@ -15,23 +16,18 @@ public:
     CryptoPPVMACAuthentication(const CryptoPPVMACAuthentication&) = delete;
     CryptoPPVMACAuthentication& operator=(const CryptoPPVMACAuthentication&) = delete;
 
-    bool importKey(const std::string& base64Key) override;
-    bool exportKey(std::string& base64Key) const override;
-    void setCounter(uint64_t counter) override;
-    uint64_t getCounter() const override;
+    bool importKey(const std::string& base64Key) override { return keying_.importKey(base64Key); }
+    bool exportKey(std::string& base64Key) const override { return keying_.exportKey(base64Key); }
+    void setCounter(uint64_t counter) override { keying_.setCounter(counter); }
+    uint64_t getCounter() const override { return keying_.counter(); }
     bool calculate(const uint8_t* input, uint32_t length, uint8_t* tag) override;
 
-    const std::array<uint8_t, 16>& nonce() const { return nonce_; }
+    const std::array<uint8_t, 16>& nonce() const { return keying_.nonce(); }
 
 private:
-    void resynchronize();
-
     struct Engine;
     std::unique_ptr<Engine> engine_;
-    bool keySet_ = false;
-    std::array<uint8_t, 16> key_{};
-    std::array<uint8_t, 16> nonce_{};
-    uint64_t counter_ = 0;
+    CounterNonceKeying<16, 16> keying_;  // keys engine_
 };
 
 } // namespace unifiedprotocoldataplane
