@@ -34,13 +34,16 @@ const std::map<PinType, std::string>& pinTexts()
     return texts;
 }
 
-bool isCertificateType(AuthenticationType type)
+} // namespace
+
+AuthenticationModule::AuthenticationModule(Platform* platform, Protocol* protocol) : Module(platform, protocol) {}
+
+bool AuthenticationModule::isCertificateType(AuthenticationType type)
 {
     return type == AUTH_DCAP || type == AUTH_DCA;
 }
 
-// A member that is present, not null and a string.
-bool readText(const Json::Value& object, const std::string& key, std::string& out)
+bool AuthenticationModule::readText(const Json::Value& object, const std::string& key, std::string& out)
 {
     if (!object.isObject() || !object.isMember(key))
         return false;
@@ -50,10 +53,6 @@ bool readText(const Json::Value& object, const std::string& key, std::string& ou
     out = value.asString();
     return true;
 }
-
-} // namespace
-
-AuthenticationModule::AuthenticationModule(Platform* platform, Protocol* protocol) : Module(platform, protocol) {}
 
 AuthenticationModule::~AuthenticationModule()
 {

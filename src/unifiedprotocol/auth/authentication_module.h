@@ -94,6 +94,9 @@ private:
     void sendRequest(JsonRpcMessage& request, void* context, const char* operation);
     void sendReply(const JsonRpcID& id, const std::string& method, Json::Value result);
     bool hasProofs() const;
+    static bool isCertificateType(AuthenticationType type);
+    // A member that is present, not null and a string.
+    static bool readText(const Json::Value& object, const std::string& key, std::string& out);
 
     AuthenticationModuleEventListener* listener_ = nullptr;
     AuthenticationType negotiatedType_ = AUTH_INVALID;

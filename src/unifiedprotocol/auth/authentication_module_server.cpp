@@ -19,23 +19,6 @@ namespace {
 
 const char kDone[] = "DONE";
 
-bool isCertificateType(AuthenticationType type)
-{
-    return type == AUTH_DCAP || type == AUTH_DCA;
-}
-
-// A member that is present, not null and a string.
-bool readText(const Json::Value& object, const std::string& key, std::string& out)
-{
-    if (!object.isObject() || !object.isMember(key))
-        return false;
-    const Json::Value& value = object[key];
-    if (!value.isString())
-        return false;
-    out = value.asString();
-    return true;
-}
-
 } // namespace
 
 void AuthenticationModule::handleAuthNegotiateRequest(const JsonRpcMessage& request)
