@@ -40,14 +40,7 @@ protected:
 
     // The common start: stop, clear the error-reported flag, run a new thread.
     bool startThread();
-    // With controlLock() held: end the thread (stop()), and set the running flag
-    // and start a new thread after stopping the old one.
-    void stopThread();
-    void launchThread();
-    bool isRunning() const { return running_.load(); }
     void clearErrorReported() { errorReported_.store(false); }
-    // Serialises start and stop calls on one discoverer.
-    std::mutex& controlLock() { return control_; }
 
     // For discoverers that query a list of names (service types, search
     // targets): `active` is that list, changed only here, under the control
@@ -85,12 +78,17 @@ protected:
     std::vector<uint32_t> localAddresses_;
 
 private:
-    // With controlLock() held: stops, takes the names and runs when there are any.
+    // With the control lock held: end the thread (stop()), and set the running
+    // flag and start a new thread after stopping the old one.
+    void stopThread();
+    void launchThread();
+    bool isRunning() const { return running_.load(); }
+    // With the control lock held: stops, takes the names and runs when there are any.
     void relaunchWith(std::vector<std::string>& active, std::vector<std::string> names);
     void offer(const tuapi::BaseUnitProperties& record);
     std::shared_ptr<EventListener> listener();
 
-    std::mutex control_;
+    std::mutex control_;  // serialises start and stop calls on one discoverer
     std::mutex lock_;  // listener and device table
     std::weak_ptr<EventListener> listener_;
     std::map<std::string, tuapi::BaseUnitProperties> devices_;
