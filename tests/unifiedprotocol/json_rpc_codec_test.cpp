@@ -22,9 +22,9 @@ Json::Value json(const std::string& text)
     return value;
 }
 
-// The examples of the JSON-RPC 2.0 specification, and where this library is
+// The examples of the JSON-RPC 2.0 standard, and where this library is
 // specified to read them differently.
-TEST(JsonRpcParserTest, SpecificationExamples)
+TEST(JsonRpcParserTest, StandardExamples)
 {
     struct Case {
         const char* text;
@@ -46,7 +46,7 @@ TEST(JsonRpcParserTest, SpecificationExamples)
          JSONRPC_ERROR, "", JSONRPC_ID_STRING, "null"},
         {R"({"jsonrpc": "2.0", "error": {"code": -32700, "message": "Parse error"}, "id": null})", JSONRPC_ERROR,
          "", JSONRPC_ID_NULL, "null"},
-        // The specification calls this an invalid request; here a numeric
+        // The standard calls this an invalid request; here a numeric
         // method reads as its text and the message is a notification.
         {R"({"jsonrpc": "2.0", "method": 1, "params": "bar"})", JSONRPC_NOTIFICATION, "1", JSONRPC_ID_NULL,
          R"("bar")"},
@@ -80,7 +80,7 @@ TEST(JsonRpcParserTest, RefusalsWithExactTexts)
         {R"({"jsonrpc": "2.0", "method": "foobar, "params": "bar", "baz])", -32700,
          "code-32700 : The JSON-Object is not JSON-Valid"},
         // Batches (and anything but an object) end at the version check, not
-        // with the specification's -32600.
+        // with the standard's -32600.
         {"[]", -32603, "code-32603 :  :: Json Rpc Version is not valid"},
         {"[1,2,3]", -32603, "code-32603 :  :: Json Rpc Version is not valid"},
         {R"([{"jsonrpc": "2.0", "method": "sum", "params": [1,2,4], "id": "1"}])", -32603,

@@ -193,18 +193,18 @@ int StartAudioCap(IReceiver* receiver)
     if (!receiver)
         return -1;
 
-    pa_sample_spec spec{};
-    spec.format = FormatFor(c.bits);
-    spec.rate = static_cast<uint32_t>(c.rate);
-    spec.channels = static_cast<uint8_t>(c.channels);
-    const size_t frameBytes = pa_frame_size(&spec);
+    pa_sample_spec sampleSpec{};
+    sampleSpec.format = FormatFor(c.bits);
+    sampleSpec.rate = static_cast<uint32_t>(c.rate);
+    sampleSpec.channels = static_cast<uint8_t>(c.channels);
+    const size_t frameBytes = pa_frame_size(&sampleSpec);
     // Whole frames per chunk, so that no sample is split between chunks.
     size_t chunkBytes = static_cast<size_t>(c.chunkBytes) / frameBytes * frameBytes;
     if (chunkBytes == 0)
         chunkBytes = frameBytes;
     c.chunk.assign(chunkBytes, 0);
     c.filled = 0;
-    c.silence = spec.format == PA_SAMPLE_U8 ? 0x80 : 0;
+    c.silence = sampleSpec.format == PA_SAMPLE_U8 ? 0x80 : 0;
 
     c.loop = pa_threaded_mainloop_new();
     if (!c.loop)
@@ -227,7 +227,7 @@ int StartAudioCap(IReceiver* receiver)
         return s == PA_CONTEXT_READY ? 1 : !PA_CONTEXT_IS_GOOD(s) ? -1 : 0;
     });
     if (ok) {
-        c.stream = pa_stream_new(c.context, "Desktop sound", &spec, nullptr);
+        c.stream = pa_stream_new(c.context, "Desktop sound", &sampleSpec, nullptr);
         ok = c.stream != nullptr;
     }
     if (ok) {
