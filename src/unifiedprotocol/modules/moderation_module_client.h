@@ -88,6 +88,8 @@ private:
     void handleModerationStateNotification(const JsonRpcMessage& notification);
     void handleSendThumbnailRequest(const JsonRpcMessage& request, const uint8_t* binary, uint32_t length);
     void handleWallpaperNotification(const JsonRpcMessage& notification, const uint8_t* binary, uint32_t length);
+    bool readImageMessage(const char* handler, const Json::Value& params, const std::string& idMember, std::string& id,
+        uint32_t& horResolution, uint32_t& verResolution, MimeType& mimeType, const uint8_t* binary, uint32_t length);
     void validateEventListener(const char* operation);
     void sendErrorMessage(ErrorCodes code, const std::string& message, const JsonRpcID& id);
     void sendRequest(JsonRpcMessage& message, void* context, const char* operation);

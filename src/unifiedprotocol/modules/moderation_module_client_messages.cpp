@@ -45,35 +45,47 @@ void ModerationModuleClient::handleRequest(const JsonRpcMessage& request, const 
     }
 }
 
+// Thumbnail requests and wallpaper notifications carry an image the same way:
+// a required id, its size and format, and the picture as the binary part.
+// Returns false (logged) when the id or the picture is missing.
+bool ModerationModuleClient::readImageMessage(const char* handler, const Json::Value& params, const std::string& idMember,
+    std::string& id, uint32_t& horResolution, uint32_t& verResolution, MimeType& mimeType, const uint8_t* binary,
+    uint32_t length)
+{
+    std::string error;
+    if (params.isMember(idMember)) {
+        readJsonString(params, idMember, id, error);
+    } else {
+        error += idMember + " required:";
+    }
+    if (!error.empty()) {
+        platform_->log(LOG_ERROR, "[ModerationModuleClient::%s]: %s", handler, error.c_str());
+        return false;
+    }
+    std::string mime;
+    readJsonUInt(params, ModerationNames::Member::horResolution, horResolution, error);
+    readJsonUInt(params, ModerationNames::Member::verResolution, verResolution, error);
+    readJsonString(params, ModerationNames::Member::mimeType, mime, error);
+    mimeType = stringToMimeType(mime);
+    if (!error.empty()) {
+        platform_->log(LOG_ROUTINE, "[ModerationModuleClient::%s]: %s", handler, error.c_str());
+    }
+    if (binary == nullptr || length == 0) {
+        platform_->log(LOG_ERROR, "[ModerationModuleClient::%s]: invalid parameter binary information received",
+            handler);
+        return false;
+    }
+    return true;
+}
+
 void ModerationModuleClient::handleSendThumbnailRequest(
     const JsonRpcMessage& request, const uint8_t* binary, uint32_t length)
 {
     const Json::Value& params = request.getParams();
     ModerationSendThumbnailParams record;
-    std::string error;
-    if (params.isMember(ModerationNames::Member::moderationSourceID)) {
-        readJsonString(params, ModerationNames::Member::moderationSourceID, record.moderationSourceID, error);
-    } else {
-        error += "moderationSourceID required:";
-    }
-    if (!error.empty()) {
-        platform_->log(LOG_ERROR, "[ModerationModuleClient::handleSendThumbnailRequest]: %s", error.c_str());
+    if (!readImageMessage("handleSendThumbnailRequest", params, ModerationNames::Member::moderationSourceID,
+            record.moderationSourceID, record.horResolution, record.verResolution, record.mimeType, binary, length))
         return;
-    }
-    std::string mime;
-    readJsonUInt(params, ModerationNames::Member::horResolution, record.horResolution, error);
-    readJsonUInt(params, ModerationNames::Member::verResolution, record.verResolution, error);
-    readJsonString(params, ModerationNames::Member::mimeType, mime, error);
-    record.mimeType = stringToMimeType(mime);
-    if (!error.empty()) {
-        platform_->log(LOG_ROUTINE, "[ModerationModuleClient::handleSendThumbnailRequest]: %s", error.c_str());
-    }
-    if (binary == nullptr || length == 0) {
-        platform_->log(LOG_ERROR,
-            "[ModerationModuleClient::handleSendThumbnailRequest]: invalid parameter "
-            "binary information received");
-        return;
-    }
     if (listener_ == nullptr) {
         platform_->log(LOG_ERROR, "[ModerationModuleClient::handleSendThumbnailRequest]: listener not set");
         throw ListenerNotConfiguredError(kModule, UP_LOCATION);
@@ -228,30 +240,9 @@ void ModerationModuleClient::handleWallpaperNotification(
 {
     const Json::Value& params = notification.getParams();
     WallpaperNotificationParams record;
-    std::string error;
-    if (params.isMember(ModerationNames::Member::displayID)) {
-        readJsonString(params, ModerationNames::Member::displayID, record.displayID, error);
-    } else {
-        error += "displayID required:";
-    }
-    if (!error.empty()) {
-        platform_->log(LOG_ERROR, "[ModerationModuleClient::handleWallpaperNotification]: %s", error.c_str());
+    if (!readImageMessage("handleWallpaperNotification", params, ModerationNames::Member::displayID,
+            record.displayID, record.horResolution, record.verResolution, record.mimeType, binary, length))
         return;
-    }
-    std::string mime;
-    readJsonUInt(params, ModerationNames::Member::horResolution, record.horResolution, error);
-    readJsonUInt(params, ModerationNames::Member::verResolution, record.verResolution, error);
-    readJsonString(params, ModerationNames::Member::mimeType, mime, error);
-    record.mimeType = stringToMimeType(mime);
-    if (!error.empty()) {
-        platform_->log(LOG_ROUTINE, "[ModerationModuleClient::handleWallpaperNotification]: %s", error.c_str());
-    }
-    if (binary == nullptr || length == 0) {
-        platform_->log(LOG_ERROR,
-            "[ModerationModuleClient::handleWallpaperNotification]: invalid parameter "
-            "binary information received");
-        return;
-    }
     if (listener_ == nullptr) {
         platform_->log(LOG_ERROR, "[ModerationModuleClient::handleWallpaperNotification]: listener not set");
         throw ListenerNotConfiguredError(kModule, UP_LOCATION);
