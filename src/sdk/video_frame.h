@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "sdk/frame_release.h"
+#include "sdk/sdk_types.h"
 
 namespace Lumacast2 {
 
