@@ -1,7 +1,7 @@
 #include "capture/dl_cap_engine.h"
 
-#include "capture/support/subprocess.h"
 #include "capture/support/x_server.h"
+#include "support/support.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 namespace {
 
 using namespace capture_test;
+using namespace testsupport;
 using namespace std::chrono_literals;
 
 // Keeps the last frame delivered through the client callback.
@@ -60,7 +61,7 @@ protected:
         display_ = SharedXServer(&whyNot);
         if (display_.empty())
             GTEST_SKIP() << whyNot;
-        if (!ToolAvailable("xwd"))
+        if (!toolAvailable("xwd"))
             GTEST_SKIP() << "xwd is not installed (package x11-apps)";
         painter_ = std::make_unique<Painter>(display_);
         ASSERT_NE(painter_->display(), nullptr);

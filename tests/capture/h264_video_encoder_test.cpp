@@ -1,8 +1,8 @@
 #include "capture/h264_video_encoder.h"
 
 #include "capture/convert_bgra_to_i420.h"
-#include "capture/support/subprocess.h"
 #include "capture/support/test_frames.h"
+#include "support/support.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 namespace {
 
 using namespace capture_test;
+using namespace testsupport;
 
 struct Encoded {
     std::vector<uint8_t> stream;  // Annex B, all frames
@@ -57,7 +58,7 @@ Encoded EncodeDesktop(H264VideoEncoder& encoder, int width, int height, int fram
 
 std::string Probe(const std::string& file, const std::string& entries)
 {
-    const RunResult r = RunTool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+    const RunResult r = runTool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
                              entries, "-of", "default=nw=1", file});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return r.out;
@@ -66,7 +67,7 @@ std::string Probe(const std::string& file, const std::string& entries)
 // Per frame "key_frame,pict_type" as ffprobe reads them.
 std::vector<std::string> ProbeFrames(const std::string& file)
 {
-    const RunResult r = RunTool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+    const RunResult r = runTool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
                              "frame=key_frame,pict_type", "-of", "csv=p=0", file});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     std::vector<std::string> frames;
@@ -81,10 +82,10 @@ class H264VideoEncoderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!ToolAvailable("ffprobe") || !ToolAvailable("ffmpeg"))
+        if (!toolAvailable("ffprobe") || !toolAvailable("ffmpeg"))
             GTEST_SKIP() << "ffprobe/ffmpeg not installed (package ffmpeg)";
     }
-    TempDir dir_;
+    ScratchDir dir_{"capture"};
 };
 
 TEST_F(H264VideoEncoderTest, StreamReadsAsConstrainedBaselineWithKeyFramesWhereAsked)
@@ -92,7 +93,7 @@ TEST_F(H264VideoEncoderTest, StreamReadsAsConstrainedBaselineWithKeyFramesWhereA
     H264VideoEncoder encoder;
     const Encoded e = EncodeDesktop(encoder, 640, 360, 30, {12});
     const std::string file = dir_.file("out.264");
-    WriteFile(file, e.stream.data(), e.stream.size());
+    writeFile(file, e.stream.data(), e.stream.size());
 
     const std::string stream = Probe(file, "stream=codec_name,profile,width,height,pix_fmt");
     EXPECT_NE(stream.find("codec_name=h264"), std::string::npos) << stream;
@@ -117,11 +118,11 @@ TEST_F(H264VideoEncoderTest, DecodesCloseToTheSource)
     const auto source = Scrolling(width, height, frames);
     const Encoded e = Encode(encoder, width, height, source);
     const std::string file = dir_.file("out.264"), decoded = dir_.file("out.yuv");
-    WriteFile(file, e.stream.data(), e.stream.size());
-    const RunResult r = RunTool({"ffmpeg", "-v", "error", "-y", "-i", file, "-f", "rawvideo", "-pix_fmt",
+    writeFile(file, e.stream.data(), e.stream.size());
+    const RunResult r = runTool({"ffmpeg", "-v", "error", "-y", "-i", file, "-f", "rawvideo", "-pix_fmt",
                              "yuv420p", decoded});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::string yuv = ReadFile(decoded);
+    const std::string yuv = readFile(decoded);
     const size_t frameBytes = static_cast<size_t>(width) * height * 3 / 2;
     ASSERT_EQ(yuv.size(), frameBytes * frames);
 
@@ -146,7 +147,7 @@ TEST_F(H264VideoEncoderTest, OddSizesAreCodedEven)
     H264VideoEncoder encoder;
     const Encoded e = EncodeDesktop(encoder, 641, 361, 3);
     const std::string file = dir_.file("odd.264");
-    WriteFile(file, e.stream.data(), e.stream.size());
+    writeFile(file, e.stream.data(), e.stream.size());
     const std::string stream = Probe(file, "stream=width,height");
     EXPECT_NE(stream.find("width=640"), std::string::npos) << stream;
     EXPECT_NE(stream.find("height=360"), std::string::npos) << stream;
@@ -161,7 +162,7 @@ TEST_F(H264VideoEncoderTest, SizeChangeReopensTheCodec)
     const Encoded second = EncodeDesktop(encoder, 480, 270, 2);
     EXPECT_EQ(second.kinds[0], VideoEncoder::kKindKey);  // a new stream starts
     const std::string file = dir_.file("second.264");
-    WriteFile(file, second.stream.data(), second.stream.size());
+    writeFile(file, second.stream.data(), second.stream.size());
     const std::string stream = Probe(file, "stream=width,height");
     EXPECT_NE(stream.find("width=480"), std::string::npos) << stream;
     EXPECT_NE(stream.find("height=270"), std::string::npos) << stream;

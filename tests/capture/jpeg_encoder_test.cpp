@@ -1,7 +1,7 @@
 #include "capture/jpeg_encoder.h"
 
-#include "capture/support/subprocess.h"
 #include "capture/support/test_frames.h"
+#include "support/support.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 namespace {
 
 using namespace capture_test;
+using namespace testsupport;
 
 struct Ppm {
     int width = 0, height = 0;
@@ -99,18 +100,18 @@ class JpegEncoderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!ToolAvailable("djpeg"))
+        if (!toolAvailable("djpeg"))
             GTEST_SKIP() << "djpeg not installed (package libjpeg-turbo-progs)";
     }
     Ppm Decode(const std::vector<uint8_t>& jpeg)
     {
         const std::string file = dir_.file("frame.jpg");
-        WriteFile(file, jpeg.data(), jpeg.size());
-        const RunResult r = RunTool({"djpeg", "-pnm", file});
+        writeFile(file, jpeg.data(), jpeg.size());
+        const RunResult r = runTool({"djpeg", "-pnm", file});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         return ParsePpm(r.out);
     }
-    TempDir dir_;
+    ScratchDir dir_{"capture"};
 };
 
 TEST_F(JpegEncoderTest, DecodesAtQuality80AndTheFittedSize)

@@ -14,6 +14,7 @@
 namespace {
 
 using namespace capture_test;
+using namespace testsupport;
 using Lumacast2::AudioChunk;
 using Lumacast2::AudioEncoderImp;
 
@@ -47,13 +48,13 @@ std::vector<double> LeftChannel(const AudioChunk& chunk, double* rms)
 
 TEST(PulseAudioCapture, ToneComesBackAsChunks)
 {
-    if (!ToolAvailable("sox") || !ToolAvailable("paplay"))
+    if (!toolAvailable("sox") || !toolAvailable("paplay"))
         GTEST_SKIP() << "sox/paplay not installed (packages sox, pulseaudio-utils)";
     PulseServer pulse;
     if (!pulse.running())
         GTEST_SKIP() << pulse.whyNot();
     const std::string tone = pulse.dir().file("tone.wav");
-    ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", tone, "synth", "1.0", "sine",
+    ASSERT_EQ(runTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", tone, "synth", "1.0", "sine",
                        "1000", "vol", "0.5"})
                   .exitCode,
               0);
@@ -63,10 +64,10 @@ TEST(PulseAudioCapture, ToneComesBackAsChunks)
     ASSERT_EQ(encoder.Init(100, 44100, 2, 16, 11008), 0);
     ASSERT_EQ(encoder.Start(), 0);
 
-    Process::Options options;
+    PeerOptions options;
     options.env = {{"PULSE_SERVER", pulse.server()}};
-    auto player = Process::Start({"paplay", "-d", "null", tone}, options);
-    ASSERT_TRUE(player);
+    auto player = std::make_unique<PeerProcess>(std::vector<std::string>{"paplay", "-d", "null", tone}, options);
+    ASSERT_TRUE(player->started()) << player->error();
     // Until the tone has come and gone (paplay itself lingers to drain). The
     // null sink's monitor delivers only while something plays.
     std::vector<AudioChunk> chunks;

@@ -2,8 +2,8 @@
 
 #include "capture/control_input_imp.h"
 
-#include "capture/support/subprocess.h"
 #include "capture/support/x_server.h"
+#include "support/support.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@
 namespace {
 
 using namespace capture_test;
+using namespace testsupport;
 using Lumacast2::ControlInputImp;
 
 struct Seen {
@@ -139,7 +140,7 @@ protected:
 
     std::pair<int, int> PointerFromXdotool()
     {
-        const RunResult r = RunTool({"xdotool", "getmouselocation", "--shell"}, std::chrono::seconds(10),
+        const RunResult r = runTool({"xdotool", "getmouselocation", "--shell"}, std::chrono::seconds(10),
                                     {{"DISPLAY", display_}});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         int x = -1, y = -1;
@@ -210,7 +211,7 @@ TEST_F(XTestInputTest, WheelAndButtons)
 
 TEST_F(XTestInputTest, AbsoluteAndRelativeMoves)
 {
-    if (!ToolAvailable("xdotool"))
+    if (!toolAvailable("xdotool"))
         GTEST_SKIP() << "xdotool is not installed";
     input_->ControlMouseMove(32768, 16384);
     EXPECT_EQ(PointerFromXdotool(), std::make_pair(640, 180));  // 1280 x 720 screen

@@ -9,10 +9,11 @@
 #include "discovery/ssdp_message.h"
 #include "discovery/udp_socket.h"
 #include "discovery/support/log_capture.h"
-#include "discovery/support/netns_lab.h"
 #include "discovery/support/peers.h"
 #include "discovery/support/recording_listener.h"
 #include "discovery/support/wire_builders.h"
+#include "support/netns_lab.h"
+#include "support/threads.h"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +29,15 @@
 #include <thread>
 
 using devicediscovery::DeviceDiscovery;
-using discoverytest::NetnsEntry;
-using discoverytest::NetnsLab;
 using discoverytest::RecordingListener;
+using discoverytest::startAvahi;
+using discoverytest::startBroadcastResponder;
+using discoverytest::startCapture;
+using discoverytest::startGmediarender;
+using discoverytest::startMinissdpd;
+using discoverytest::startSsdpResponder;
+using testsupport::NetnsEntry;
+using testsupport::NetnsLab;
 
 namespace {
 
@@ -126,7 +133,7 @@ TEST(DiscoveryInNamespaces, EveryGenerationIsReportedOnceOnTheCallbackThread)
 {
     NetnsLab lab(7);
     SKIP_WITHOUT_NAMESPACES(lab);
-    const size_t threadsBefore = discoverytest::threadCount();
+    const size_t threadsBefore = testsupport::threadCount();
     auto listener = std::make_shared<RecordingListener>();
     DeviceDiscovery service;
     inClient(lab, [&] {
@@ -238,7 +245,7 @@ TEST(DiscoveryInNamespaces, EveryGenerationIsReportedOnceOnTheCallbackThread)
     EXPECT_EQ(again, (std::set<std::string>{"10.200.2.1", "10.200.3.1", "10.200.4.1", "10.200.5.1"}));
 
     service.stop();
-    EXPECT_EQ(discoverytest::threadCount(), threadsBefore) << "stop() returns after every thread ended";
+    EXPECT_EQ(testsupport::threadCount(), threadsBefore) << "stop() returns after every thread ended";
 }
 
 }  // namespace
@@ -313,7 +320,7 @@ TEST(DiscoveryInNamespaces, StartsAndStopsCleanlyAgainAndAgain)
     NetnsLab lab(1);
     SKIP_WITHOUT_NAMESPACES(lab);
     startBroadcastResponder(lab, 1, firstGenerationRecord(), kUpcReply);
-    const size_t threadsBefore = discoverytest::threadCount();
+    const size_t threadsBefore = testsupport::threadCount();
     DeviceDiscovery service;
     for (int round = 0; round < 4; ++round) {
         auto listener = std::make_shared<RecordingListener>();
@@ -327,7 +334,7 @@ TEST(DiscoveryInNamespaces, StartsAndStopsCleanlyAgainAndAgain)
         })) << "round " << round;
         service.stop();
         EXPECT_EQ(listener->devices().size(), 2u) << "round " << round;
-        EXPECT_EQ(discoverytest::threadCount(), threadsBefore) << "round " << round;
+        EXPECT_EQ(testsupport::threadCount(), threadsBefore) << "round " << round;
     }
 
     // Without clearDevices the receivers stay known: nothing is reported again.
@@ -368,7 +375,7 @@ TEST(DiscoveryInNamespaces, WithoutAnInterfaceEachRunReportsNoSocketsOnce)
 {
     NetnsLab lab(0);  // the client namespace alone: only loopback
     SKIP_WITHOUT_NAMESPACES(lab);
-    const size_t threadsBefore = discoverytest::threadCount();
+    const size_t threadsBefore = testsupport::threadCount();
     discoverytest::clearLog();
     auto listener = std::make_shared<RecordingListener>();
     DeviceDiscovery service;
@@ -382,7 +389,7 @@ TEST(DiscoveryInNamespaces, WithoutAnInterfaceEachRunReportsNoSocketsOnce)
         service.stop();
         EXPECT_EQ(listener->errors(), std::vector<std::string>(static_cast<size_t>(run), "No sockets available."));
     }
-    EXPECT_EQ(discoverytest::threadCount(), threadsBefore);
+    EXPECT_EQ(testsupport::threadCount(), threadsBefore);
     EXPECT_EQ(discoverytest::logCount("LumacastV2Broadcast::doNetworkThread return, no sockets available."), 2u);
     EXPECT_EQ(discoverytest::logCount("MDNSDiscovery: No sockets available."), 2u);
     EXPECT_EQ(discoverytest::logCount("SSDPDiscovery: No sockets available."), 2u);

@@ -10,9 +10,14 @@
 #include "foundation/applog/ic_console_logger.h"
 #include "foundation/applog/ic_logger_file.h"
 #include "foundation/applog/ic_logger_model.h"
-#include "test_support.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
 
 namespace {
+
+using testsupport::ScratchDir;
+using testsupport::readLines;
+using testsupport::readFile;
 
 const QRegularExpression kHeader(
     QStringLiteral("^===== Log format: 2\\.0 Log file started on \\d\\d\\.\\d\\d\\.\\d{4} "
@@ -39,7 +44,7 @@ std::pair<std::string, std::string> itemOf(const std::string& line) {
 }
 
 TEST(ICLoggerFileTest, HeaderThenOneCrLfLinePerItemWithLevelTags) {
-  TempDir dir;
+  ScratchDir dir{"foundation"};
   const std::string path = dir.path() + "/log.dat";
   ICLoggerModel* model = freshModel("file-format-test");
   auto* file = new ICLoggerFile(QString::fromStdString(path), 0, 0, 0, false);
@@ -64,7 +69,7 @@ TEST(ICLoggerFileTest, HeaderThenOneCrLfLinePerItemWithLevelTags) {
 }
 
 TEST(ICLoggerFileTest, HeaderOnlyForNewOrTruncatedFiles) {
-  TempDir dir;
+  ScratchDir dir{"foundation"};
   const std::string path = dir.path() + "/a.log";
   const struct {
     const char* before;  // null: no file
@@ -95,7 +100,7 @@ TEST(ICLoggerFileTest, HeaderOnlyForNewOrTruncatedFiles) {
 }
 
 TEST(ICLoggerFileTest, EmptyNameWritesIcloggerWithTimeInWorkingDirectory) {
-  TempDir dir;
+  ScratchDir dir{"foundation"};
   const QString previous = QDir::currentPath();
   ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(dir.path())));
   QString name;
@@ -111,7 +116,7 @@ TEST(ICLoggerFileTest, EmptyNameWritesIcloggerWithTimeInWorkingDirectory) {
 }
 
 TEST(ICLoggerFileTest, LevelFilterCategoriesAndEveryLevelMinusOne) {
-  TempDir dir;
+  ScratchDir dir{"foundation"};
   const std::string path = dir.path() + "/f.log";
   ICLoggerModel* model = freshModel("file-filter-test");
   auto* file = new ICLoggerFile(QString::fromStdString(path), 5, 0, 0, false);
@@ -140,7 +145,7 @@ TEST(ICLoggerFileTest, LevelFilterCategoriesAndEveryLevelMinusOne) {
 }
 
 TEST(ICLoggerFileTest, UnwritableFileAcceptsItemsAndWritesNothing) {
-  TempDir dir;
+  ScratchDir dir{"foundation"};
   ICLoggerModel* model = freshModel("file-unusable-test");
   auto* file = new ICLoggerFile(QString::fromStdString(dir.path() + "/no/such/dir/x.log"), 0, 0, 0, true);
   EXPECT_FALSE(file->isUsable());
@@ -156,7 +161,7 @@ void writeItems(ICLoggerModel* model, int count, const char* tag) {
 }
 
 TEST(ICLoggerFileTest, NumberedRotationAtTheSizeLimit) {
-  TempDir dir;
+  ScratchDir dir{"foundation"};
   const std::string base = dir.path() + "/rot";
   const std::string path = base + ".log";
   {
@@ -195,7 +200,7 @@ TEST(ICLoggerFileTest, NumberedRotationAtTheSizeLimit) {
 }
 
 TEST(ICLoggerFileTest, WithoutKeptFilesTheFileRestartsEmpty) {
-  TempDir dir;
+  ScratchDir dir{"foundation"};
   const std::string path = dir.path() + "/cut.txt";
   ICLoggerModel* model = freshModel("cut-test");
   auto* file = new ICLoggerFile(QString::fromStdString(path), 0, 1, 0, true);

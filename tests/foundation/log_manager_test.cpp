@@ -8,9 +8,13 @@
 #include <vector>
 
 #include "foundation/applog/ic_logger_model.h"
-#include "test_support.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
 
 namespace {
+
+using testsupport::ScratchDir;
+using testsupport::readLines;
 
 // Runs each case in a fresh temporary working directory with a model of its
 // own, capturing what the manager prints.
@@ -28,7 +32,7 @@ class LogManagerTest : public ::testing::Test {
   }
   std::string path(const char* name) const { return dir_.path() + "/" + name; }
 
-  TempDir dir_;
+  ScratchDir dir_{"foundation"};
   QString previous_;
   ICLoggerModel* model_ = nullptr;
 };

@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
 
 namespace {
+
+using testsupport::ScratchDir;
+using testsupport::readLines;
 
 // Keeps every finished line instead of writing it.
 class CapturingLogger : public Logger {
@@ -122,7 +126,7 @@ TEST(LoggerTest, BufferEdgeAt1024Bytes) {
 }
 
 TEST(LoggerTest, FileSinkAppendsOrTruncates) {
-  TempDir dir;
+  ScratchDir dir{"foundation"};
   const std::string path = dir.path() + "/sdk.log";
   {
     Logger log;
@@ -149,7 +153,7 @@ TEST(LoggerTest, FileSinkAppendsOrTruncates) {
 }
 
 TEST(LoggerTest, UnopenableFileGivesMinus10AndNoOutput) {
-  TempDir dir;
+  ScratchDir dir{"foundation"};
   Logger log;
   const std::string path = dir.path() + "/missing/dir/sdk.log";
   EXPECT_EQ(log.Open(path.c_str(), 800, true), -10);
@@ -168,7 +172,7 @@ TEST(LoggerTest, NullPathWritesToStandardError) {
 }
 
 TEST(LoggerTest, ReopenClosesPreviousFile) {
-  TempDir dir;
+  ScratchDir dir{"foundation"};
   const std::string a = dir.path() + "/a.log", b = dir.path() + "/b.log";
   Logger log;
   ASSERT_EQ(log.Open(a.c_str(), 800, false), 0);

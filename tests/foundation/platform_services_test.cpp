@@ -9,12 +9,15 @@
 #include "platform/system_error.h"
 #include "platform/thread_services.h"
 #include "platform/time_services.h"
-#include "test_support.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
 
 namespace plat = lumacast::platform;
 using plat::SystemError;
 
 namespace {
+
+using testsupport::ScratchDir;
 
 TEST(SystemErrorTest, WindowsNumbersAndErrnoMeetInOneMeaning) {
   const struct {
@@ -119,7 +122,7 @@ TEST(WaitUtilsTest, JoinAndDeleteThread) {
 }
 
 TEST(WaitUtilsTest, FileExistsNarrowAndWide) {
-  TempDir dir;
+  ScratchDir dir{"foundation"};
   const std::string path = dir.path() + "/f\xc3\xa9.txt";
   EXPECT_FALSE(FileExists(path));
   FILE* f = std::fopen(path.c_str(), "wb");

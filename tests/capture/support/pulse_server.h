@@ -1,8 +1,9 @@
 #pragma once
 // A private PulseAudio daemon with one null sink ("null"), reachable on a
-// unix socket in a temporary directory; stopped by PID when destroyed.
+// unix socket in its scratch folder; stopped by PID when destroyed.
 
-#include "capture/support/subprocess.h"
+#include "support/peer_process.h"
+#include "support/scratch_dir.h"
 
 #include <memory>
 #include <string>
@@ -17,11 +18,11 @@ public:
     const std::string& whyNot() const { return whyNot_; }
     // The value for PULSE_SERVER.
     const std::string& server() const { return server_; }
-    const TempDir& dir() const { return dir_; }
+    const testsupport::ScratchDir& dir() const { return dir_; }
 
 private:
-    TempDir dir_;
-    std::unique_ptr<Process> process_;
+    testsupport::ScratchDir dir_{"pulse"};
+    std::unique_ptr<testsupport::PeerProcess> process_;
     std::string server_;
     std::string whyNot_;
 };

@@ -1,12 +1,12 @@
 #include "capture/support/x_server.h"
 
-#include "capture/support/subprocess.h"
+#include "support/peer_process.h"
+#include "support/readiness.h"
 
 #include <X11/Xlib.h>
 
 #include <X11/Xutil.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,8 +16,10 @@
 namespace capture_test {
 namespace {
 
+using namespace testsupport;
+
 struct XServer {
-    std::unique_ptr<Process> process;
+    std::unique_ptr<PeerProcess> process;
     std::string display;
     std::string whyNot;
 };
@@ -25,7 +27,7 @@ struct XServer {
 XServer StartXvfb()
 {
     XServer server;
-    if (!ToolAvailable("Xvfb")) {
+    if (!toolAvailable("Xvfb")) {
         server.whyNot = "Xvfb is not installed (package xvfb)";
         return server;
     }
@@ -34,24 +36,18 @@ XServer StartXvfb()
         server.whyNot = "pipe failed";
         return server;
     }
-    Process::Options options;
+    PeerOptions options;
     options.passFd = fds[1];
     // -displayfd: Xvfb picks a free display number itself and tells it here.
-    server.process = Process::Start({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x720x24",
-                                     "-nolisten", "tcp", "-noreset"},
-                                    options);
+    server.process = std::make_unique<PeerProcess>(
+        std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", "1280x720x24", "-nolisten", "tcp",
+                                 "-noreset"},
+        options);
     close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (server.process && poll(&p, 1, 15000) > 0) {
-        char c = 0;
-        if (read(fds[0], &c, 1) != 1 || c == '\n')
-            break;
-        number += c;
-    }
+    const std::string number = server.process->started() ? readLine(fds[0], std::chrono::seconds(15)) : "";
     close(fds[0]);
     if (number.empty()) {
-        server.whyNot = "Xvfb did not report a display";
+        server.whyNot = "Xvfb did not report a display: " + server.process->error();
         server.process.reset();
         return server;
     }
@@ -135,7 +131,7 @@ RgbImage DumpWithXwd(const std::string& display, unsigned long window)
     } else {
         args.push_back("-root");
     }
-    const RunResult r = RunTool(args);
+    const RunResult r = runTool(args);
     RgbImage image;
     std::string error;
     if (r.exitCode != 0 || !ParseXwd(r.out, &image, &error))

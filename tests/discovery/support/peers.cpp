@@ -1,44 +1,20 @@
 #include "discovery/support/peers.h"
 
-#include <sys/socket.h>
-#include <sys/un.h>
+#include "support/files.h"
+#include "support/readiness.h"
+
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <thread>
 
 namespace discoverytest {
 
 namespace fs = std::filesystem;
-
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using testsupport::readFile;
+using testsupport::writeFile;
 
 namespace {
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-bool waitForFile(const std::string& path, std::chrono::milliseconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!fs::exists(path)) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 // minissdpd's length prefix: seven bits a byte, most significant first.
 void appendWithLength(std::string& out, const std::string& text)
@@ -100,28 +76,24 @@ bool startMinissdpd(NetnsLab& lab, int k, const std::string& searchTarget, const
                     std::string* why)
 {
     const std::string socketPath = lab.dir() + "/minissdpd-" + std::to_string(k) + ".sock";
-    lab.spawn(lab.receiver(k),
-              {"minissdpd", "-d", "-i", NetnsLab::receiverInterface(k), "-s", socketPath, "-p",
-               lab.dir() + "/minissdpd-" + std::to_string(k) + ".pid"},
-              "minissdpd-" + std::to_string(k) + ".log");
-    if (!waitForFile(socketPath, std::chrono::seconds(10))) {
-        *why = "minissdpd did not open its socket";
-        return false;
-    }
+    PeerProcess& daemon = lab.spawn(lab.receiver(k),
+                                    {"minissdpd", "-d", "-i", NetnsLab::receiverInterface(k), "-s", socketPath, "-p",
+                                     lab.dir() + "/minissdpd-" + std::to_string(k) + ".pid"},
+                                    "minissdpd-" + std::to_string(k) + ".log");
     std::string request(1, '\x04');  // submit a service
     appendWithLength(request, searchTarget);
     appendWithLength(request, "uuid:4c756d61-6361-7374-0000-00000000000" + std::to_string(k) + "::" + searchTarget);
     appendWithLength(request, server);
     appendWithLength(request, "http://" + NetnsLab::receiverAddress(k) + ":8080/description.xml");
 
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
-    const bool sent = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                      ::write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size());
-    if (fd >= 0)
-        ::close(fd);
+    // The socket file appears at bind(), before the daemon listens.
+    const int fd = testsupport::connectUnixSocket(socketPath, std::chrono::seconds(10), &daemon);
+    if (fd < 0) {
+        *why = "minissdpd did not accept on its socket: " + readFile(lab.dir() + "/minissdpd-" + std::to_string(k) + ".log");
+        return false;
+    }
+    const bool sent = ::write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size());
+    ::close(fd);
     if (!sent)
         *why = "could not hand the service to minissdpd";
     return sent;
@@ -192,14 +164,7 @@ bool waitForCaptured(const std::string& folder,
                      const std::function<bool(const std::vector<CapturedDatagram>&)>& condition,
                      std::chrono::milliseconds limit)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        if (condition(capturedDatagrams(folder)))
-            return true;
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    return testsupport::waitUntil([&] { return condition(capturedDatagrams(folder)); }, limit);
 }
 
 }  // namespace discoverytest

@@ -2,7 +2,7 @@
 // Real peers for the discovery tests, each started inside a receiver
 // namespace of a NetnsLab: socat playing broadcast and SSDP responders or
 // capturing datagrams, avahi-daemon, minissdpd and gmediarender.
-#include "discovery/support/netns_lab.h"
+#include "support/netns_lab.h"
 
 #include <chrono>
 #include <cstdint>
@@ -12,6 +12,9 @@
 
 namespace discoverytest {
 
+using testsupport::NetnsLab;
+using testsupport::PeerProcess;
+
 // socat on ports 1047 to 1049 of receiver k: answers "VYRS" with v1Reply and
 // "lmc2disq" with v2Reply; an empty reply leaves that query unanswered.
 void startBroadcastResponder(NetnsLab& lab, int k, const std::vector<uint8_t>& v1Reply, const std::string& v2Reply);
@@ -19,8 +22,9 @@ void startBroadcastResponder(NetnsLab& lab, int k, const std::vector<uint8_t>& v
 // avahi-daemon on receiver k with one static service file.
 void startAvahi(NetnsLab& lab, int k, const std::string& hostName, const std::string& serviceXml);
 
-// minissdpd on receiver k, told about one service through its socket.
-// Returns false (with why) when the service could not be handed over.
+// minissdpd on receiver k, told about one service through its socket once
+// the daemon accepts there. Returns false (with why) when the service could
+// not be handed over.
 bool startMinissdpd(NetnsLab& lab, int k, const std::string& searchTarget, const std::string& server,
                     std::string* why);
 
@@ -48,7 +52,5 @@ std::vector<CapturedDatagram> capturedDatagrams(const std::string& folder);
 bool waitForCaptured(const std::string& folder,
                      const std::function<bool(const std::vector<CapturedDatagram>&)>& condition,
                      std::chrono::milliseconds limit = std::chrono::seconds(20));
-
-void writeFile(const std::string& path, const std::string& bytes);
 
 }  // namespace discoverytest
