@@ -4,11 +4,12 @@
 #include "platform/linux/usbip/simulated_usb_over_ip.h"
 #include "platform/usb_over_ip.h"
 
+#include "support/readiness.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -189,9 +190,7 @@ TEST_F(UoIPControllerTest, ServerGoneEventWhileEnabledDisablesWithoutTheEngine)
     ASSERT_EQ(Run(true), UoIPController::kEnabled);
     ASSERT_TRUE(sim::RaiseEvent(lumacast::platform::kUsbEventServerGone));
     sim::JoinEvents();
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (sim::CountCalls("Terminate") == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(testsupport::waitUntil([] { return sim::CountCalls("Terminate") == 1; }, 10s));
     EXPECT_FALSE(controller_->isUoIPEnabled());
     UoIPController::destroyInstance();  // waits for the event's worker
     EXPECT_EQ(sim::CountCalls("DetachAllDevice"), 1);

@@ -24,7 +24,7 @@ struct XServer {
     std::string whyNot;
 };
 
-XServer StartXvfb()
+XServer StartXvfb(const std::string& screen)
 {
     XServer server;
     if (!toolAvailable("Xvfb")) {
@@ -40,7 +40,7 @@ XServer StartXvfb()
     options.passFd = fds[1];
     // -displayfd: Xvfb picks a free display number itself and tells it here.
     server.process = std::make_unique<PeerProcess>(
-        std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", "1280x720x24", "-nolisten", "tcp",
+        std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp",
                                  "-noreset"},
         options);
     close(fds[1]);
@@ -52,7 +52,6 @@ XServer StartXvfb()
         return server;
     }
     server.display = ":" + number;
-    setenv("DISPLAY", server.display.c_str(), 1);
     return server;
 }
 
@@ -76,11 +75,26 @@ int Shift(uint32_t mask)
 
 std::string SharedXServer(std::string* whyNot)
 {
-    static XServer server = StartXvfb();
+    static XServer server = [] {
+        XServer started = StartXvfb("1280x720x24");
+        if (!started.display.empty())
+            setenv("DISPLAY", started.display.c_str(), 1);
+        return started;
+    }();
     if (whyNot)
         *whyNot = server.whyNot;
     return server.display;
 }
+
+PrivateXServer::PrivateXServer(const std::string& screen)
+{
+    XServer server = StartXvfb(screen);
+    process_ = std::move(server.process);
+    display_ = server.display;
+    whyNot_ = server.whyNot;
+}
+
+PrivateXServer::~PrivateXServer() = default;
 
 bool ParseXwd(const std::string& data, RgbImage* image, std::string* error)
 {

@@ -4,6 +4,7 @@
 // it back with xwd.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,28 @@ using XId = unsigned long;
 // The display name (":N") of the shared Xvfb (1280x720, depth 24), with
 // $DISPLAY pointing at it; empty when Xvfb cannot run (why in *whyNot).
 std::string SharedXServer(std::string* whyNot);
+
+}  // namespace capture_test
+namespace testsupport {
+class PeerProcess;
+}
+namespace capture_test {
+
+// An Xvfb of its own, for a test that changes server-wide settings; Xvfb
+// picks a free display number. Stopped (by PID) when destroyed.
+class PrivateXServer {
+public:
+    explicit PrivateXServer(const std::string& screen = "640x480x24");
+    ~PrivateXServer();
+    // ":N", or empty when Xvfb cannot run (why in whyNot()).
+    const std::string& display() const { return display_; }
+    const std::string& whyNot() const { return whyNot_; }
+
+private:
+    std::unique_ptr<testsupport::PeerProcess> process_;
+    std::string display_;
+    std::string whyNot_;
+};
 
 // An RGB picture as read back from the server.
 struct RgbImage {
