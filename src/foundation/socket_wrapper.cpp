@@ -35,6 +35,13 @@ int SocketWrapper::Close() {
   return plat::closeSocket(old);
 }
 
+SocketWrapper::Handle SocketWrapper::Detach() {
+  std::lock_guard<std::recursive_mutex> sendGuard(sendLock_);
+  std::lock_guard<std::recursive_mutex> receiveGuard(receiveLock_);
+  peekBuffer_.clear();
+  return socket_.exchange(kInvalid);
+}
+
 SocketWrapper::Handle SocketWrapper::GetSocket() const { return socket_.load(); }
 
 int SocketWrapper::RecvAll(void* buffer, int length, int flags,

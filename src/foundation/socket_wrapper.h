@@ -32,6 +32,9 @@ class SocketWrapper {
   // both locks. Returns the close result (0, or -1 with
   // lastSocketError()); -1 when no socket was open.
   int Close();
+  // Gives the socket up without closing it (marks the wrapper invalid);
+  // returns the handle, kInvalid when there was none.
+  Handle Detach();
   Handle GetSocket() const;
   bool IsValid() const { return GetSocket() != kInvalid; }
 

@@ -52,6 +52,12 @@ enum WaitEvents : unsigned { kWaitReadable = 1u, kWaitWritable = 2u };
 int waitSocket(SocketHandle socket, unsigned events, int timeoutMs,
                unsigned* readyEvents = nullptr);
 
+// Waits until one of several sockets is ready (poll) for its own events[i]:
+// readyEvents[i] gets the ready events of sockets[i] (as waitSocket). Returns
+// the number of ready sockets, 0 on time-out, -1 on error.
+int waitSockets(const SocketHandle* sockets, const unsigned* events, std::size_t count, int timeoutMs,
+                unsigned* readyEvents);
+
 // Bytes that can be read without blocking (FIONREAD), -1 on error.
 int bytesAvailable(SocketHandle socket);
 
@@ -63,6 +69,8 @@ bool setBroadcast(SocketHandle socket, bool on);
 bool setReceiveTimeout(SocketHandle socket, int timeoutMs);
 bool setSendTimeout(SocketHandle socket, int timeoutMs);
 bool setBufferSizes(SocketHandle socket, int receiveBytes, int sendBytes);
+// SO_OOBINLINE: urgent data stays in the normal stream.
+bool setOobInline(SocketHandle socket, bool on);
 
 // Numeric IPv4 or IPv6 text and port to a socket address (no name lookup).
 bool makeAddress(const std::string& numericHost, std::uint16_t port, sockaddr_storage* address,
@@ -78,8 +86,18 @@ bool peerAddress(SocketHandle socket, std::string* host, std::uint16_t* port);
 // checks the outcome with SO_ERROR. The socket's blocking mode is restored.
 // false with lastSocketError() (ConnectionRefused, TimedOut, ...) on failure.
 bool connectSocket(SocketHandle socket, const sockaddr* address, socklen_t length, int timeoutMs);
+// Starts a connect on a non-blocking socket and returns at once: true when it
+// is connected or on its way (finish with waitSocket writable, then
+// pendingSocketError), false with lastSocketError() when it failed at once.
+bool startConnect(SocketHandle socket, const sockaddr* address, socklen_t length);
+// The outcome of a finished non-blocking connect (SO_ERROR): None when it
+// connected; reading it clears it.
+SystemError pendingSocketError(SocketHandle socket);
 // Opens a TCP socket and connects it as above; kInvalidSocket on failure.
 SocketHandle connectTcp(const std::string& numericHost, std::uint16_t port, int timeoutMs);
+
+// Binds a socket to a numeric address and port; false with lastSocketError().
+bool bindSocket(SocketHandle socket, const std::string& numericHost, std::uint16_t port);
 
 // A listening TCP socket on a numeric address (port 0 picks a free one,
 // reported in *boundPort). SO_REUSEADDR is set.

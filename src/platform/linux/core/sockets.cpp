@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "platform/time_services.h"
 
@@ -144,6 +145,43 @@ int waitSocket(SocketHandle socket, unsigned events, int timeoutMs, unsigned* re
   }
 }
 
+int waitSockets(const SocketHandle* sockets, const unsigned* events, std::size_t count, int timeoutMs,
+                unsigned* readyEvents) {
+  std::vector<pollfd> polled(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    readyEvents[i] = 0;
+    polled[i].fd = sockets[i];
+    if (events[i] & kWaitReadable) polled[i].events |= POLLIN;
+    if (events[i] & kWaitWritable) polled[i].events |= POLLOUT;
+  }
+  const bool bounded = timeoutMs >= 0;
+  const std::uint64_t deadline = tickCount64Ms() + static_cast<std::uint64_t>(bounded ? timeoutMs : 0);
+  for (;;) {
+    const int n = ::poll(polled.data(), polled.size(), remainingMs(bounded, deadline));
+    if (n > 0) {
+      int readyCount = 0;
+      for (std::size_t i = 0; i < count; ++i) {
+        const short r = polled[i].revents;
+        if (!r) continue;
+        // As in waitSocket: a broken socket is ready, so the next call on it
+        // reports what happened.
+        const bool broken = (r & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+        unsigned ready = 0;
+        if ((r & POLLIN) || broken) ready |= kWaitReadable;
+        if ((r & POLLOUT) || broken) ready |= kWaitWritable;
+        readyEvents[i] = ready & events[i];
+        if (readyEvents[i]) ++readyCount;
+      }
+      return readyCount;
+    }
+    if (n == 0) {
+      tLastError = SystemError::TimedOut;
+      return 0;
+    }
+    if (errno != EINTR) return failWithErrno();
+  }
+}
+
 int bytesAvailable(SocketHandle socket) {
   int n = 0;
   if (::ioctl(socket, FIONREAD, &n) != 0) return failWithErrno();
@@ -178,6 +216,10 @@ bool setBufferSizes(SocketHandle socket, int receiveBytes, int sendBytes) {
   if (receiveBytes > 0) ok = setIntOption(socket, SOL_SOCKET, SO_RCVBUF, receiveBytes) && ok;
   if (sendBytes > 0) ok = setIntOption(socket, SOL_SOCKET, SO_SNDBUF, sendBytes) && ok;
   return ok;
+}
+
+bool setOobInline(SocketHandle socket, bool on) {
+  return setIntOption(socket, SOL_SOCKET, SO_OOBINLINE, on ? 1 : 0);
 }
 
 bool makeAddress(const std::string& numericHost, std::uint16_t port, sockaddr_storage* address,
@@ -275,6 +317,29 @@ bool connectSocket(SocketHandle socket, const sockaddr* address, socklen_t lengt
   return true;
 }
 
+bool startConnect(SocketHandle socket, const sockaddr* address, socklen_t length) {
+  if (::connect(socket, address, length) == 0) {
+    tLastError = SystemError::None;
+    return true;
+  }
+  // EINTR: the connect goes on in the background, like EINPROGRESS.
+  if (errno == EINPROGRESS || errno == EINTR || errno == EALREADY) {
+    tLastError = SystemError::InProgress;
+    return true;
+  }
+  return failWithErrno() == 0;
+}
+
+SystemError pendingSocketError(SocketHandle socket) {
+  int soError = 0;
+  socklen_t soLength = sizeof soError;
+  if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &soError, &soLength) != 0) {
+    failWithErrno();
+    return tLastError;
+  }
+  return errorFromErrno(soError);
+}
+
 SocketHandle connectTcp(const std::string& numericHost, std::uint16_t port, int timeoutMs) {
   sockaddr_storage address{};
   socklen_t length = 0;
@@ -288,6 +353,14 @@ SocketHandle connectTcp(const std::string& numericHost, std::uint16_t port, int 
     return kInvalidSocket;
   }
   return s;
+}
+
+bool bindSocket(SocketHandle socket, const std::string& numericHost, std::uint16_t port) {
+  sockaddr_storage address{};
+  socklen_t length = 0;
+  if (!makeAddress(numericHost, port, &address, &length)) return false;
+  if (::bind(socket, reinterpret_cast<sockaddr*>(&address), length) != 0) return failWithErrno() == 0;
+  return true;
 }
 
 SocketHandle listenTcp(const std::string& numericHost, std::uint16_t port, int backlog,

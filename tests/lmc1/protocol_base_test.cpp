@@ -1,0 +1,231 @@
+// The command transport against the test receiver: connecting to several
+// ports, framing and resynchronisation, requests, time-outs and losses.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+
+#include "discovery/support/netns_lab.h"
+#include "foundation/wait_utils.h"
+#include "lmc1/support/capturing_log.h"
+#include "lmc1/support/receiver_process.h"
+#include "lmc1/support/recording_cmd_client.h"
+#include "platform/sockets.h"
+
+namespace {
+
+using lmc1test::CapturingLog;
+using lmc1test::ReceiverProcess;
+using lmc1test::RecordingCmdClient;
+using Clock = std::chrono::steady_clock;
+
+// A loopback port nothing listens on (taken from the kernel, then freed).
+std::uint16_t FreePort() {
+  std::uint16_t port = 0;
+  const int s = lumacast::platform::listenTcp("127.0.0.1", 0, 1, &port);
+  lumacast::platform::closeSocket(s);
+  return port;
+}
+
+std::uint16_t PeerPort(CmdClient& client) {
+  std::uint16_t port = 0;
+  lumacast::platform::peerAddress(client.GetSocket(), nullptr, &port);
+  return port;
+}
+
+class TransportTest : public ::testing::Test {
+ protected:
+  void Connect(ReceiverProcess& receiver) {
+    ASSERT_TRUE(receiver.ready());
+    client.SetLog(&log);
+    ASSERT_EQ(client.ConnectByHost("127.0.0.1", {receiver.port("command")}, 5), 0) << client.GetErrorTextUtf8();
+  }
+
+  CapturingLog log;
+  std::atomic<int> closes{0};
+  RecordingCmdClient client{&closes};
+};
+
+TEST_F(TransportTest, NothingListeningGivesNoConnectionWithHostAndPortsAtOnce) {
+  const std::uint16_t a = FreePort(), b = FreePort();
+  client.SetLog(&log);
+  const auto start = Clock::now();
+  // A refused connect is never "built": the result is not the handshake
+  // failure, and nobody waits for the time-out once every port refused.
+  EXPECT_EQ(client.ConnectByHost("127.0.0.1", {a, b}, 5), -6528001);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+  const std::string text = client.GetErrorTextUtf8();
+  EXPECT_NE(text.find("No TCP connection could be built to IP:127.0.0.1 Port:" + std::to_string(a) + " " +
+                      std::to_string(b) + " "),
+            std::string::npos)
+      << text;
+  EXPECT_FALSE(client.IsConnected());
+}
+
+TEST_F(TransportTest, SilentPortGivesHandshakeFailureAfterTheTimeOut) {
+  ReceiverProcess receiver({"--silent-port", "0"});
+  ASSERT_TRUE(receiver.ready());
+  const auto start = Clock::now();
+  EXPECT_EQ(client.ConnectByHost("127.0.0.1", {FreePort(), receiver.port("silent")}, 1), -6528006);
+  const auto elapsed = Clock::now() - start;
+  EXPECT_GE(elapsed, std::chrono::milliseconds(950));
+  EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
+  EXPECT_NE(client.GetErrorTextUtf8().find("server handshake was failed"), std::string::npos);
+  EXPECT_FALSE(receiver.waitForEvent("rock").isNull()) << "the candidate was sent its keep-alive";
+}
+
+TEST_F(TransportTest, ThePortThatAnswersTheHandshakeWins) {
+  ReceiverProcess receiver({"--silent-port", "0", "--command-port", "0"});
+  ASSERT_TRUE(receiver.ready());
+  client.SetLog(&log);
+  ASSERT_EQ(client.ConnectByHost("127.0.0.1", {receiver.port("silent"), receiver.port("command")}, 5), 0);
+  EXPECT_EQ(PeerPort(client), receiver.port("command"));
+  EXPECT_NE(log.count("OpenSocket use port# " + std::to_string(receiver.port("command"))), 0u);
+  // The losing candidate is closed by the client.
+  EXPECT_FALSE(receiver.waitFor([](const Json::Value& l) { return l["ev"] == "closed" && l["channel"] == "silent"; })
+                   .isNull());
+}
+
+// The real command ports, both at once: in a namespace of the test's own,
+// one port keeps silent and the other answers, both ways round.
+TEST(TransportNetnsTest, BothCommandPortsAtOnceAndTheOneThatAnswersWins) {
+  discoverytest::NetnsLab lab(1);
+  if (!lab.skipReason().empty()) GTEST_SKIP() << lab.skipReason();
+  const std::string host = discoverytest::NetnsLab::receiverAddress(1);
+  const std::vector<std::uint16_t> ports(std::begin(CmdClient::kDefaultCommandPorts),
+                                         std::end(CmdClient::kDefaultCommandPorts));
+  for (int answering : {3268, 389}) {
+    const int silent = answering == 3268 ? 389 : 3268;
+    ReceiverProcess receiver({"--bind", host, "--command-port", std::to_string(answering), "--silent-port",
+                              std::to_string(silent)},
+                             lab.receiver(1));
+    ASSERT_TRUE(receiver.ready());
+    discoverytest::NetnsEntry inside(lab.client());
+    ASSERT_TRUE(inside.entered());
+    RecordingCmdClient client;
+    ASSERT_EQ(client.ConnectByHost(host, ports, 5), 0) << client.GetErrorTextUtf8();
+    EXPECT_EQ(PeerPort(client), answering);
+    EXPECT_FALSE(receiver.waitFor([](const Json::Value& l) { return l["ev"] == "rock" && l["port"] == 389; })
+                     .isNull());
+    EXPECT_FALSE(receiver.waitFor([](const Json::Value& l) { return l["ev"] == "rock" && l["port"] == 3268; })
+                     .isNull());
+    EXPECT_GT(client.GetSenderCount(), 0);
+  }
+}
+
+TEST_F(TransportTest, GarbageBeforeAFrameIsDroppedByteByByte) {
+  ReceiverProcess receiver({"--command-port", "0"});
+  Connect(receiver);
+  // Bytes that are no prefix, one that starts like one, then a real event.
+  ASSERT_TRUE(receiver.command("raw 0102037679726300"));
+  ASSERT_TRUE(receiver.command("event 9AB6"));
+  EXPECT_TRUE(client.waitForCall("OnDeviceNotice 182"));
+  const Json::Value ack = receiver.waitForEvent("ack");
+  EXPECT_EQ(ack["code"], 0x9B);
+  EXPECT_EQ(ack["result"], 1);
+  EXPECT_TRUE(log.contains("unknown prefix data 0x01"));
+  EXPECT_EQ(log.count("NetworkThread unknown prefix data"), 8u);
+  EXPECT_EQ(client.GetSenderCount(), 1) << "the stream is in step again";
+}
+
+TEST_F(TransportTest, AnswerAfterItsTimeOutIsAnExceptionalEventAndResynced) {
+  ReceiverProcess receiver({"--command-port", "0", "--status", "0506"});
+  Connect(receiver);
+  ASSERT_TRUE(receiver.command("delay 82 1500"));
+  const auto start = Clock::now();
+  EXPECT_EQ(client.RequestCommand(0x82, 0x83, L"GetDeviceStatus", std::string(), true, 1), -6528101);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(990));
+  EXPECT_NE(client.GetErrorTextUtf8().find(
+                "GetDeviceStatus command failed to receive response packet within 1 seconds."),
+            std::string::npos)
+      << client.GetErrorTextUtf8();
+  ASSERT_TRUE(log.waitForLine("got exceptional event 0x83"));
+  ASSERT_TRUE(receiver.command("delay 82 0"));
+  std::uint8_t status[2] = {};
+  EXPECT_EQ(client.GetDeviceStatus(status), 0);
+  EXPECT_EQ(status[0], 5);
+  EXPECT_EQ(status[1], 6);
+  EXPECT_EQ(closes, 0);
+}
+
+TEST_F(TransportTest, RequestWithTimeOutZeroSendsAndDoesNotWait) {
+  ReceiverProcess receiver({"--command-port", "0"});
+  Connect(receiver);
+  ASSERT_TRUE(receiver.command("delay 82 300"));
+  const auto start = Clock::now();
+  EXPECT_EQ(client.RequestCommand(0x82, 0x83, L"GetDeviceStatus", std::string(), true, 0), 0);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(250));
+  EXPECT_FALSE(receiver.waitForRequest("GetDeviceStatus").isNull());
+  EXPECT_TRUE(log.waitForLine("got exceptional event 0x83"));
+}
+
+TEST_F(TransportTest, PeerCloseIsReportedOnceWithGracefulClose) {
+  ReceiverProcess receiver({"--command-port", "0"});
+  Connect(receiver);
+  ASSERT_TRUE(receiver.command("close"));
+  ASSERT_TRUE(client.waitForCall("OnConnectClose"));
+  EXPECT_FALSE(client.IsConnected());
+  client.CloseConnect();
+  EXPECT_EQ(closes, 1);
+  EXPECT_TRUE(log.contains("ErrorCode=-6528002"));
+}
+
+TEST(TransportCloseTest, CloseByTheOwnerIsNotReported) {
+  std::atomic<int> closes{0};
+  ReceiverProcess receiver({"--command-port", "0"});
+  ASSERT_TRUE(receiver.ready());
+  {
+    RecordingCmdClient client(&closes);
+    ASSERT_EQ(client.ConnectByHost("127.0.0.1", {receiver.port("command")}, 5), 0);
+    client.CloseConnect();
+    EXPECT_EQ(client.ReConnect(), -6527004);
+    EXPECT_NE(client.GetErrorTextUtf8().find("m_strHost"), std::string::npos);
+  }
+  EXPECT_EQ(closes, 0);
+}
+
+// A request issued from inside the message pump of a waiting request of the
+// same object fails at once instead of nesting.
+RecordingCmdClient* gPumpedClient = nullptr;
+std::atomic<int> gNestedResult{1};
+
+void NestingPump(WindowHandle, PumpKind) {
+  if (gPumpedClient && gNestedResult == 1) gNestedResult = gPumpedClient->GetSenderCount();
+}
+
+TEST_F(TransportTest, RequestFromInsideTheMessagePumpIsRefused) {
+  ReceiverProcess receiver({"--command-port", "0"});
+  Connect(receiver);
+  ASSERT_TRUE(receiver.command("delay bc 200"));
+  gPumpedClient = &client;
+  SetMessagePump(NestingPump);
+  const int outer = client.GetSenderCount();
+  SetMessagePump(nullptr);
+  gPumpedClient = nullptr;
+  EXPECT_EQ(outer, 1);
+  EXPECT_EQ(gNestedResult, -6527002);
+}
+
+TEST_F(TransportTest, DescriptorsAbove1024Work) {
+  rlimit limit{};
+  getrlimit(RLIMIT_NOFILE, &limit);
+  if (limit.rlim_cur < 1200) {
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 2048);
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < 1200) GTEST_SKIP() << "no room for 1200 descriptors";
+  }
+  std::vector<int> filler;
+  for (int i = 0; i < 1100; ++i) filler.push_back(open("/dev/null", O_RDONLY | O_CLOEXEC));
+  ReceiverProcess receiver({"--command-port", "0"});
+  Connect(receiver);
+  EXPECT_GT(client.GetSocket(), 1024);
+  EXPECT_EQ(client.GetSenderCount(), 1);
+  client.CloseConnect();
+  for (int fd : filler) close(fd);
+}
+
+}  // namespace
