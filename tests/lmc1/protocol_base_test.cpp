@@ -229,3 +229,26 @@ TEST_F(TransportTest, DescriptorsAbove1024Work) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bare transport as a port probe: a local listener counts as taken, a
+// free port answers at once with "no connection".
+TEST(TransportProbeTest, BareTransportProbesALocalPort) {
+  std::uint16_t busy = 0;
+  const int listener = lumacast::platform::listenTcp("127.0.0.1", 0, 4, &busy);
+  ASSERT_GE(listener, 0);
+  {
+    ProtocolBase probe;
+    EXPECT_EQ(probe.OpenConnect("127.0.0.1", {busy}, 1, 1), 0);
+    EXPECT_TRUE(probe.IsConnected());
+    probe.CloseConnect();
+  }
+  lumacast::platform::closeSocket(listener);
+  ProtocolBase probe;
+  const auto start = Clock::now();
+  EXPECT_EQ(probe.OpenConnect("127.0.0.1", {FreePort()}, 1, 1), -6528001);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+}
+
+}  // namespace
