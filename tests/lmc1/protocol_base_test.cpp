@@ -10,7 +10,7 @@
 #include <atomic>
 #include <chrono>
 
-#include "discovery/support/netns_lab.h"
+#include "support/netns_lab.h"
 #include "foundation/wait_utils.h"
 #include "lmc1/support/capturing_log.h"
 #include "lmc1/support/receiver_process.h"
@@ -94,9 +94,9 @@ TEST_F(TransportTest, ThePortThatAnswersTheHandshakeWins) {
 // The real command ports, both at once: in a namespace of the test's own,
 // one port keeps silent and the other answers, both ways round.
 TEST(TransportNetnsTest, BothCommandPortsAtOnceAndTheOneThatAnswersWins) {
-  discoverytest::NetnsLab lab(1);
+  testsupport::NetnsLab lab(1);
   if (!lab.skipReason().empty()) GTEST_SKIP() << lab.skipReason();
-  const std::string host = discoverytest::NetnsLab::receiverAddress(1);
+  const std::string host = testsupport::NetnsLab::receiverAddress(1);
   const std::vector<std::uint16_t> ports(std::begin(CmdClient::kDefaultCommandPorts),
                                          std::end(CmdClient::kDefaultCommandPorts));
   for (int answering : {3268, 389}) {
@@ -105,7 +105,7 @@ TEST(TransportNetnsTest, BothCommandPortsAtOnceAndTheOneThatAnswersWins) {
                               std::to_string(silent)},
                              lab.receiver(1));
     ASSERT_TRUE(receiver.ready());
-    discoverytest::NetnsEntry inside(lab.client());
+    testsupport::NetnsEntry inside(lab.client());
     ASSERT_TRUE(inside.entered());
     RecordingCmdClient client;
     ASSERT_EQ(client.ConnectByHost(host, ports, 5), 0) << client.GetErrorTextUtf8();

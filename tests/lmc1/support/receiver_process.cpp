@@ -2,15 +2,10 @@
 
 #include <fcntl.h>
 #include <json/reader.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <memory>
-
-extern char** environ;
 
 namespace lmc1test {
 
@@ -21,27 +16,10 @@ ReceiverProcess::ReceiverProcess(const std::vector<std::string>& args, const std
   if (!netns.empty()) argv = {"ip", "netns", "exec", netns};
   argv.push_back(ReceiverPath());
   argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> raw;
-  for (const std::string& a : argv) raw.push_back(const_cast<char*>(a.c_str()));
-  raw.push_back(nullptr);
-
-  int in[2], out[2];
-  if (pipe2(in, O_CLOEXEC) != 0) return;
-  if (pipe2(out, O_CLOEXEC) != 0) {
-    close(in[0]);
-    close(in[1]);
-    return;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  if (posix_spawnp(&pid_, raw[0], &actions, nullptr, raw.data(), environ) != 0) pid_ = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  close(in[0]);
-  close(out[1]);
-  stdin_ = in[1];
-  stdout_ = out[0];
+  testsupport::PeerOptions options;
+  options.logPath = dir_.file("receiver.log");
+  options.stdinPipe = true;
+  peer_ = std::make_unique<testsupport::PeerProcess>(argv, options);
   reader_ = std::thread([this] { readLoop(); });
   const Json::Value line = waitFor([](const Json::Value& l) { return l.isMember("ready"); });
   std::lock_guard<std::mutex> guard(lock_);
@@ -50,46 +28,50 @@ ReceiverProcess::ReceiverProcess(const std::vector<std::string>& args, const std
 }
 
 ReceiverProcess::~ReceiverProcess() {
-  if (stdin_ >= 0) close(stdin_);
-  if (pid_ > 0) {
-    // Closing its input ends it; a receiver that hangs is ended by force.
-    bool ended = false;
-    for (int i = 0; i < 200 && !ended; ++i) {
-      ended = waitpid(pid_, nullptr, WNOHANG) == pid_;
-      if (!ended) usleep(10000);
-    }
-    if (!ended) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
+  peer_->stop(std::chrono::seconds(2));
+  stopReading_ = true;
   if (reader_.joinable()) reader_.join();
-  if (stdout_ >= 0) close(stdout_);
 }
 
 void ReceiverProcess::readLoop() {
+  // Follows the log the receiver appends to; lines that are not JSON (its
+  // standard error shares the file) are skipped.
+  const int fd = open(dir_.file("receiver.log").c_str(), O_RDONLY | O_CLOEXEC | O_CREAT, 0600);
   std::string pending;
-  char buffer[4096];
+  char buffer[65536];
   Json::CharReaderBuilder builder;
   std::unique_ptr<Json::CharReader> parser(builder.newCharReader());
+  bool finalPass = false;
   for (;;) {
-    const ssize_t n = read(stdout_, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    pending.append(buffer, static_cast<std::size_t>(n));
-    std::size_t end;
-    while ((end = pending.find('\n')) != std::string::npos) {
-      const std::string text = pending.substr(0, end);
-      pending.erase(0, end + 1);
-      Json::Value line;
-      std::string errors;
-      if (!parser->parse(text.data(), text.data() + text.size(), &line, &errors)) continue;
-      std::lock_guard<std::mutex> guard(lock_);
-      lines_.push_back(line);
-      taken_.push_back(false);
-      changed_.notify_all();
+    const ssize_t n = fd >= 0 ? read(fd, buffer, sizeof buffer) : -1;
+    if (n > 0) {
+      pending.append(buffer, static_cast<std::size_t>(n));
+      std::size_t end;
+      while ((end = pending.find('\n')) != std::string::npos) {
+        const std::string text = pending.substr(0, end);
+        pending.erase(0, end + 1);
+        Json::Value line;
+        std::string errors;
+        if (text.empty() || text[0] != '{' ||
+            !parser->parse(text.data(), text.data() + text.size(), &line, &errors))
+          continue;
+        std::lock_guard<std::mutex> guard(lock_);
+        lines_.push_back(line);
+        taken_.push_back(false);
+        changed_.notify_all();
+      }
+      continue;
     }
+    if (finalPass) break;
+    // Nothing new: the receiver ended (one more pass drains the file), or
+    // the test is done with it; else look again shortly.
+    if (stopReading_ || !peer_->running()) {
+      finalPass = true;
+      continue;
+    }
+    usleep(2000);
   }
+  if (fd >= 0) close(fd);
   std::lock_guard<std::mutex> guard(lock_);
   ended_ = true;
   changed_.notify_all();
@@ -109,7 +91,8 @@ std::uint16_t ReceiverProcess::port(const char* kind) const {
 
 bool ReceiverProcess::command(const std::string& line) {
   const std::string text = line + "\n";
-  if (stdin_ < 0 || write(stdin_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return false;
+  const int fd = peer_->stdinFd();
+  if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return false;
   const std::string name = line.substr(0, line.find(' '));
   return !waitFor([&](const Json::Value& l) { return l["ev"] == "control" && l["command"] == name; }).isNull();
 }

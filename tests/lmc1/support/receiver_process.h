@@ -4,21 +4,27 @@
 // collected on a thread, commands written to its standard input, stopped by
 // its PID when the fixture goes.
 #include <json/value.h>
-#include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/peer_process.h"
+#include "support/scratch_dir.h"
 
 namespace lmc1test {
 
 class ReceiverProcess {
  public:
   // args: the receiver's options. netns: run inside that namespace ("" none).
+  // Its report lines go to a log in a scratch folder of its own, which a
+  // thread follows.
   explicit ReceiverProcess(const std::vector<std::string>& args, const std::string& netns = "");
   ~ReceiverProcess();
   ReceiverProcess(const ReceiverProcess&) = delete;
@@ -50,9 +56,9 @@ class ReceiverProcess {
  private:
   void readLoop();
 
-  pid_t pid_ = -1;
-  int stdin_ = -1;
-  int stdout_ = -1;
+  testsupport::ScratchDir dir_{"lmc1-receiver"};
+  std::unique_ptr<testsupport::PeerProcess> peer_;
+  std::atomic<bool> stopReading_{false};
   std::thread reader_;
   mutable std::mutex lock_;
   std::condition_variable changed_;
