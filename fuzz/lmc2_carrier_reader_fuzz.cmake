@@ -1,0 +1,5 @@
+if(TARGET sdk_lmc2)
+  lumacast_fuzzer(lmc2_carrier_reader_fuzz LABEL lmc2
+    SOURCE ${CMAKE_CURRENT_LIST_DIR}/lmc2_carrier_reader_fuzz.cpp
+    DEPS sdk_lmc2)
+endif()
