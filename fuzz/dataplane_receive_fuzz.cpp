@@ -180,7 +180,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (mode == 0) {
         channel->input.assign(reinterpret_cast<const char*>(data), size);
     } else {
-        const uint64_t c1 = 11, c2 = 22, c3 = 33, c4 = ~uint64_t{0};
+        // Counters of both directions far apart, as the stream demands.
+        const uint64_t c1 = 11, c2 = 22 + (uint64_t{1} << 40), c3 = 33, c4 = ~uint64_t{0};
         std::string start = std::string(1, '\x01') + be64(c1) + be64(c2) + be64(c3) + be64(c4);
         channel->input = be32(35) + be16(DATA_PACKET_ENCRYPTION_START) + start + sealRecords(data, size, c2, c4);
     }

@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace unifiedprotocoldataplane;
 using namespace testsupport;
@@ -25,6 +27,8 @@ namespace {
 
 const std::string kCipherKey(32, '\x3c');
 const std::string kMacKey = "0123456789abcdef";
+// Both directions share one key per primitive: their counters lie far apart.
+constexpr uint64_t kApart = uint64_t{1} << 40;
 
 std::string b64(const std::string& raw)
 {
@@ -228,7 +232,7 @@ TEST_F(ClientStreamTest, CountersDriveNoncesInBothDirections)
 
 TEST_F(ClientStreamTest, FlippedBitInAnyTaggedByteIsRejected)
 {
-    ReferencePeer reference = startEncryption(10, 20, 30, 40);
+    ReferencePeer reference = startEncryption(10, 10 + kApart, 30, 30 + kApart);
     uint8_t raw[20];
     header(1, 1, 5).serialize(raw, sizeof raw);
     const std::string payload = std::string(reinterpret_cast<char*>(raw), 20) + "hello";
@@ -239,7 +243,7 @@ TEST_F(ClientStreamTest, FlippedBitInAnyTaggedByteIsRejected)
             attach();
             listener = RecordingStreamListener();
             platform.clearLog();
-            startEncryption(10, 20, 30, 40);
+            startEncryption(10, 10 + kApart, 30, 30 + kApart);
             std::string bad = good;
             bad[byte] = static_cast<char>(bad[byte] ^ (1 << bit));
             const uint32_t length = (uint8_t(bad[0]) << 24) | (uint8_t(bad[1]) << 16) | (uint8_t(bad[2]) << 8) |
@@ -260,7 +264,7 @@ TEST_F(ClientStreamTest, FlippedBitInAnyTaggedByteIsRejected)
         }
     }
     SetUp();
-    startEncryption(10, 20, 30, 40);
+    startEncryption(10, 10 + kApart, 30, 30 + kApart);
     deliver(good);
     ASSERT_EQ(listener.frames.size(), 1u);
     EXPECT_EQ(listener.frames[0].data, "hello");
@@ -287,7 +291,7 @@ TEST_F(ClientStreamTest, LengthsBelowTheTypeFieldEndTheConnection)
         EXPECT_TRUE(listener.frames.empty()) << length;
     }
     SetUp();
-    ReferencePeer peer = startEncryption(1, 2, 3, 4);
+    ReferencePeer peer = startEncryption(1, 1 + kApart, 3, 3 + kApart);
     (void)peer;
     deliver(be32(17) + be16(50) + std::string(15, '\0'));
     EXPECT_TRUE(platform.hasLog(
@@ -326,7 +330,7 @@ TEST_F(ClientStreamTest, AliveMessagesAndDeadPeerCheck)
     };
     for (const Case c : {Case{4000, false}, Case{3999, true}}) {
         SetUp();
-        ReferencePeer peer = startEncryption(100, 200, 300, 400);
+        ReferencePeer peer = startEncryption(100, 100 + kApart, 300, 300 + kApart);
         takeWritten();
         platform.advance(1000);
         std::string wire = takeWritten();
@@ -349,7 +353,7 @@ TEST_F(ClientStreamTest, AliveMessagesAndDeadPeerCheck)
 
 TEST_F(ClientStreamTest, StatisticsEveryTenSeconds)
 {
-    ReferencePeer peer = startEncryption(5, 6, 7, 8);
+    ReferencePeer peer = startEncryption(5, 5 + kApart, 7, 7 + kApart);
     const std::string frame = std::string("\x00\x01", 2) + std::string(18, '\0') + "abc";
     std::string burst = peer.seal(DATA_PACKET_FRAME, frame);
     burst += peer.seal(DATA_PACKET_ALIVE, "");
@@ -380,7 +384,7 @@ TEST_F(ClientStreamTest, StatisticsEveryTenSeconds)
 
 TEST_F(ClientStreamTest, SendLimitsAtAndPastTheLargestFrame)
 {
-    ReferencePeer peer = startEncryption(1, 2, 3, 4);
+    ReferencePeer peer = startEncryption(1, 1 + kApart, 3, 3 + kApart);
     takeWritten();
     std::string data(DataPacketStream::kMaxFrameDataLength, 'f');
     EXPECT_EQ(DataPacketStream::kMaxFrameDataLength, 1048534u);
@@ -466,4 +470,277 @@ TEST(DataPacketStreamPair, ServerSideAndClientSideTalk)
     }
     EXPECT_TRUE(senderEnd->isOpen() && receiverEnd->isOpen()) << "alive messages keep both ends up";
     EXPECT_TRUE(heard.disconnects.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Once a stream has keys, nothing travels in the clear but the encryption start.
+
+TEST_F(ClientStreamTest, KeyedStreamSendsNoMediaInTheClear)
+{
+    ASSERT_TRUE(stream->setKeys(b64(kCipherKey), b64(kMacKey)));
+    Message51Record feedback;
+    Message60Record record60;
+    Message61Record record61;
+    Message100Header audio;
+    EXPECT_FALSE(stream->sendFrame(header(3, 1, 4), reinterpret_cast<const uint8_t*>("abcd"), 4));
+    EXPECT_FALSE(stream->sendMessage51(feedback));
+    EXPECT_FALSE(stream->sendMessage60(record60));
+    EXPECT_FALSE(stream->sendMessage61(record61));
+    EXPECT_FALSE(stream->sendMessage100(audio, reinterpret_cast<const uint8_t*>("pcm!"), 4));
+    EXPECT_FALSE(stream->sendRawMessage100(reinterpret_cast<const uint8_t*>("pcm!"), 4));
+    EXPECT_FALSE(stream->writeMessage(nullptr, 0, DATA_PACKET_ALIVE));
+    EXPECT_TRUE(takeWritten().empty()) << "not one byte before the encryption start";
+
+    ReferencePeer peer = startEncryption(1, 1 + kApart, 3, 3 + kApart);
+    ASSERT_TRUE(stream->sendFrame(header(3, 2, 4), reinterpret_cast<const uint8_t*>("abcd"), 4));
+    std::string wire = takeWritten();
+    uint16_t type = 0;
+    std::string payload;
+    ASSERT_TRUE(peer.open(wire, type, payload)) << "the first message sent is the first sealed one";
+    EXPECT_EQ(payload.substr(20), "abcd");
+}
+
+TEST_F(ClientStreamTest, KeyedStreamTakesNothingButTheEncryptionStartInTheClear)
+{
+    Message51Record credit;
+    credit.values[0] = 1000;
+    uint8_t raw51[20];
+    credit.serialize(raw51, sizeof raw51);
+    const struct {
+        uint16_t type;
+        std::string payload;
+    } cases[] = {
+        {DATA_PACKET_FRAME, std::string(20, '\0') + "frame"},
+        {DATA_PACKET_MESSAGE51, std::string(reinterpret_cast<char*>(raw51), 20)},
+        {DATA_PACKET_MESSAGE60, std::string(2, '\x01')},
+        {DATA_PACKET_MESSAGE61, std::string(8, '\x01')},
+        {DATA_PACKET_MESSAGE100, std::string(22, '\0') + "pcm"},
+        {DATA_PACKET_ALIVE, ""},
+        {77, "x"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        ASSERT_TRUE(stream->setKeys(b64(kCipherKey), b64(kMacKey)));
+        deliver(plainMessage(c.type, c.payload) +
+                plainMessage(DATA_PACKET_ENCRYPTION_START, encryptionStart(1, 1, 1 + kApart, 3, 3 + kApart)));
+        EXPECT_TRUE(closed()) << c.type;
+        EXPECT_FALSE(stream->isEncrypted()) << c.type;
+        EXPECT_TRUE(listener.frames.empty() && listener.message51.empty() && listener.message100.empty()) << c.type;
+        EXPECT_TRUE(platform.hasLog("[DataPacketStream::onReadyRead] Plain message type " + std::to_string(c.type) +
+                                    " before the encryption start. Shutting down connection."))
+            << c.type;
+        listener = RecordingStreamListener();
+        platform.clearLog();
+    }
+}
+
+TEST_F(ClientStreamTest, AttachCheckDropsAConnectionThatNeverStartsEncryption)
+{
+    // Keys given, no encryption start: gone at the attach check.
+    ASSERT_TRUE(stream->setKeys(b64(kCipherKey), b64(kMacKey)));
+    attach();
+    deliver(plainMessage(DATA_PACKET_ENCRYPTION_START, "").substr(0, 3)); // bytes, but no start
+    platform.advance(DataPacketStream::kAttachCheckMs - 1);
+    EXPECT_FALSE(closed());
+    platform.advance(1);
+    EXPECT_TRUE(closed());
+    EXPECT_TRUE(platform.hasLog("[DataPacketStream::checkIfConnectionIsAlive] Encryption did not start within 2000 "
+                                "msecs. Shutting down connection."));
+    ASSERT_FALSE(listener.disconnects.empty());
+    EXPECT_EQ(listener.disconnects.back(), "shutdown");
+
+    // An encryption start in time keeps the connection.
+    SetUp();
+    platform.advance(1500);
+    ReferencePeer peer = startEncryption(1, 1 + kApart, 3, 3 + kApart);
+    platform.advance(1000);
+    deliver(peer.seal(DATA_PACKET_ALIVE, ""));
+    platform.advance(1000);
+    EXPECT_FALSE(closed());
+}
+
+TEST(DataPacketStreamBase, StreamWithoutKeysKeepsItsPlainConnection)
+{
+    FakePlatform platform;
+    DataPacketStream stream(&platform, "plain");
+    auto [near, far] = MemoryChannel::createPair();
+    std::unique_ptr<MemoryChannel> peer(far);
+    stream.setChannel(near);
+    platform.advance(10000);
+    EXPECT_TRUE(near->isOpen()) << "no encryption is expected of a stream that never had keys";
+    EXPECT_TRUE(stream.writeMessage(reinterpret_cast<const uint8_t*>("x"), 1, DATA_PACKET_FRAME));
+}
+
+// ---------------------------------------------------------------------------
+// Both directions share one key per primitive: their counters must never meet.
+
+TEST_F(ClientStreamTest, EncryptionStartWithMeetingCountersIsRefused)
+{
+    const uint64_t window = EncryptionCounters::kWindow;
+    const uint64_t top = ~uint64_t{0};
+    const struct {
+        const char* what;
+        uint64_t c1, c2, c3, c4;
+        bool accepted;
+    } cases[] = {
+        {"far apart", 10, 10 + kApart, 30, 30 + kApart, true},
+        {"half the space apart", 0, uint64_t{1} << 63, top, (uint64_t{1} << 63) - 1, true},
+        {"exactly one window apart", 5, 5 + window, 7, 7 - window, true},
+        {"equal cipher counters", 10, 10, 30, 30 + kApart, false},
+        {"equal MAC counters", 10, 10 + kApart, 30, 30, false},
+        {"receive cipher just ahead", 10, 11, 30, 30 + kApart, false},
+        {"receive MAC just behind", 10, 10 + kApart, 30, 29, false},
+        {"one short of a window", 5, 5 + window - 1, 7, 7 + kApart, false},
+        {"meeting across the wrap", top - 2, 3, 30, 30 + kApart, false},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        ASSERT_TRUE(stream->setKeys(b64(kCipherKey), b64(kMacKey)));
+        deliver(plainMessage(DATA_PACKET_ENCRYPTION_START, encryptionStart(1, c.c1, c.c2, c.c3, c.c4)));
+        EXPECT_EQ(stream->isEncrypted(), c.accepted) << c.what;
+        EXPECT_EQ(closed(), !c.accepted) << c.what;
+        if (c.accepted) {
+            const EncryptionCounters& taken = stream->encryptionCounters();
+            EXPECT_EQ(taken.sendCipher, c.c1) << c.what;
+            EXPECT_EQ(taken.receiveCipher, c.c2) << c.what;
+            EXPECT_EQ(taken.sendMac, c.c3) << c.what;
+            EXPECT_EQ(taken.receiveMac, c.c4) << c.what;
+        } else {
+            EXPECT_TRUE(platform.hasLog("[DataPacketStreamClientSide::onEncryptionStart] Counters of both directions "
+                                        "meet. Shutting down connection."))
+                << c.what;
+        }
+        platform.clearLog();
+    }
+}
+
+TEST_F(ClientStreamTest, SecondEncryptionStartIsRefused)
+{
+    ReferencePeer peer = startEncryption(1, 1 + kApart, 3, 3 + kApart);
+    takeWritten();
+    // Sealed properly, but it would roll every counter back.
+    deliver(peer.seal(DATA_PACKET_ENCRYPTION_START, encryptionStart(1, 1, 1 + kApart, 3, 3 + kApart)));
+    EXPECT_TRUE(closed());
+    EXPECT_TRUE(platform.hasLog("[DataPacketStreamClientSide::onEncryptionStart] Encryption is already active. "
+                                "Shutting down connection."));
+    EXPECT_FALSE(stream->sendFrame(header(1, 1, 1), reinterpret_cast<const uint8_t*>("a"), 1));
+    EXPECT_TRUE(takeWritten().empty());
+}
+
+TEST_F(ClientStreamTest, CounterCheckOfTheCallerCanRefuseAStart)
+{
+    // The sender client refuses a start whose windows meet those of its other
+    // media connection under the same keys.
+    EncryptionCounters video{100, 100 + kApart, 300, 300 + kApart};
+    std::vector<EncryptionCounters> offered;
+    stream->setCounterCheck([&](const EncryptionCounters& counters) {
+        offered.push_back(counters);
+        return counters.apartFrom(video);
+    });
+    ASSERT_TRUE(stream->setKeys(b64(kCipherKey), b64(kMacKey)));
+    deliver(plainMessage(DATA_PACKET_ENCRYPTION_START, encryptionStart(1, 100 + kApart + 5, 100 + 2 * kApart, 7,
+                                                                       7 + 2 * kApart)));
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_FALSE(stream->isEncrypted()) << "its send window meets the video connection's receive window";
+    EXPECT_TRUE(closed());
+    EXPECT_TRUE(platform.hasLog("[DataPacketStreamClientSide::onEncryptionStart] Counters refused. Shutting down "
+                                "connection."));
+
+    attach();
+    deliver(plainMessage(DATA_PACKET_ENCRYPTION_START,
+                         encryptionStart(1, 100 + 2 * kApart, 100 + 3 * kApart, 300 + 2 * kApart, 300 + 3 * kApart)));
+    EXPECT_TRUE(stream->isEncrypted());
+    EXPECT_TRUE(stream->encryptionCounters().apartFrom(video));
+}
+
+TEST(EncryptionCountersTest, WindowsOfTwoConnections)
+{
+    const uint64_t w = EncryptionCounters::kWindow;
+    const EncryptionCounters video{0, 4 * w, 0, 4 * w};
+    struct Case {
+        EncryptionCounters audio;
+        bool apart;
+    };
+    const Case cases[] = {
+        {{w, 2 * w, 8 * w, 9 * w}, true},
+        {{w, 2 * w, w - 1, 9 * w}, false},      // send MAC window reaches into the video one
+        {{5 * w - 1, 2 * w, w, 9 * w}, false},  // send cipher meets the video receive cipher window
+        {{~uint64_t{0} - w + 1, 2 * w, w, 9 * w}, true}, // ends exactly where video begins, across the wrap
+        {{~uint64_t{0} - w + 2, 2 * w, w, 9 * w}, false},
+        {{w, 2 * w, 3 * w, 4 * w}, false}, // receive MAC equals the video receive MAC
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.audio.apartFrom(video), c.apart) << c.audio.sendCipher << " " << c.audio.sendMac;
+        EXPECT_EQ(video.apartFrom(c.audio), c.apart);
+    }
+    EXPECT_TRUE(video.apart());
+    EXPECT_FALSE((EncryptionCounters{0, w - 1, 0, 4 * w}).apart());
+}
+
+namespace {
+
+// Primitives that use up half a counter window with every message, so a
+// connection reaches the end of its window after two messages.
+class LeapingCipher : public SalsaEncryption {
+public:
+    bool importKey(const std::string&) override { return true; }
+    bool exportKey(std::string&) const override { return false; }
+    void setCounter(uint64_t counter) override { counter_ = counter; }
+    uint64_t getCounter() const override { return counter_; }
+    bool process(const uint8_t* input, uint32_t length, uint8_t* output) override
+    {
+        std::memmove(output, input, length);
+        counter_ += EncryptionCounters::kWindow / 2;
+        return true;
+    }
+
+private:
+    uint64_t counter_ = 0;
+};
+
+class LeapingMac : public VMACAuthentication {
+public:
+    bool importKey(const std::string&) override { return true; }
+    bool exportKey(std::string&) const override { return false; }
+    void setCounter(uint64_t counter) override { counter_ = counter; }
+    uint64_t getCounter() const override { return counter_; }
+    bool calculate(const uint8_t*, uint32_t, uint8_t* tag) override
+    {
+        std::memset(tag, 0, kTagSize);
+        counter_ += EncryptionCounters::kWindow / 2;
+        return true;
+    }
+
+private:
+    uint64_t counter_ = 0;
+};
+
+class LeapingFactory : public CryptoFactory {
+public:
+    VMACAuthentication* createAuthentication() override { return new LeapingMac; }
+    SalsaEncryption* createEncryption() override { return new LeapingCipher; }
+};
+
+} // namespace
+
+TEST(DataPacketStreamWindow, ConnectionEndsWhenItsCounterWindowIsUsedUp)
+{
+    FakePlatform platform;
+    LeapingFactory factory;
+    DataPacketStreamClientSide stream(&platform, &factory);
+    auto [near, far] = MemoryChannel::createPair();
+    std::unique_ptr<MemoryChannel> peer(far);
+    ASSERT_TRUE(stream.setKeys("any", "any"));
+    stream.setChannel(near);
+    near->inject(plainMessage(DATA_PACKET_ENCRYPTION_START, encryptionStart(1, 0, uint64_t{1} << 63, 0,
+                                                                            uint64_t{1} << 63)));
+    near->pump();
+    ASSERT_TRUE(stream.isEncrypted());
+    EXPECT_TRUE(stream.writeMessage(reinterpret_cast<const uint8_t*>("a"), 1, DATA_PACKET_FRAME));
+    EXPECT_TRUE(stream.writeMessage(reinterpret_cast<const uint8_t*>("b"), 1, DATA_PACKET_FRAME));
+    const size_t written = near->written().size();
+    EXPECT_FALSE(stream.writeMessage(reinterpret_cast<const uint8_t*>("c"), 1, DATA_PACKET_FRAME));
+    EXPECT_EQ(near->written().size(), written);
+    EXPECT_FALSE(near->isOpen());
+    EXPECT_TRUE(platform.hasLog("[DataPacketStream::writeMessage] Counter window used up. Shutting down connection."));
 }

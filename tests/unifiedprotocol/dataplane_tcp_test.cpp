@@ -112,7 +112,7 @@ TEST(DataPlaneTcp, FramesAcrossLoopbackEncryptedAndKeptAlive)
         receiverChannel->pump(20);
     ASSERT_EQ(receiver.preamble(), "session-7/1/2/video");
 
-    const uint64_t c1 = 0x0102030405060708, c2 = 0x8102030405060708, c3 = 0xfffffffffffffff0, c4 = 77;
+    const uint64_t c1 = 0x0102030405060708, c2 = 0x8102030405060708, c3 = 0xfffffffffffffff0, c4 = 0x7000000000000077;
     ASSERT_TRUE(receiver.startEncryption(c1, c2, c3, c4));
     for (int i = 0; i < 200 && !sender.isEncrypted(); ++i)
         senderChannel->pump(20);

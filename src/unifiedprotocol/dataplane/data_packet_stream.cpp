@@ -60,6 +60,9 @@ DataPacketStream::~DataPacketStream()
 
 bool DataPacketStream::setKeys(const std::string& cipherKey, const std::string& macKey)
 {
+    // Even keys that do not import mean the caller wants this connection
+    // encrypted: it must not fall back to the clear.
+    encryptionExpected_ = true;
     // Both directions are keyed even when one import fails, so neither keeps a stale key.
     const bool sendCipherKeyed = sendCipher_->importKey(cipherKey);
     const bool receiveCipherKeyed = receiveCipher_->importKey(cipherKey);
@@ -170,8 +173,19 @@ bool DataPacketStream::writeMessage(const uint8_t* payload, uint32_t length, uin
         platform_->log(LOG_ERROR, "[DataPacketStream::writeMessage] Payload of %u bytes refused.", length);
         return false;
     }
+    if (!encrypted_ && encryptionExpected_ && type != DATA_PACKET_ENCRYPTION_START) {
+        platform_->log(LOG_ERROR, "[DataPacketStream::writeMessage] Message type %u refused before the encryption start.",
+                       static_cast<unsigned>(type));
+        return false;
+    }
     uint8_t* buffer = sendBuffer_.get();
     if (encrypted_) {
+        if (sendCipher_->getCounter() - counters_.sendCipher >= EncryptionCounters::kWindow ||
+            sendMac_->getCounter() - counters_.sendMac >= EncryptionCounters::kWindow) {
+            platform_->log(LOG_ERROR, "[DataPacketStream::writeMessage] Counter window used up. Shutting down connection.");
+            shutDownConnection();
+            return false;
+        }
         put32(buffer, length + 18);
         put16(buffer + 4, type);
         if (!sendCipher_->process(payload, length, buffer + 6) ||
@@ -183,17 +197,19 @@ bool DataPacketStream::writeMessage(const uint8_t* payload, uint32_t length, uin
             return false;
         }
         ++statistics_.encryptedMessagesSent;
-        channel_->write(buffer, static_cast<int>(length + 22));
+        const int written = channel_->write(buffer, static_cast<int>(length + 22));
         statistics_.bytesSent += length + 22;
-        return true;
+        // A broken connection still shows itself through the channel's
+        // disconnect report and the alive check; the caller learns of it here.
+        return written == static_cast<int>(length + 22);
     }
     put32(buffer, length + 2);
     put16(buffer + 4, type);
     if (length > 0 && payload != buffer + 6)
         std::memmove(buffer + 6, payload, length);
-    channel_->write(buffer, static_cast<int>(length + 6));
+    const int written = channel_->write(buffer, static_cast<int>(length + 6));
     statistics_.bytesSent += length + 6;
-    return true;
+    return written == static_cast<int>(length + 6);
 }
 
 void DataPacketStream::trace(const char*, const char*) {}
@@ -282,6 +298,12 @@ bool DataPacketStream::receiveOne()
             shutDownConnection();
             return false;
         }
+        if (receiveCipher_->getCounter() - counters_.receiveCipher >= EncryptionCounters::kWindow ||
+            receiveMac_->getCounter() - counters_.receiveMac >= EncryptionCounters::kWindow) {
+            platform_->log(LOG_ERROR, "[DataPacketStream::onReadyRead] Counter window used up. Shutting down connection.");
+            shutDownConnection();
+            return false;
+        }
         uint8_t tag[kTagSize];
         if (!receiveMac_->calculate(buffer, length - 12, tag) || !sameTag(tag, buffer + 4 + length - kTagSize)) {
             platform_->log(LOG_ERROR, "[DataPacketStream::onReadyRead] VMAC failure. MT=%u. Shutting down connection.",
@@ -295,6 +317,15 @@ bool DataPacketStream::receiveOne()
             return false;
         }
         processIncomingPacket(decryptBuffer_.get(), length - 18, type);
+    } else if (encryptionExpected_ && type != DATA_PACKET_ENCRYPTION_START) {
+        // Plain media or feedback would bypass the keys altogether (plain
+        // feedback would even refill the send credit).
+        platform_->log(LOG_ERROR,
+                       "[DataPacketStream::onReadyRead] Plain message type %u before the encryption start. Shutting "
+                       "down connection.",
+                       static_cast<unsigned>(type));
+        shutDownConnection();
+        return false;
     } else {
         processIncomingPacket(buffer + 6, length - 2, type);
     }
@@ -304,6 +335,13 @@ bool DataPacketStream::receiveOne()
 void DataPacketStream::connectedEvent()
 {
     platform_->log(LOG_ROUTINE, "[DataPacketStream::connectedEvent]");
+    // A connect that blocked for a while must not eat into the peer's time
+    // for its encryption start: the attach check counts from here.
+    if (aliveCheckOneShot_ && aliveCheckTimer_ > 0 && !encrypted_) {
+        platform_->unregisterTimer(aliveCheckTimer_);
+        aliveCheckTimer_ = registerTimer(kAttachCheckMs, true);
+        aliveCheckOneShot_ = aliveCheckTimer_ > 0;
+    }
     readyReadEvent();
 }
 
@@ -379,10 +417,16 @@ void DataPacketStream::onMessage61(const uint8_t* payload, uint32_t length)
 
 void DataPacketStream::setCounters(uint64_t sendCipher, uint64_t receiveCipher, uint64_t sendMac, uint64_t receiveMac)
 {
+    counters_ = EncryptionCounters{sendCipher, receiveCipher, sendMac, receiveMac};
     sendCipher_->setCounter(sendCipher);
     receiveCipher_->setCounter(receiveCipher);
     sendMac_->setCounter(sendMac);
     receiveMac_->setCounter(receiveMac);
+}
+
+bool DataPacketStream::counterCheckAccepts(const EncryptionCounters& counters) const
+{
+    return !counterCheck_ || counterCheck_(counters);
 }
 
 void DataPacketStream::enableEncryption()
@@ -436,6 +480,14 @@ void DataPacketStream::timerEvent(int32_t timerId, void*)
             // A fired one-shot timer is gone; its id must not be unregistered later.
             aliveCheckTimer_ = -1;
             aliveCheckOneShot_ = false;
+            if (channel_ && encryptionExpected_ && !encrypted_) {
+                platform_->log(LOG_WARNING,
+                               "[DataPacketStream::checkIfConnectionIsAlive] Encryption did not start within %u msecs. "
+                               "Shutting down connection.",
+                               static_cast<unsigned>(kAttachCheckMs));
+                shutDownConnection();
+                return;
+            }
         }
         checkIfConnectionIsAlive();
     } else if (timerId == aliveSendTimer_) {

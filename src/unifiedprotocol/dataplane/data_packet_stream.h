@@ -6,10 +6,12 @@
 #include "unifiedprotocol/dataplane/crypto_factory.h"
 #include "unifiedprotocol/dataplane/data_packet_records.h"
 #include "unifiedprotocol/dataplane/data_packet_stream_listener.h"
+#include "unifiedprotocol/dataplane/encryption_counters.h"
 #include "unifiedprotocol/engine/channel.h"
 #include "unifiedprotocol/engine/platform.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -49,8 +51,10 @@ public:
     // Forgets the channel (deleting it when owned) and stops alive checking.
     virtual void releaseChannel();
 
-    // Senders. Each returns false when nothing was written: no channel, a
-    // payload beyond the limits above, or a refused encryption step.
+    // Senders. Each returns false when the message did not go out whole: no
+    // channel, a payload beyond the limits above, a media message before the
+    // encryption start of a stream that expects one (nothing is written), a
+    // refused encryption step, or a failed channel write.
     virtual bool sendFrame(const FrameHeader& header, const uint8_t* data, uint32_t length);
     virtual bool sendMessage51(const Message51Record& record);
     virtual bool sendRawMessage100(const uint8_t* data, uint32_t length);
@@ -73,6 +77,22 @@ public:
     unifiedprotocol::Channel* channel() const { return channel_; }
     const DataPacketStatistics& statistics() const { return statistics_; }
 
+    // Once a stream has keys (or plays the receiver's end) it expects
+    // encryption: until the encryption start, nothing but that start goes
+    // out or comes in, and a connection still without it at the attach check
+    // is closed. A stream that never had keys speaks the plain form.
+    bool expectsEncryption() const { return encryptionExpected_; }
+    // The starting counters of the current connection from this end's side
+    // (send = what this end sends with; valid while encrypted). At the
+    // sender's end they are the ones its encryption start named.
+    const EncryptionCounters& encryptionCounters() const { return counters_; }
+    // Asked with the counters of an encryption start (named from the
+    // sender's side) before it is taken, after the stream's own checks; false
+    // refuses the start (the sender's end also closes the connection). The sender
+    // client uses it to keep the windows of its two media connections apart.
+    using CounterCheck = std::function<bool(const EncryptionCounters&)>;
+    void setCounterCheck(CounterCheck check) { counterCheck_ = std::move(check); }
+
 protected:
     virtual void processIncomingPacket(const uint8_t* payload, uint32_t length, uint16_t type);
     virtual void onEncryptionActive();
@@ -90,6 +110,10 @@ protected:
     void stopAliveChecking();
     void checkIfConnectionIsAlive();
     void reportStatistics();
+    // The receiver's end expects encryption from the start.
+    void expectEncryption() { encryptionExpected_ = true; }
+    // The caller's counter check (setCounterCheck); true without one.
+    bool counterCheckAccepts(const EncryptionCounters& counters) const;
 
     unifiedprotocol::Platform* platform_;
     DataPacketStreamListener* listener_ = nullptr;
@@ -124,6 +148,7 @@ private:
     Message61Record message61_;
 
     bool encrypted_ = false;
+    bool encryptionExpected_ = false;
     bool cipherKeyed_ = false;
     bool macKeyed_ = false;
     std::unique_ptr<SalsaEncryption> sendCipher_;
@@ -138,6 +163,8 @@ private:
     int32_t statisticsTimer_ = -1;
     uint64_t statisticsStart_ = 0;
     DataPacketStatistics statistics_;
+    EncryptionCounters counters_;
+    CounterCheck counterCheck_;
 };
 
 } // namespace unifiedprotocoldataplane

@@ -11,6 +11,7 @@ using unifiedprotocol::LOG_ERROR;
 DataPacketStreamServerSide::DataPacketStreamServerSide(unifiedprotocol::Platform* platform, CryptoFactory* factory)
     : DataPacketStream(platform, "DataPacketStreamServerSide", factory)
 {
+    expectEncryption();
 }
 
 void DataPacketStreamServerSide::setChannel(unifiedprotocol::Channel* channel, bool takeOwnership)
@@ -24,8 +25,13 @@ void DataPacketStreamServerSide::setChannel(unifiedprotocol::Channel* channel, b
 bool DataPacketStreamServerSide::startEncryption(uint64_t senderSendCipher, uint64_t senderReceiveCipher,
                                                  uint64_t senderSendMac, uint64_t senderReceiveMac)
 {
-    if (!hasKeys() || !channel())
+    if (!hasKeys() || !channel() || isEncrypted())
         return false;
+    const EncryptionCounters counters{senderSendCipher, senderReceiveCipher, senderSendMac, senderReceiveMac};
+    if (!counters.apart() || !counterCheckAccepts(counters)) {
+        platform_->log(LOG_ERROR, "[DataPacketStreamServerSide::startEncryption] Counters of both directions meet.");
+        return false;
+    }
     uint8_t start[kEncryptionStartLength];
     start[0] = 1;
     put64(start + 1, senderSendCipher);

@@ -20,7 +20,8 @@ public:
 
     // Sends the encryption start that names the sender's four counters and
     // takes the matching ones for this end. False, and nothing sent, without
-    // both keys or a channel.
+    // both keys or a channel, once encrypted, or with windows that meet
+    // (encryption_counters.h) or that the counter check refuses.
     bool startEncryption(uint64_t senderSendCipher, uint64_t senderReceiveCipher, uint64_t senderSendMac,
                          uint64_t senderReceiveMac);
     // Random counters, each direction half the counter space away from the
