@@ -423,9 +423,12 @@ void ResourceReceiver::resourceAdditionFailedEvent(const ResourceRemovedParams& 
 // ---------------------------------------------------------------------------
 // The three together
 
-std::vector<ModuleType> FeatureRoles::offered(Version version)
+std::vector<ModuleType> FeatureRoles::offered(Version version, bool resource)
 {
-    std::vector<ModuleType> types {MODULE_RESOURCE, MODULE_POINTER};
+    std::vector<ModuleType> types;
+    if (resource)
+        types.push_back(MODULE_RESOURCE);
+    types.push_back(MODULE_POINTER);
     if (version == Version(1, 1))
         types.push_back(MODULE_MODERATION);
     return types;

@@ -119,7 +119,7 @@ class FeatureRoles {
 public:
     explicit FeatureRoles(Report report) : moderation_(report, shared_), pointer_(report), resources_(report) { }
     // The module types the receiver offers in the server role.
-    static std::vector<unifiedprotocol::ModuleType> offered(unifiedprotocol::Version version);
+    static std::vector<unifiedprotocol::ModuleType> offered(unifiedprotocol::Version version, bool resource);
     // The base module configured a module in the server role.
     void configured(unifiedprotocol::ModuleType type, unifiedprotocol::Module* module);
     void sourceShared(const std::string& sharedSourceID, const std::string& name);

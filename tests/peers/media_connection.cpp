@@ -7,9 +7,9 @@ namespace peers {
 using namespace unifiedprotocoldataplane;
 
 MediaConnection::MediaConnection(unifiedprotocol::Platform* platform, int id, KeyLookup lookup)
-    : DataPacketStreamServerSide(platform), id_(id), lookup_(std::move(lookup))
+    : DataPacketStreamServerSide(platform), reports_(*this), id_(id), lookup_(std::move(lookup))
 {
-    setEventListener(this);
+    setEventListener(&reports_);
 }
 
 void MediaConnection::reportEvent(const char* event, Json::Value fields)
@@ -40,51 +40,51 @@ void MediaConnection::onPreamble(const std::string& text)
     startEncryption();
 }
 
-void MediaConnection::onEncryptionActive()
+void MediaConnection::Reports::onEncryptionActive()
 {
-    reportEvent("encrypted", Json::Value(Json::objectValue));
+    connection_.reportEvent("encrypted", Json::Value(Json::objectValue));
 }
 
-void MediaConnection::onDisconnected(const std::string& reason)
+void MediaConnection::Reports::onDisconnected(const std::string& reason)
 {
-    if (ended_)
+    if (connection_.ended_)
         return;
-    ended_ = true;
+    connection_.ended_ = true;
     Json::Value fields(Json::objectValue);
     fields["reason"] = reason;
-    reportEvent("mediaEnded", fields);
+    connection_.reportEvent("mediaEnded", fields);
 }
 
-void MediaConnection::onFrame(const FrameHeader& header, const uint8_t* payload, uint32_t length)
+void MediaConnection::Reports::onFrame(const FrameHeader& header, const uint8_t* payload, uint32_t length)
 {
     Json::Value fields(Json::objectValue);
-    fields["kind"] = medium_;
+    fields["kind"] = connection_.medium_;
     fields["frameType"] = header.kind;
     fields["width"] = header.width;
     fields["height"] = header.height;
     fields["frameNumber"] = header.frameNumber;
     fields["size"] = length;
     fields["sha256"] = sha256Hex(payload, length);
-    reportEvent("frame", fields);
+    connection_.reportEvent("frame", fields);
     // Each frame is answered, so a sender that paces by feedback goes on.
     Message51Record feedback;
     feedback.values[0] = header.frameNumber;
-    feedback.values[1] = ++frames_;
-    sendMessage51(feedback);
+    feedback.values[1] = ++connection_.frames_;
+    connection_.sendMessage51(feedback);
 }
 
-void MediaConnection::onMessage100(const Message100Header& header, const uint8_t* payload, uint32_t length)
+void MediaConnection::Reports::onMessage100(const Message100Header& header, const uint8_t* payload, uint32_t length)
 {
     Json::Value fields(Json::objectValue);
-    fields["kind"] = medium_;
+    fields["kind"] = connection_.medium_;
     fields["sampleRate"] = header.sampleRate;
     fields["channels"] = header.channels;
     fields["size"] = length;
     fields["sha256"] = sha256Hex(payload, length);
-    reportEvent("audio", fields);
+    connection_.reportEvent("audio", fields);
 }
 
-void MediaConnection::onStatistics(uint64_t elapsedMs, const DataPacketStatistics& s)
+void MediaConnection::Reports::onStatistics(uint64_t elapsedMs, const DataPacketStatistics& s)
 {
     Json::Value fields(Json::objectValue);
     fields["elapsedMs"] = static_cast<Json::UInt64>(elapsedMs);
@@ -92,7 +92,9 @@ void MediaConnection::onStatistics(uint64_t elapsedMs, const DataPacketStatistic
     fields["audioReceived"] = s.message100Received;
     fields["encryptedReceived"] = s.encryptedMessagesReceived;
     fields["bytesReceived"] = s.bytesReceived;
-    reportEvent("statistics", fields);
+    fields["encryptedSent"] = s.encryptedMessagesSent;
+    fields["bytesSent"] = s.bytesSent;
+    connection_.reportEvent("statistics", fields);
 }
 
 } // namespace peers

@@ -2,7 +2,10 @@
 // One media connection at the test receiver: the data plane's receiving end.
 // The sender's preamble names the session and the medium; the connection
 // then takes that session's keys, starts encryption, reports every frame
-// and audio block, and answers each frame with a feedback message.
+// and audio block, and answers each frame with a feedback message. Once
+// encrypted, the stream's own alive messages, alive check and statistics run
+// as at any receiver: a sender that goes silent for more than 4 s is dropped,
+// and one that expects alive messages gets one a second.
 #include "unifiedprotocol/dataplane/data_packet_stream_server_side.h"
 
 #include <json/value.h>
@@ -12,8 +15,7 @@
 
 namespace peers {
 
-class MediaConnection : public unifiedprotocoldataplane::DataPacketStreamServerSide,
-                        public unifiedprotocoldataplane::DataPacketStreamListener {
+class MediaConnection : public unifiedprotocoldataplane::DataPacketStreamServerSide {
 public:
     struct Keys {
         std::string cipher;
@@ -26,20 +28,31 @@ public:
 
     bool ended() const { return ended_; }
 
-    // DataPacketStreamListener.
-    void onEncryptionActive() override;
-    void onDisconnected(const std::string& reason) override;
-    void onFrame(const unifiedprotocoldataplane::FrameHeader& header, const uint8_t* payload, uint32_t length) override;
-    void onMessage100(const unifiedprotocoldataplane::Message100Header& header, const uint8_t* payload,
-                      uint32_t length) override;
-    void onStatistics(uint64_t elapsedMs, const unifiedprotocoldataplane::DataPacketStatistics& s) override;
-
 protected:
     void onPreamble(const std::string& text) override;
 
 private:
+    // What the stream reports. A listener of its own rather than a second
+    // base: a listener operation of the same name would override the
+    // stream's own (onEncryptionActive starts alive messages and statistics).
+    class Reports : public unifiedprotocoldataplane::DataPacketStreamListener {
+    public:
+        explicit Reports(MediaConnection& connection) : connection_(connection) {}
+        void onEncryptionActive() override;
+        void onDisconnected(const std::string& reason) override;
+        void onFrame(const unifiedprotocoldataplane::FrameHeader& header, const uint8_t* payload,
+                     uint32_t length) override;
+        void onMessage100(const unifiedprotocoldataplane::Message100Header& header, const uint8_t* payload,
+                          uint32_t length) override;
+        void onStatistics(uint64_t elapsedMs, const unifiedprotocoldataplane::DataPacketStatistics& s) override;
+
+    private:
+        MediaConnection& connection_;
+    };
+
     void reportEvent(const char* event, Json::Value fields);
 
+    Reports reports_;
     int id_;
     KeyLookup lookup_;
     std::string session_;

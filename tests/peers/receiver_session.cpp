@@ -4,7 +4,9 @@
 
 #include "unifiedprotocol/dataplane/base64_key.h"
 #include "unifiedprotocol/engine/base_module.h"
+#include "unifiedprotocol/engine/vocabulary.h"
 
+#include <algorithm>
 #include <random>
 
 namespace peers {
@@ -26,6 +28,57 @@ std::string randomKey(size_t length)
 
 } // namespace
 
+void SessionBase::setupModulesRequestEvent(std::shared_ptr<IncomingSetupModules> request)
+{
+    BaseEvents::lastSetup = request;
+    events.push_back("setupRequest");
+    // Only what was offered can be set up, in the version it was offered in.
+    const CapsNotificationParams offered = session_.capabilities();
+    std::string refused;
+    for (ModuleType type : request->params.optionalModules) {
+        const bool known = std::any_of(offered.optionalModules.begin(), offered.optionalModules.end(),
+                                       [type](const OptionalModuleCapability& c) { return c.type == type; });
+        if (!known)
+            refused += " " + moduleTypeToString(type);
+    }
+    bool baseUnit = false;
+    for (ExtensionModuleSetup& setup : request->params.extensionModules) {
+        const bool known =
+            std::any_of(offered.extensionModules.begin(), offered.extensionModules.end(),
+                        [&setup](const ExtensionModuleCapability& c) {
+                            return c.name == setup.name && c.versions.count(setup.version) > 0;
+                        });
+        if (!known || !session_.baseUnit()) {
+            refused += " " + setup.name + " " + versionToString(setup.version);
+            continue;
+        }
+        setup.moduleObject = session_.baseUnit();
+        baseUnit = true;
+    }
+    if (!refused.empty()) {
+        Json::Value fields(Json::objectValue);
+        fields["modules"] = refused.substr(1);
+        session_.reportEvent("setupRefused", fields);
+        request->module->sendErrorMessage(ERR_INVALID_PARAMETER_RECEIVED,
+                                          errorCodeToString(ERR_INVALID_PARAMETER_RECEIVED) +
+                                              ": module not offered:" + refused,
+                                          request->id);
+        return;
+    }
+    // A set-up naming extension modules is accepted by the base module
+    // itself (the holder's reply refuses them).
+    if (baseUnit)
+        request->module->acceptSetupModules(request.get());
+    else
+        request->sendReply();
+    if (baseUnit) {
+        Json::Value fields(Json::objectValue);
+        fields["roomName"] = BaseUnitRole::kRoomName;
+        fields["sent"] = session_.baseUnit()->announce();
+        session_.reportEvent("baseUnit", fields);
+    }
+}
+
 void SessionBase::modulesConfiguredEvent(std::vector<std::pair<ModuleType, Module*>> modules, RoleType role)
 {
     BaseEvents::modulesConfiguredEvent(modules, role);
@@ -40,21 +93,47 @@ void SessionBase::modulesConfiguredEvent(std::vector<std::pair<ModuleType, Modul
 SessionHost::SessionHost(ReceiverSession& session, Protocol* protocol)
     : ReceiverHost(protocol), session_(session), base_(session)
 {
-    caps.optionalModules = {{MODULE_COMPOSITOR, {ROLE_SERVER}}};
-    for (ModuleType type : FeatureRoles::offered(session.options().version))
-        caps.optionalModules.push_back({type, {ROLE_SERVER}});
-    answerVersions = {versionToString(session.options().version)};
-    answerSessionId = session.sessionId();
+    answerConnect = false; // the version is chosen below
 }
 
 void SessionHost::connectRequestEvent(std::shared_ptr<Protocol::IncomingConnectRequest> request)
 {
     RecordingListener::connectRequestEvent(request);
+    // The highest version both sides speak: the sender runs the smallest one
+    // the answer lists, so the answer lists exactly one.
+    const std::set<Version>& offered = request->request.params.supportedProtocols;
+    const std::set<Version>& mine = session_.options().versions;
+    Json::Value offer(Json::arrayValue);
+    for (const Version& version : offered)
+        offer.append(versionToString(version));
+    auto common = std::find_if(mine.rbegin(), mine.rend(), [&](const Version& v) { return offered.count(v) > 0; });
+    if (common == mine.rend()) {
+        Json::Value fields(Json::objectValue);
+        fields["offered"] = offer;
+        session_.reportEvent("connectRefused", fields);
+        JsonRpcMessage refusal;
+        refusal.setType(JSONRPC_ERROR);
+        refusal.setMethod(ProtocolNames::Method::connect);
+        refusal.setId(request->id);
+        Json::Value error(Json::objectValue);
+        error["code"] = static_cast<int>(ERR_INVALID_PARAMETER_RECEIVED);
+        error["message"] = errorCodeToString(ERR_INVALID_PARAMETER_RECEIVED) + ": no common protocol version";
+        refusal.setError(error);
+        try {
+            protocol->sendResponseMessage(refusal);
+        } catch (const std::exception&) {
+        }
+        session_.close("no common protocol version");
+        return;
+    }
+    const Version chosen = *common;
+    test::answerConnectRequest(*request, {versionToString(chosen)}, session_.sessionId());
     Json::Value fields(Json::objectValue);
     fields["user"] = request->request.params.userName;
-    fields["version"] = versionToString(session_.options().version);
+    fields["version"] = versionToString(chosen);
+    fields["offered"] = offer;
     session_.reportEvent("connected", fields);
-    protocol->setNegotiatedVersion(session_.options().version);
+    protocol->setNegotiatedVersion(chosen);
     protocol->createBaseModuleAndNotify();
 }
 
@@ -62,7 +141,7 @@ void SessionHost::baseModuleCreatedEvent(BaseModule* module)
 {
     RecordingListener::baseModuleCreatedEvent(module);
     module->setEventListener(&base_);
-    module->setCapability(caps);
+    module->setCapability(session_.capabilities());
 }
 
 void SessionHost::disconnectedEvent()
@@ -100,17 +179,39 @@ ReceiverSession::ReceiverSession(Platform* platform, TlsChannel* channel, const 
         authenticator_->passcode = options_.passcode;
         authenticator_->pinLength = static_cast<uint8_t>(options_.passcode.size());
     };
+    if (options_.offerBaseUnit)
+        baseUnit_ = std::make_unique<BaseUnitRole>(platform_, protocol_.get());
     Json::Value fields(Json::objectValue);
     fields["authentication"] = options_.passcode.empty() ? "null" : "pin";
     reportEvent("session", fields);
     protocol_->setPacketChannel(packets_.get());
 }
 
+CapsNotificationParams ReceiverSession::capabilities() const
+{
+    const Version version = protocol_->getNegotiatedVersion();
+    CapsNotificationParams caps = test::receiverCaps();
+    caps.optionalModules = {{MODULE_COMPOSITOR, {ROLE_SERVER}}};
+    for (ModuleType type : FeatureRoles::offered(version, options_.offerResource))
+        caps.optionalModules.push_back({type, {ROLE_SERVER}});
+    if (options_.offerBaseUnit)
+        caps.extensionModules.push_back({BaseUnitRole::kName, {ROLE_SERVER}, {version}});
+    return caps;
+}
+
+void ReceiverSession::close(const char* why)
+{
+    ended(why);
+    channel_->close();
+}
+
 ReceiverSession::~ReceiverSession()
 {
     // The Protocol goes first: its modules still talk to this listener as
-    // they are deleted, and it lets go of the packet channel.
+    // they are deleted, and it lets go of the packet channel. It only routes
+    // to the base unit's extension module, which goes after it.
     protocol_.reset();
+    baseUnit_.reset();
     authenticator_.reset();
     host_.reset();
     packets_.reset();
@@ -203,6 +304,7 @@ void ReceiverSession::shareSourceRequestEvent(std::shared_ptr<Server::ShareReque
     fields["sharedSourceID"] = reply.sharedSourceID;
     reportEvent("shareSource", fields);
     compositor_->methodReply(request, reply);
+    sharedSources_[reply.sharedSourceID] = request->params.sourceID;
     features_.sourceShared(reply.sharedSourceID, request->params.sourceID);
 }
 
@@ -217,7 +319,29 @@ void ReceiverSession::shareSourceRequestEvent(std::shared_ptr<ServerV1_1::ShareR
     fields["sharedSourceID"] = reply.sharedSourceID;
     reportEvent("shareSource", fields);
     static_cast<ServerV1_1*>(compositor_)->methodReply(request, reply);
+    sharedSources_[reply.sharedSourceID] = request->params.sourceID;
     features_.sourceShared(reply.sharedSourceID, request->params.sourceID);
+    announceSourceState(request->params.sourceID, SOURCE_STATE_SHARING);
+}
+
+void ReceiverSession::announceSourceState(const std::string& sourceID, SourceState state)
+{
+    auto* compositor = dynamic_cast<ServerV1_1*>(compositor_);
+    if (!compositor)
+        return;
+    Json::Value fields(Json::objectValue);
+    fields["sourceID"] = sourceID;
+    fields["sourceState"] = sourceStateToString(state);
+    try {
+        SourceStateParams params;
+        params.sourceID = sourceID;
+        params.sourceState = state;
+        compositor->sourceStateNotification(params);
+        reportEvent("sourceState", fields);
+    } catch (const std::exception& error) {
+        fields["error"] = error.what();
+        reportEvent("sourceStateFailed", fields);
+    }
 }
 
 void ReceiverSession::unshareSourceRequestEvent(std::shared_ptr<Server::UnshareRequest> request)
@@ -227,6 +351,12 @@ void ReceiverSession::unshareSourceRequestEvent(std::shared_ptr<Server::UnshareR
     reportEvent("unshareSource", fields);
     compositor_->methodReply(request);
     features_.sourceUnshared(request->params.sharedSourceID);
+    auto shared = sharedSources_.find(request->params.sharedSourceID);
+    if (shared != sharedSources_.end()) {
+        const std::string sourceID = shared->second;
+        sharedSources_.erase(shared);
+        announceSourceState(sourceID, SOURCE_STATE_CONNECTED);
+    }
 }
 
 void ReceiverSession::replaceSourceRequestEvent(std::shared_ptr<Server::ReplaceRequest> request)

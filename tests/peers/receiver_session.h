@@ -4,6 +4,7 @@
 // base module's set-up (the receiver-side hosts of the library's tests), and
 // the compositor's receiver role, which answers every request and announces
 // the media keys and port. Everything is reported as JSON lines.
+#include "base_unit_role.h"
 #include "feature_roles.h"
 #include "peer_tls.h"
 
@@ -12,14 +13,21 @@
 #include "unifiedprotocol/modules/compositor_module_server_v1_1.h"
 #include "unifiedprotocol/support/session_hosts.h"
 
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace peers {
 
 struct ReceiverOptions {
     std::string passcode; // empty: null authentication
-    unifiedprotocol::Version version{1, 1};
+    // The protocol versions the receiver speaks; a session runs the highest
+    // one the sender offers too, and a sender that offers none of them is
+    // refused.
+    std::set<unifiedprotocol::Version> versions{{1, 0}, {1, 1}};
+    bool offerResource = true; // the resource module (server role)
+    bool offerBaseUnit = false; // the base unit's extension module "vantaboard"
     uint16_t mediaPort = 0;
 };
 
@@ -29,6 +37,9 @@ class ReceiverSession;
 class SessionBase : public unifiedprotocol::test::BaseEvents {
 public:
     explicit SessionBase(ReceiverSession& session) : session_(session) {}
+    // Accepts a set-up of offered modules only, and answers the base unit's
+    // extension with its notification.
+    void setupModulesRequestEvent(std::shared_ptr<unifiedprotocol::IncomingSetupModules> request) override;
     void modulesConfiguredEvent(std::vector<std::pair<unifiedprotocol::ModuleType, unifiedprotocol::Module*>> modules,
                                 unifiedprotocol::RoleType role) override;
 
@@ -64,6 +75,13 @@ public:
     const std::string& cipherKey() const { return cipherKey_; }
     const std::string& macKey() const { return macKey_; }
     const ReceiverOptions& options() const { return options_; }
+    // What the receiver offers in the server role at the negotiated version.
+    unifiedprotocol::CapsNotificationParams capabilities() const;
+    unifiedprotocol::Protocol* protocol() const { return protocol_.get(); }
+    // The base unit's extension module (null unless offered).
+    BaseUnitRole* baseUnit() const { return baseUnit_.get(); }
+    // Closes the control channel; the main loop then drops the session.
+    void close(const char* why);
 
     void compositorConfigured(Server* compositor);
     // The moderation, pointer and resource roles (feature_roles.h).
@@ -85,6 +103,9 @@ public:
 
 private:
     std::string nextSlot() { return "slot-" + std::to_string(++slots_); }
+    // In 1.1 the receiver tells the sender the state of its source (a sender
+    // waits for "sharing" before it streams).
+    void announceSourceState(const std::string& sourceID, unifiedprotocol::SourceState state);
 
     unifiedprotocol::Platform* platform_;
     TlsChannel* channel_; // owned by packets_
@@ -96,9 +117,11 @@ private:
     std::unique_ptr<unifiedprotocol::Protocol> protocol_;
     std::unique_ptr<SessionHost> host_;
     std::unique_ptr<unifiedprotocol::test::ReceiverAuthenticator> authenticator_;
+    std::unique_ptr<BaseUnitRole> baseUnit_;
     Server* compositor_ = nullptr;
     FeatureRoles features_;
     int slots_ = 0;
+    std::map<std::string, std::string> sharedSources_; // shared source id -> source id
     bool ended_ = false;
 };
 

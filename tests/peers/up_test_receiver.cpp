@@ -1,15 +1,36 @@
 // up_test_receiver: a unified-protocol receiver for tests, assembled from the
 // library's receiver roles. It listens for senders on 127.0.0.1 (TLS control
 // channel, null or PIN authentication, base module, compositor receiver
-// role; the moderation, pointer and resource server roles of feature_roles.h)
-// and for their media connections (the data plane's receiving end),
-// and reports sessions, sources, requests and every received frame as JSON
-// lines on standard output.
+// role; the moderation, pointer and resource server roles of feature_roles.h;
+// optionally the base unit's extension module) and for their media
+// connections (the data plane's receiving end, with alive messages, the
+// alive check and statistics), and reports sessions, sources, requests and
+// every received frame as JSON lines on standard output. Keys, PIN proofs and
+// passcodes never appear in what it reports.
 //
 //   up_test_receiver --port P --cert FILE --key FILE [--pin CODE]
-//                    [--version 1.0|1.1] [--verbose]
+//                    [--version V[,V...]] [--no-resource] [--base-unit]
+//                    [--verbose]
+//
+//   --port P         control port on 127.0.0.1 (0: chosen by the kernel)
+//   --cert, --key    the receiver's certificate and private key (PEM)
+//   --pin CODE       ask for this PIN (PIN authentication); without it the
+//                    null authentication runs
+//   --version LIST   the protocol versions spoken, of 1.0 and 1.1, comma
+//                    separated or repeated (default 1.0,1.1). A session runs
+//                    the highest version the sender offers too; a sender that
+//                    offers none of them gets an error reply (1004) to
+//                    protocol.connect and the connection is closed
+//   --no-resource    do not offer the resource module
+//   --base-unit      offer the base unit's extension module "vantaboard"
+//                    (server role, the session's version); once a sender sets
+//                    it up, the receiver sends its base-unit notification
+//                    (room name "Test room")
+//   --verbose        the protocol library's log lines on standard error
 //
 // The media port is chosen by the kernel; the first line reports both ports.
+// In version 1.1 every share is followed by a source-state notification
+// ("sharing") and every unshare by another ("connected").
 #include "json_lines.h"
 #include "media_connection.h"
 #include "peer_platform.h"
@@ -49,6 +70,7 @@ struct Arguments {
 
 bool parse(int argc, char** argv, Arguments& a)
 {
+    bool versionsGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -63,11 +85,27 @@ bool parse(int argc, char** argv, Arguments& a)
         } else if (name == "--pin" && hasValue) {
             a.options.passcode = argv[++i];
         } else if (name == "--version" && hasValue) {
-            const std::string v = argv[++i];
-            if (v == "1.0")
-                a.options.version = unifiedprotocol::Version(1, 0);
-            else if (v != "1.1")
-                return false;
+            if (!versionsGiven)
+                a.options.versions.clear();
+            versionsGiven = true;
+            std::string list = argv[++i];
+            for (size_t start = 0; start <= list.size();) {
+                size_t comma = list.find(',', start);
+                if (comma == std::string::npos)
+                    comma = list.size();
+                const std::string v = list.substr(start, comma - start);
+                if (v == "1.0")
+                    a.options.versions.insert(unifiedprotocol::Version(1, 0));
+                else if (v == "1.1")
+                    a.options.versions.insert(unifiedprotocol::Version(1, 1));
+                else
+                    return false;
+                start = comma + 1;
+            }
+        } else if (name == "--no-resource") {
+            a.options.offerResource = false;
+        } else if (name == "--base-unit") {
+            a.options.offerBaseUnit = true;
         } else {
             return false;
         }
@@ -81,8 +119,8 @@ int main(int argc, char** argv)
 {
     Arguments arguments;
     if (!parse(argc, argv, arguments)) {
-        std::fprintf(stderr, "usage: %s --port P --cert FILE --key FILE [--pin CODE] [--version 1.0|1.1] "
-                             "[--verbose]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s --port P --cert FILE --key FILE [--pin CODE] [--version V[,V...]] "
+                             "[--no-resource] [--base-unit] [--verbose]\n", argv[0]);
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);

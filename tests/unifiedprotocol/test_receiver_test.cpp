@@ -7,6 +7,8 @@
 #include "unifiedprotocol/engine/client_tls_context.h"
 #include "unifiedprotocol/engine/default_packet_channel.h"
 #include "unifiedprotocol/engine/networked_channel.h"
+#include "unifiedprotocol/engine/vocabulary.h"
+#include "unifiedprotocol/modules/vantaboard_module_client.h"
 #include "unifiedprotocol/support/compositor_test_kit.h"
 #include "unifiedprotocol/support/dataplane_test_kit.h"
 #include "unifiedprotocol/support/fake_platform.h"
@@ -20,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -65,21 +68,37 @@ private:
     SenderEvents& events_;
 };
 
+// What the base unit's extension module tells the sender.
+struct BaseUnitEvents : VantaboardClientEventListener {
+    void baseUnitNotificationEvent(const BaseUnitNotificationParams& params) override
+    {
+        ++notifications;
+        last = params;
+    }
+    int notifications = 0;
+    BaseUnitNotificationParams last;
+};
+
 class Sender : public SenderHost {
 public:
     Sender(Platform* platform, Protocol* protocol, NetworkedChannel* channel, SenderEvents& events)
         : SenderHost(platform, protocol, channel), compositorBase(events)
     {
-        caps.optionalModules = {{MODULE_COMPOSITOR, {ROLE_CLIENT}}};
+        caps.optionalModules = {{MODULE_COMPOSITOR, {ROLE_CLIENT}}, {MODULE_RESOURCE, {ROLE_CLIENT}}};
     }
     void baseModuleCreatedEvent(BaseModule* module) override
     {
         RecordingListener::baseModuleCreatedEvent(module);
         module->setEventListener(&compositorBase);
+        // As the sender client does: the base unit's extension in the client
+        // role, at the session's version.
+        caps.extensionModules = {{VantaboardModuleClient::kName, {ROLE_CLIENT}, {protocol->getNegotiatedVersion()}}};
         module->setCapability(caps);
     }
     SenderBase compositorBase;
 };
+
+const std::set<Version> kBothVersions{Version(1, 0), Version(1, 1)};
 
 class TestReceiver : public ::testing::Test {
 protected:
@@ -92,13 +111,36 @@ protected:
 
     void TearDown() override
     {
-        stream.reset();
-        client.reset();
-        sender.reset();
-        packets.reset();
-        receiver.reset();
+        stopAll();
         setReceiverAuthorityFile("");
         ::testing::internal::GetCapturedStdout();
+    }
+
+    // Ends the sender and the receiver, for the next round of a table.
+    void stopAll()
+    {
+        stream.reset();
+        mediaChannel = nullptr;
+        extraMedia.clear();
+        client.reset();
+        vantaboard.reset();
+        sender.reset();
+        packets.reset();
+        channel = nullptr;
+        receiver.reset();
+        compositor = nullptr;
+        events = SenderEvents();
+    }
+
+    // The sender's clock follows the steady clock, so its timers (alive
+    // messages and checks, keep-alive) run at the receiver's pace.
+    void syncClock()
+    {
+        const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                clockStart)
+                              .count();
+        if (static_cast<uint64_t>(real) > platform.now())
+            platform.advance(static_cast<uint32_t>(real - platform.now()));
     }
 
     void startReceiver(const std::vector<std::string>& extra)
@@ -108,16 +150,20 @@ protected:
                                       std::to_string(port), "--cert", testPki().serverCert, "--key",
                                       testPki().serverKey};
         argv.insert(argv.end(), extra.begin(), extra.end());
-        receiver = std::make_unique<uptest::ChildProcess>(argv, dir.file("out.jsonl"), dir.file("err.txt"));
+        ++receivers;
+        receiver = std::make_unique<uptest::ChildProcess>(argv, dir.file("out" + std::to_string(receivers) + ".jsonl"),
+                                                          dir.file("err" + std::to_string(receivers) + ".txt"));
         ASSERT_TRUE(waitForLine([](const Json::Value& l) { return l["event"] == "listening"; }));
         mediaPort = lines().front()["mediaPort"].asInt();
     }
+
+    std::string output() const { return dir.file("out" + std::to_string(receivers) + ".jsonl"); }
 
     // Every JSON line the receiver has written so far.
     std::vector<Json::Value> lines()
     {
         std::vector<Json::Value> out;
-        std::istringstream in(uptest::readFile(dir.file("out.jsonl")));
+        std::istringstream in(uptest::readFile(output()));
         std::string text;
         Json::CharReaderBuilder builder;
         while (std::getline(in, text)) {
@@ -150,25 +196,32 @@ protected:
             limit);
     }
 
-    // Drives the sender (network polls, one virtual millisecond a round)
-    // until the condition holds or the limit passes.
+    // Polls the sender's channels and moves its clock on, once.
+    void step()
+    {
+        if (client && client->getPacketChannel())
+            channel->poll();
+        if (mediaChannel)
+            mediaChannel->poll();
+        for (NetworkedChannel* media : extraMedia)
+            media->poll();
+        syncClock();
+    }
+
+    // Drives the sender until the condition holds or the limit passes.
     bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s)
     {
         const auto giveUp = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < giveUp) {
             if (done())
                 return true;
-            if (client && client->getPacketChannel())
-                channel->poll();
-            if (mediaChannel)
-                mediaChannel->poll();
-            platform.advance(1);
+            step();
             std::this_thread::sleep_for(200us);
         }
         return done();
     }
 
-    void connectSender()
+    void connectSender(const std::set<Version>& versions = kBothVersions)
     {
         channel = new NetworkedChannel(&platform, 0, true);
         channel->setPeerAddress("127.0.0.1", port);
@@ -183,7 +236,7 @@ protected:
         config.vendor = "Velto";
         config.productName = "Lumacast";
         config.userName = "tester";
-        config.supportedProtocols = {Version(1, 0), Version(1, 1)};
+        config.supportedProtocols = versions;
         client->configure(config);
         client->setPacketChannel(packets.get());
     }
@@ -212,7 +265,11 @@ protected:
     std::unique_ptr<Sender> sender;
     CompositorModuleClient* compositor = nullptr;
     NetworkedChannel* mediaChannel = nullptr; // owned by the stream
+    std::vector<NetworkedChannel*> extraMedia; // owned by their streams
     std::unique_ptr<DataPacketStreamClientSide> stream;
+    std::unique_ptr<VantaboardModuleClient> vantaboard;
+    int receivers = 0;
+    const std::chrono::steady_clock::time_point clockStart = std::chrono::steady_clock::now();
 };
 
 } // namespace
@@ -307,8 +364,8 @@ TEST_F(TestReceiver, MirroringSessionWithPinFramesAndThumbnail)
         if (line["event"] != "frame" && line["event"] != "statistics")
             order.push_back(line["event"].asString());
     EXPECT_EQ(order, (std::vector<std::string>{"listening", "session", "connected", "compositor", "sources",
-                                               "setupSource", "shareSource", "media", "encrypted", "thumbnail",
-                                               "unshareSource"}));
+                                               "setupSource", "shareSource", "sourceState", "media", "encrypted",
+                                               "thumbnail", "unshareSource", "sourceState"}));
     for (const Json::Value& line : lines()) {
         if (line["event"] == "session") {
             EXPECT_EQ(line["authentication"].asString(), "pin");
@@ -321,7 +378,7 @@ TEST_F(TestReceiver, MirroringSessionWithPinFramesAndThumbnail)
         }
     }
     // Keys never appear in what the receiver reports.
-    EXPECT_EQ(uptest::readFile(dir.file("out.jsonl")).find(capability.encryptions[0].encryptionKey), std::string::npos);
+    EXPECT_EQ(uptest::readFile(output()).find(capability.encryptions[0].encryptionKey), std::string::npos);
 }
 
 TEST_F(TestReceiver, NullAuthenticationVersionOneZeroAndAnUnknownSession)
@@ -353,4 +410,279 @@ TEST_F(TestReceiver, NullAuthenticationVersionOneZeroAndAnUnknownSession)
             EXPECT_EQ(line["authentication"].asString(), "null");
         }
     }
+}
+
+namespace {
+
+// The compositor set up, "screen" shared; true once the share was answered.
+bool shareScreen(CompositorModuleClient* compositor, const std::function<bool(const std::function<bool()>&)>& wait,
+                 SenderEvents& events)
+{
+    compositor->setSources(twoSources());
+    SetupSourceParams setup;
+    setup.sourceID = "screen";
+    setup.width = 1280;
+    setup.height = 720;
+    setup.encryptionType = ENCRYPTION_SALSA20;
+    compositor->setupSource(setup, nullptr);
+    compositor->shareSource({"screen", LAYOUT_FULL}, nullptr);
+    return wait([&] { return events.count("shareSourceReplyV1_1") + events.count("shareSourceReply") == 1; });
+}
+
+} // namespace
+
+TEST_F(TestReceiver, AnswersTheHighestCommonVersionAndRefusesWhenThereIsNone)
+{
+    const struct {
+        std::vector<std::string> receiverArgs;
+        std::set<Version> senderOffers;
+        const char* expected; // null: refused
+    } cases[] = {
+        {{}, kBothVersions, "1.1"},
+        {{}, {Version(1, 0)}, "1.0"},
+        {{"--version", "1.0"}, kBothVersions, "1.0"},
+        {{"--version", "1.0,1.1"}, {Version(1, 1)}, "1.1"},
+        {{"--version", "1.1"}, {Version(1, 0)}, nullptr},
+        {{"--version", "1.0"}, {Version(1, 1)}, nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string what = ::testing::PrintToString(c.receiverArgs) + " offered " +
+                                 std::to_string(c.senderOffers.size()) + " -> " + (c.expected ? c.expected : "refused");
+        stopAll();
+        startReceiver(c.receiverArgs);
+        connectSender(c.senderOffers);
+        ASSERT_TRUE(runUntil([&] { return sender->count("connected") == 1; })) << what;
+        if (c.expected) {
+            EXPECT_FALSE(sender->lastReply.error.received) << what;
+            EXPECT_EQ(versionToString(client->getNegotiatedVersion()), c.expected) << what;
+            ASSERT_TRUE(runUntil([&] { return client->getStateName() == "CONNECTED"; })) << what;
+            ASSERT_TRUE(waitForLine([&](const Json::Value& l) {
+                return l["event"] == "connected" && l["version"] == c.expected;
+            })) << what;
+        } else {
+            EXPECT_TRUE(sender->lastReply.error.received) << what;
+            EXPECT_EQ(sender->lastReply.error.code, ERR_INVALID_PARAMETER_RECEIVED) << what;
+            EXPECT_NE(client->getStateName(), "CONNECTED") << what;
+            EXPECT_TRUE(waitForLine([](const Json::Value& l) { return l["event"] == "connectRefused"; })) << what;
+            EXPECT_TRUE(runUntil([&] { return sender->count("channelDisconnected") > 0; })) << what
+                << ": the receiver closes a session it cannot serve";
+            EXPECT_EQ(count("connected"), 0u) << what;
+        }
+    }
+}
+
+TEST_F(TestReceiver, SourceStateFollowsShareAndUnshareInOneOne)
+{
+    startReceiver({});
+    connectSender();
+    setUpCompositor();
+    ASSERT_EQ(client->getNegotiatedVersion(), Version(1, 1));
+    ASSERT_TRUE(shareScreen(compositor, [&](const std::function<bool()>& done) { return runUntil(done); }, events));
+    ASSERT_TRUE(runUntil([&] { return events.count("sourceState") == 1; }))
+        << "a sender waits for the sharing state before it streams";
+    EXPECT_EQ(events.state.sourceID, "screen");
+    EXPECT_EQ(events.state.sourceState, SOURCE_STATE_SHARING);
+
+    compositor->unshareSource(events.lastShareV1_1.sharedSourceID, nullptr);
+    ASSERT_TRUE(runUntil([&] { return events.count("sourceState") == 2; }));
+    EXPECT_EQ(events.state.sourceID, "screen");
+    EXPECT_EQ(events.state.sourceState, SOURCE_STATE_CONNECTED);
+    EXPECT_EQ(events.count("unshareSourceReply"), 1u);
+}
+
+TEST_F(TestReceiver, ResourceModuleAndBaseUnitAreOptions)
+{
+    const struct {
+        std::vector<std::string> args;
+        bool resource;
+        bool baseUnit;
+    } cases[] = {
+        {{}, true, false},
+        {{"--base-unit"}, true, true},
+        {{"--no-resource"}, false, false},
+        {{"--no-resource", "--base-unit", "--version", "1.0"}, false, true},
+    };
+    auto setupReplies = [&] {
+        const auto& seen = sender->compositorBase.events;
+        return std::count(seen.begin(), seen.end(), "setupReply");
+    };
+    for (const auto& c : cases) {
+        const std::string what = ::testing::PrintToString(c.args);
+        stopAll();
+        startReceiver(c.args);
+        connectSender();
+        ASSERT_TRUE(runUntil([&] { return client->getStateName() == "CONNECTED"; })) << what;
+        ASSERT_TRUE(runUntil([&] { return !sender->compositorBase.lastCaps.optionalModules.empty(); })) << what;
+        const CapsNotificationParams& caps = sender->compositorBase.lastCaps;
+        const bool resource = std::any_of(caps.optionalModules.begin(), caps.optionalModules.end(), [](const auto& m) {
+            return m.type == MODULE_RESOURCE && m.roles.count(ROLE_SERVER);
+        });
+        EXPECT_EQ(resource, c.resource) << what;
+        const Version version = client->getNegotiatedVersion();
+        const bool baseUnit = std::any_of(caps.extensionModules.begin(), caps.extensionModules.end(), [&](const auto& m) {
+            return m.name == "vantaboard" && m.roles.count(ROLE_SERVER) && m.versions.count(version);
+        });
+        EXPECT_EQ(baseUnit, c.baseUnit) << what;
+
+        SetupModulesParams setup;
+        setup.optionalModules = {MODULE_COMPOSITOR};
+        if (c.resource)
+            setup.optionalModules.insert(MODULE_RESOURCE);
+        BaseUnitEvents heard;
+        if (c.baseUnit) {
+            vantaboard = std::make_unique<VantaboardModuleClient>(&platform, client.get(), version);
+            vantaboard->setEventListener(&heard);
+            setup.extensionModules.push_back({VantaboardModuleClient::kName, version, vantaboard.get()});
+        }
+        client->getBaseModule()->setupModules(setup, nullptr);
+        ASSERT_TRUE(runUntil([&] { return setupReplies() == 1; })) << what;
+        EXPECT_FALSE(sender->compositorBase.lastReply.received)
+            << what << ": " << sender->compositorBase.lastReply.code << " " << sender->compositorBase.lastReply.message;
+        if (c.baseUnit) {
+            ASSERT_TRUE(runUntil([&] { return heard.notifications == 1; })) << what;
+            EXPECT_EQ(heard.last.roomName, "Test room") << what;
+            EXPECT_FALSE(heard.last.baseUnitVersion.empty()) << what;
+        }
+        if (!c.resource) {
+            // A set-up of what was not offered is refused by the receiver
+            // (the library would not even send it: the request goes raw).
+            JsonRpcMessage request;
+            request.setType(JSONRPC_REQUEST);
+            request.setMethod(BaseNames::Method::setupModules);
+            Json::Value modules(Json::arrayValue);
+            Json::Value element(Json::objectValue);
+            element["name"] = "resource";
+            modules.append(element);
+            request.setParams(modules);
+            client->sendRequestMessage(request, client->getBaseModule(), nullptr);
+            ASSERT_TRUE(runUntil([&] { return setupReplies() == 2; })) << what;
+            EXPECT_TRUE(sender->compositorBase.lastReply.received) << what;
+            EXPECT_EQ(sender->compositorBase.lastReply.code, ERR_INVALID_PARAMETER_RECEIVED) << what;
+            EXPECT_TRUE(waitForLine([](const Json::Value& l) { return l["event"] == "setupRefused"; })) << what;
+        }
+    }
+}
+
+namespace {
+
+// A sender session paced as a real one, long enough for every alive check,
+// statistics report and keep-alive on both ends to run several times. It has
+// a ctest entry of its own (it takes half a minute, run beside the rest).
+class TestReceiverPacedSession : public TestReceiver {
+protected:
+    static constexpr int kSeconds = 30;
+    static constexpr int kFramesPerSecond = 30;
+    static constexpr int kAudioBlockMs = 20;
+
+    struct Media {
+        std::unique_ptr<DataPacketStreamClientSide> stream;
+        NetworkedChannel* channel = nullptr; // owned by the stream
+        testsupport::RecordingStreamListener heard;
+    };
+
+    // Opens one media connection as the sender client does: keys, a check
+    // that its counter windows stay apart from the other connection's (both
+    // run under the same keys), the channel, then the preamble.
+    void openMedia(Media& media, const std::string& medium, const Media& other)
+    {
+        const EncryptionParams& keys = events.capability.encryptions.at(0);
+        media.channel = new NetworkedChannel(&platform, static_cast<uint8_t>(2 + extraMedia.size()), false);
+        media.channel->setPeerAddress("127.0.0.1", events.capability.mediaPort);
+        media.stream = std::make_unique<DataPacketStreamClientSide>(&platform);
+        media.stream->setEventListener(&media.heard);
+        ASSERT_TRUE(media.stream->setKeys(keys.encryptionKey, keys.authenticationKey));
+        media.stream->setCounterCheck([&other](const unifiedprotocoldataplane::EncryptionCounters& counters) {
+            return !other.stream || !other.stream->isEncrypted() ||
+                   counters.apartFrom(other.stream->encryptionCounters());
+        });
+        media.stream->setChannel(media.channel);
+        extraMedia.push_back(media.channel);
+        const std::string text = client->getSessionId() + "/1/2/" + medium;
+        const std::string preamble = std::string(1, '\0') + std::string(1, static_cast<char>(text.size())) + text;
+        media.channel->write(preamble.data(), static_cast<int>(preamble.size()));
+    }
+};
+
+} // namespace
+
+TEST_F(TestReceiverPacedSession, ThirtySecondsOfVideoAndAudioWithoutADrop)
+{
+    startReceiver({});
+    connectSender();
+    setUpCompositor();
+    ASSERT_TRUE(shareScreen(compositor, [&](const std::function<bool()>& done) { return runUntil(done); }, events));
+    ASSERT_TRUE(runUntil([&] { return events.count("sourceState") == 1; }));
+
+    Media video, audio;
+    openMedia(video, "video", audio);
+    openMedia(audio, "audio", video);
+    ASSERT_TRUE(runUntil([&] { return video.stream->isEncrypted() && audio.stream->isEncrypted(); }));
+    EXPECT_TRUE(video.stream->encryptionCounters().apartFrom(audio.stream->encryptionCounters()));
+
+    const std::string picture(20000, 'v');
+    const std::string sound(3840, 'a');
+    uint32_t framesSent = 0;
+    uint32_t blocksSent = 0;
+    const auto start = std::chrono::steady_clock::now();
+    auto dropped = [&] { return !video.heard.disconnects.empty() || !audio.heard.disconnects.empty(); };
+    for (;;) {
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        if (elapsed >= kSeconds * 1000 || dropped())
+            break;
+        while (framesSent < elapsed * kFramesPerSecond / 1000) {
+            FrameHeader header;
+            header.version = 1;
+            header.kind = 3;
+            header.width = 1280;
+            header.height = 720;
+            header.frameNumber = ++framesSent;
+            header.payloadSize = static_cast<uint32_t>(picture.size());
+            ASSERT_TRUE(video.stream->sendFrame(header, reinterpret_cast<const uint8_t*>(picture.data()),
+                                                static_cast<uint32_t>(picture.size())));
+        }
+        while (blocksSent < elapsed / kAudioBlockMs) {
+            unifiedprotocoldataplane::Message100Header block;
+            block.payloadSize = static_cast<uint32_t>(sound.size());
+            block.sampleRate = 48000;
+            block.channels = 2;
+            block.bitsPerSample = 16;
+            ++blocksSent;
+            ASSERT_TRUE(audio.stream->sendMessage100(block, reinterpret_cast<const uint8_t*>(sound.data()),
+                                                     static_cast<uint32_t>(sound.size())));
+        }
+        step();
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_FALSE(dropped()) << "video: " << ::testing::PrintToString(video.heard.disconnects)
+                            << " audio: " << ::testing::PrintToString(audio.heard.disconnects);
+    ASSERT_TRUE(runUntil([&] { return count("frame") == framesSent && count("audio") == blocksSent; }, 10s));
+    ASSERT_TRUE(runUntil([&] { return video.heard.message51.size() == framesSent; }, 10s));
+    EXPECT_FALSE(dropped());
+    EXPECT_TRUE(video.channel->isConnected() && audio.channel->isConnected());
+    EXPECT_EQ(client->getStateName(), "CONNECTED");
+    EXPECT_EQ(sender->count("channelDisconnected"), 0u);
+    EXPECT_EQ(count("mediaEnded"), 0u);
+    EXPECT_EQ(count("sessionEnded"), 0u);
+
+    // Statistics both ways: every ten seconds each end reports what it sent
+    // and received, alive messages (one a second) included.
+    for (const Media* media : {&video, &audio}) {
+        ASSERT_GE(media->heard.statistics.size(), size_t(kSeconds / 10 - 1));
+        for (const auto& [elapsedMs, s] : media->heard.statistics) {
+            EXPECT_NEAR(static_cast<double>(elapsedMs), 10000.0, 1500.0);
+            EXPECT_GE(s.encryptedMessagesReceived, 8u) << "the receiver's alive messages";
+            EXPECT_GE(s.encryptedMessagesSent, 8u);
+        }
+    }
+    size_t reports = 0;
+    for (const Json::Value& line : lines()) {
+        if (line["event"] != "statistics")
+            continue;
+        ++reports;
+        EXPECT_GE(line["encryptedSent"].asUInt(), 8u) << line["medium"].asString();
+        EXPECT_GE(line["encryptedReceived"].asUInt(), 8u) << line["medium"].asString();
+    }
+    EXPECT_GE(reports, size_t(2 * (kSeconds / 10 - 1)));
+    extraMedia.clear();
 }
