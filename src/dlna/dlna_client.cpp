@@ -1,0 +1,15 @@
+#include "dlna/dlna_client.h"
+
+namespace dlna {
+
+DLNAClient::~DLNAClient() { owner_ = nullptr; }
+
+void DLNAClient::OnStopped(int) {
+  if (owner_) owner_->setDlnaPlayingState(kStreamStopped);
+}
+
+void DLNAClient::OnDisconnected(int) {
+  if (owner_) owner_->setDlnaPlayingState(kStreamStopped);
+}
+
+}  // namespace dlna
