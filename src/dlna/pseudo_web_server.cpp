@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -109,14 +110,18 @@ void HandleRequest(SoupServer*, SoupServerMessage* msg, const char* path, GHashT
     return;
   }
   Published file;
+  bool known = false;
   {
     std::lock_guard<std::mutex> guard(State().lock);
     auto it = State().files.find(path);
-    if (it == State().files.end()) {
-      Answer(msg, path, SOUP_STATUS_NOT_FOUND);
-      return;
+    if (it != State().files.end()) {
+      file = it->second;
+      known = true;
     }
-    file = it->second;
+  }
+  if (!known) {
+    Answer(msg, path, SOUP_STATUS_NOT_FOUND);
+    return;
   }
   GError* error = nullptr;
   GMappedFile* mapped = IsRegularFile(file.path) ? g_mapped_file_new(file.path.c_str(), FALSE, &error) : nullptr;
@@ -141,11 +146,16 @@ void HandleRequest(SoupServer*, SoupServerMessage* msg, const char* path, GHashT
   if (soup_message_headers_get_one(request, "Range")) {
     SoupRange* ranges = nullptr;
     int count = 0;
-    if (total > 0 && soup_message_headers_get_ranges(request, total, &ranges, &count) && count > 0) {
+    goffset start = -1, end = -1;
+    if (total > 0 && soup_message_headers_get_ranges(request, total, &ranges, &count)) {
       // One range is what players ask for; the first of several is served.
-      const goffset start = ranges[0].start;
-      const goffset end = ranges[0].end;
+      if (count > 0) {
+        start = ranges[0].start;
+        end = std::min<goffset>(ranges[0].end, total - 1);
+      }
       soup_message_headers_free_ranges(request, ranges);
+    }
+    if (start >= 0 && start < total && end >= start) {
       soup_message_headers_set_content_range(response, start, end, total);
       body = g_bytes_new_from_bytes(whole, static_cast<gsize>(start), static_cast<gsize>(end - start + 1));
       status = SOUP_STATUS_PARTIAL_CONTENT;

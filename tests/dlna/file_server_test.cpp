@@ -1,0 +1,128 @@
+// The media file server and its publisher, checked with curl and ffprobe.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "dlna/pseudo_web_server.h"
+#include "dlna/support/scratch.h"
+#include "dlna/video_file_stream.h"
+#include "foundation/wide_text.h"
+
+namespace dlna {
+namespace {
+
+using dlnatest::run;
+
+class FileServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!dlnatest::haveTool("curl")) GTEST_SKIP() << "curl missing";
+    clip_ = dir_.file("cl\xc3\xadp & <x>.mp4");
+    ASSERT_TRUE(dlnatest::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-f", "lavfi", "-i",
+                                  "sine=frequency=440", "-t", "2", "-c:v", "libx264", "-c:a", "aac", clip_}));
+    // Port 0: the kernel picks one, so parallel suites never collide.
+    ASSERT_EQ(publisher_.Initialize(0, false), 0);
+    ASSERT_EQ(publisher_.Start(Utf8ToWide(clip_), &urlPath_), 0);
+    base_ = "http://127.0.0.1:" + std::to_string(PwsListeningPort());
+  }
+
+  std::string curl(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"curl", "-s", "--max-time", "10"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string out;
+    run(argv, &out);
+    return out;
+  }
+
+  dlnatest::ScratchDir dir_;
+  std::string clip_;
+  VideoFileStream publisher_;
+  std::string urlPath_;
+  std::string base_;
+};
+
+TEST_F(FileServer, RangeHeadAndWholeFile) {
+  EXPECT_EQ(urlPath_.rfind("/media/", 0), 0u);
+  EXPECT_EQ(urlPath_.size(), 7 + 32 + 4) << urlPath_;  // token and ".mp4": no name in the URL
+  const std::string whole = dlnatest::readFile(clip_);
+  const std::string part = dir_.file("part");
+  EXPECT_EQ(curl({"-o", part, "-w", "%{http_code}", "-r", "100-199", base_ + urlPath_}), "206");
+  EXPECT_EQ(dlnatest::readFile(part), whole.substr(100, 100));
+  EXPECT_EQ(curl({"-o", part, "-w", "%{http_code}", base_ + urlPath_}), "200");
+  EXPECT_EQ(dlnatest::readFile(part), whole);
+  EXPECT_EQ(curl({"-o", "/dev/null", "-w", "%{http_code}", "-r", "999999999-", base_ + urlPath_}), "416");
+
+  const std::string head = curl({"-I", base_ + urlPath_});
+  EXPECT_NE(head.find("HTTP/1.1 200"), std::string::npos) << head;
+  EXPECT_NE(head.find("Content-Type: video/mp4"), std::string::npos) << head;
+  EXPECT_NE(head.find("Content-Length: " + std::to_string(whole.size())), std::string::npos) << head;
+  EXPECT_NE(head.find("transferMode.dlna.org: Streaming"), std::string::npos) << head;
+  EXPECT_NE(head.find("contentFeatures.dlna.org: DLNA.ORG_PN=MPEG4_P2_MP4_SP_AAC"), std::string::npos) << head;
+  EXPECT_NE(head.find("Accept-Ranges: bytes"), std::string::npos) << head;
+}
+
+TEST_F(FileServer, FfprobeReadsTheDurationOverHttp) {
+  if (!dlnatest::haveTool("ffprobe")) GTEST_SKIP() << "ffprobe missing";
+  std::string out;
+  ASSERT_EQ(run({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", base_ + urlPath_},
+                &out),
+            0)
+      << out;
+  EXPECT_NEAR(std::stod(out), 2.0, 0.2);
+}
+
+TEST_F(FileServer, ServesNothingElse) {
+  const std::string code = "%{http_code}";
+  EXPECT_EQ(curl({"-o", "/dev/null", "-w", code, base_ + "/media/0123456789abcdef0123456789abcdef.mp4"}), "404");
+  EXPECT_EQ(curl({"-o", "/dev/null", "-w", code, "--path-as-is", base_ + urlPath_ + "/../../etc/passwd"}), "404");
+  EXPECT_EQ(curl({"-o", "/dev/null", "-w", code, "--path-as-is", base_ + "/../../../etc/hostname"}), "404");
+  EXPECT_EQ(curl({"-o", "/dev/null", "-w", code, "-X", "PUT", base_ + urlPath_}), "405");
+  // Withdrawn on stop: the same URL is gone.
+  ASSERT_EQ(publisher_.Stop(Utf8ToWide(clip_)), 0);
+  EXPECT_EQ(curl({"-o", "/dev/null", "-w", code, base_ + urlPath_}), "404");
+}
+
+// The facade's error codes stay reachable with a missing or failing library.
+const PwsFunctions* MissingLibrary() { return nullptr; }
+int QuitAtOnce(int) { return -1; }
+bool RegisterFails(const wchar_t*, char*) { return false; }
+bool Fine(const wchar_t*) { return true; }
+bool FineUrl(const char*) { return true; }
+bool FineShutdown() { return true; }
+const PwsFunctions kDead = {QuitAtOnce, RegisterFails, Fine, FineUrl, FineShutdown};
+const PwsFunctions kIncomplete = {QuitAtOnce, nullptr, Fine, FineUrl, FineShutdown};
+const PwsFunctions* DeadLibrary() { return &kDead; }
+const PwsFunctions* IncompleteLibrary() { return &kIncomplete; }
+
+TEST(Publisher, CodesOfAMissingOrFailingServer) {
+  SetPwsLoader(MissingLibrary);
+  {
+    VideoFileStream p;
+    EXPECT_EQ(p.Initialize(1041, false), kPwsLoadFailure);
+    std::string url;
+    EXPECT_EQ(p.Start(L"/nonexistent", &url), kPwsNotRunning);
+  }
+  SetPwsLoader(IncompleteLibrary);
+  {
+    VideoFileStream p;
+    EXPECT_EQ(p.Initialize(1041, false), kPwsLoadFailure);
+  }
+  SetPwsLoader(DeadLibrary);
+  {
+    // The server never listens: ten probes of one second each, then the code.
+    VideoFileStream p;
+    EXPECT_EQ(p.Initialize(1, false), kPwsInitFailed);
+  }
+  SetPwsLoader(nullptr);
+  {
+    VideoFileStream p;
+    EXPECT_EQ(p.Initialize(0, true), kPwstNotEnabled);
+    ASSERT_EQ(p.Initialize(0, false), 0);
+    std::string url;
+    EXPECT_EQ(p.Start(L"/nonexistent/file.mp4", &url), kPwsRegisterFailed);
+  }
+  SetPwsLoader(nullptr);
+}
+
+}  // namespace
+}  // namespace dlna
