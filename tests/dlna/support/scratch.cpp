@@ -1,28 +1,13 @@
 #include "dlna/support/scratch.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
-#include "discovery/support/netns_lab.h"
+#include "support/peer_process.h"
 
 namespace dlnatest {
 
-ScratchDir::ScratchDir() {
-  const char* tmp = getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/lcdlna-XXXXXX";
-  if (mkdtemp(pattern.data())) path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-}
-
-int run(const std::vector<std::string>& argv, std::string* out) { return discoverytest::runCommand(argv, out); }
+int run(const std::vector<std::string>& argv, std::string* out) { return testsupport::runCommand(argv, out); }
 
 bool haveTool(const std::string& name) { return run({"sh", "-c", "command -v " + name}) == 0; }
 

@@ -1,19 +1,15 @@
 #pragma once
-// Scratch folders and the outside tools the media tests make fixtures with.
+// The outside tools the media tests make fixtures with, over the shared
+// test support.
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.h"
+
 namespace dlnatest {
 
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
+struct ScratchDir : testsupport::ScratchDir {
+  ScratchDir() : testsupport::ScratchDir("dlna") {}
 };
 
 // Runs a program; its exit status (-1 when it could not run), output in *out.
