@@ -223,6 +223,12 @@ void TabwingController::handleCommandConnection(int connection)
     answer("OK");
 }
 
+bool TabwingController::servingCommand()
+{
+    std::lock_guard<std::mutex> lock(socketMutex_);
+    return commandConnection_ >= 0;
+}
+
 void TabwingController::stopListenBroadcast()
 {
     std::lock_guard<std::mutex> lock(socketMutex_);

@@ -45,6 +45,8 @@ public:
     // The ports the listeners are bound to, 0 until they are.
     std::uint16_t boundDiscoveryPort() const { return boundDiscoveryPort_.load(); }
     std::uint16_t boundCommandPort() const { return boundCommandPort_.load(); }
+    // A command connection is being read or answered.
+    bool servingCommand();
 
     // How long a command connection may take to send its command.
     static constexpr int kCommandReadTimeoutMs = 2000;
