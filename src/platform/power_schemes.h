@@ -7,19 +7,15 @@
 // three built-in schemes); otherwise the schemes are simulated in the process
 // (see linux/desktop/simulated_power_schemes.h).
 
+#include "platform/guid.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 
 namespace lumacast::platform {
 
-struct PowerSchemeGuid {
-    uint32_t data1 = 0;
-    uint16_t data2 = 0;
-    uint16_t data3 = 0;
-    uint8_t data4[8] = {};
-    bool operator==(const PowerSchemeGuid& other) const;
-};
+using PowerSchemeGuid = Guid;
 
 // Built-in schemes.
 extern const PowerSchemeGuid kSchemeBalanced;

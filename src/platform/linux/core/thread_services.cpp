@@ -1,5 +1,6 @@
 #include "platform/thread_services.h"
 
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -10,5 +11,17 @@ std::uint64_t currentThreadId() {
   thread_local const std::uint64_t id = static_cast<std::uint64_t>(syscall(SYS_gettid));
   return id;
 }
+
+std::uint32_t currentProcessId() { return static_cast<std::uint32_t>(getpid()); }
+
+bool raiseCurrentThreadToTimeCritical() {
+  // A lower nice value for this thread alone; a real-time class is not
+  // taken, so that a busy thread can never starve the machine.
+  return setpriority(PRIO_PROCESS, static_cast<id_t>(currentThreadId()), -10) == 0;
+}
+
+bool joinMultimediaTask(const char*) { return false; }
+
+void leaveMultimediaTask() {}
 
 }  // namespace lumacast::platform

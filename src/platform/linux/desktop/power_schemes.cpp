@@ -16,12 +16,6 @@ const PowerSchemeGuid kSchemeHighPerformance{0x8c5e7fda, 0xe8bf, 0x4a96,
 const PowerSchemeGuid kSchemePowerSaver{0xa1841308, 0x3541, 0x4fab,
                                         {0xbc, 0x81, 0xf7, 0x15, 0x56, 0xf2, 0x0b, 0x4a}};
 
-bool PowerSchemeGuid::operator==(const PowerSchemeGuid& other) const
-{
-    return data1 == other.data1 && data2 == other.data2 && data3 == other.data3 &&
-           std::memcmp(data4, other.data4, sizeof data4) == 0;
-}
-
 namespace power_sim {
 namespace {
 
