@@ -207,8 +207,9 @@ uint32_t HookDriver::Control(uint32_t code, const uint8_t* input, uint32_t input
             if (!IsSyncHandle(handle))
                 return kDeviceErrorInvalidHandle;
         Monitor& m = Get(r.adapterIndex, r.monitorIndex);
-        if (m.subscribed)
-            return kDeviceErrorAlreadyExists;
+        // A new subscriber (a monitor left plugged by an earlier thread)
+        // replaces the old one.
+        m.Unsubscribe();
         m.eventRing = std::make_unique<SharedArea>(
             sizeof(MonitorEventRingHeader) +
             options_.monitorEventRingCount * sizeof(MonitorEventElement));
