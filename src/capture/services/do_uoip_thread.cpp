@@ -10,10 +10,15 @@ using capture_detail::AppLog;
 DoUoIPThread::DoUoIPThread(QObject* parent) : QThread(parent) {}
 
 // A QThread destroyed while running ends the process; wait for it instead.
-DoUoIPThread::~DoUoIPThread() { wait(); }
+DoUoIPThread::~DoUoIPThread()
+{
+    wait();
+    std::lock_guard<std::mutex> lock(runLock_);
+}
 
 void DoUoIPThread::run()
 {
+    std::lock_guard<std::mutex> running(runLock_);
     AppLog() << "DoUoIPThread::run";
     if (!controller_) {
         result_ = UoIPController::kNoLibrary;

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 
 class UoIPController;
@@ -35,4 +36,7 @@ private:
     QString address_;
     std::atomic<int> result_{0};
     bool enable_ = false;
+    // Released when run() returns, so that whoever deletes the worker after
+    // waiting for it is seen to come after everything run() did.
+    std::mutex runLock_;
 };

@@ -168,6 +168,9 @@ TEST_F(ContentSharingTest, FindsTheHandlersWindowAndMeasuresIt)
     const XId hidden = TitledWindow("Quarterly.report.pptx (hidden)", false);
     const XId other = TitledWindow("Unrelated notes", true);
     ContentSharingWin sharing;
+    // xdg-open can take seconds on a busy machine; the search ends as soon
+    // as the window is there.
+    sharing.setWindowWait(std::chrono::seconds(30));
     sharing.openFile(QString::fromStdString(Document("Quarterly.report.pptx")));
     EXPECT_EQ(ContentSharingWin::searchText(), "Quarterly");
 
