@@ -1,6 +1,6 @@
 #include "discovery/lumacast_v1_reply.h"
 
-#include "discovery/family_table.h"
+#include "lmc1/family_table.h"
 #include "discovery/text_fields.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "discovery/ssdp_message.h"
 
-#include "discovery/family_table.h"
+#include "lmc1/family_table.h"
 #include "discovery/json_text.h"
 #include "discovery/text_fields.h"
 

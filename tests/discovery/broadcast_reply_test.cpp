@@ -1,5 +1,5 @@
 // First-generation device records and the JSON broadcast replies.
-#include "discovery/family_table.h"
+#include "lmc1/family_table.h"
 #include "discovery/lumacast_v1_reply.h"
 #include "discovery/lumacast_v2_reply.h"
 #include "discovery/support/wire_builders.h"

@@ -126,8 +126,8 @@ TEST_F(TransportTest, GarbageBeforeAFrameIsDroppedByteByByte) {
   ASSERT_TRUE(receiver.command("event 9AB6"));
   EXPECT_TRUE(client.waitForCall("OnDeviceNotice 182"));
   const Json::Value ack = receiver.waitForEvent("ack");
-  EXPECT_EQ(ack["code"], 0x9B);
-  EXPECT_EQ(ack["result"], 1);
+  EXPECT_EQ(ack["code"].asInt64(), 0x9B);
+  EXPECT_EQ(ack["result"].asInt64(), 1);
   EXPECT_TRUE(log.contains("unknown prefix data 0x01"));
   EXPECT_EQ(log.count("NetworkThread unknown prefix data"), 8u);
   EXPECT_EQ(client.GetSenderCount(), 1) << "the stream is in step again";

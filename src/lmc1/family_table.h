@@ -1,4 +1,7 @@
 #pragma once
+// The first-generation family and model-name tables: how a receiver's device
+// record names its vendor and product. The broadcast and SSDP discoverers and
+// the first-generation client's property conversion read the same tables.
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "discovery/family_table.h"
+#include "lmc1/family_table.h"
 
 #include <cstddef>
 

@@ -1,0 +1,203 @@
+#include "lmc1/ib_sender.h"
+
+#include <netinet/in.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "lmc1/lmc1_log.h"
+#include "lmc1/wire_bytes.h"
+#include "platform/sockets.h"
+#include "platform/time_services.h"
+
+namespace plat = lumacast::platform;
+using namespace lmc1wire;
+
+namespace {
+
+const char kPrefix[7] = {'v', 'y', 'r', 'i', 'b', 0, 0};
+constexpr int kOpenTimeoutSeconds = 10;
+constexpr int kSendBufferBytes = 0x300000;
+// Flow control: short waits for an acknowledgement, at most this many.
+constexpr int kFlowWaitMs = 5;
+constexpr int kFlowWaits = 250;
+
+}  // namespace
+
+constexpr std::uint16_t IBSender::kDefaultPorts[2];
+
+IBSender::IBSender() {
+  SetCmdPrefix(kPrefix, sizeof kPrefix);
+  SetParamReader(0x10, [this](std::string& params) { return RecvParams(params, 4); });
+  SetCommandHandler(0x10, [this](const std::string& params) { return OnRecvIbAck(params); });
+  SetQuietEvent(0x10, true);
+}
+
+IBSender::~IBSender() { StopThreads(); }
+
+void IBSender::SetHandshake(bool required) { m_bHandshake = required; }
+
+int IBSender::ServerHandshake(Handle socket) {
+  if (!m_bHandshake) return 0;
+  std::lock_guard<std::mutex> guard(m_HandshakeLock);
+  std::string& buffer = m_HandshakeBuffers[socket];
+  if (buffer.size() < 12) {
+    char bytes[12];
+    const int n = plat::socketRecv(socket, bytes, 12 - buffer.size(), MSG_DONTWAIT);
+    if (n > 0) buffer.append(bytes, static_cast<std::size_t>(n));
+  }
+  if (buffer.size() < 12) return -1;
+  static const char kOpening[12] = {'v', 'y', 'r', 'i', 'b', 0, 0, 0x10, 0, 0, 0, 0};
+  if (std::memcmp(buffer.data(), kOpening, 12) != 0) return kHandshakeRefused;
+  LMC1_LOG(Logger::LEVEL_INFO, "IB connection handshake OK!");
+  return 0;
+}
+
+int IBSender::AfterConnect(const char* what) {
+  // Linux caps the buffer at the system's limit; the size obtained is logged.
+  if (!plat::setBufferSizes(m_Socket.GetSocket(), 0, kSendBufferBytes))
+    LMC1_LOG(Logger::LEVEL_WARN, "%s setsockopt(SO_SNDBUF) failed %d", what,
+             plat::windowsNumberFromError(plat::lastSocketError()));
+  m_AckedCount = 0;
+  m_SentCount = 0;
+  return SetError(0);
+}
+
+int IBSender::OpenConnect(std::uint32_t addressNetworkOrder, const std::vector<std::uint16_t>& ports) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = addressNetworkOrder;
+  const std::string host = plat::addressText(reinterpret_cast<sockaddr*>(&address));
+  LMC1_LOG(Logger::LEVEL_DEBUG, "OpenConnect %s %d", host.c_str(), static_cast<int>(ports.size()));
+  {
+    std::lock_guard<std::mutex> guard(m_HandshakeLock);
+    m_HandshakeBuffers.clear();
+  }
+  if (ProtocolBase::OpenConnect(host, ports, 0, kOpenTimeoutSeconds) != 0) return GetErrorCode();
+  return AfterConnect("OpenConnect");
+}
+
+int IBSender::InitSocket(Handle socket) {
+  LMC1_LOG(Logger::LEVEL_DEBUG, "InitSocket %d", socket);
+  {
+    std::lock_guard<std::mutex> guard(m_HandshakeLock);
+    m_HandshakeBuffers.clear();
+  }
+  if (ProtocolBase::InitSocket(socket, 0) != 0) return GetErrorCode();
+  return AfterConnect("InitSocket");
+}
+
+void IBSender::SetIbQueueSize(int count) {
+  m_QueueSize = count;
+  LMC1_LOG(Logger::LEVEL_DEBUG, "SetIbQueueSize %d ", count);
+}
+
+void IBSender::SetIbQueueSizeOffset(int count) {
+  m_QueueSizeOffset = count;
+  LMC1_LOG(Logger::LEVEL_DEBUG, "SetIbQueueSizeOffset %d ", count);
+}
+
+int IBSender::GetSendVideoQueueUsed() {
+  const int used = static_cast<int>(m_SentCount - m_AckedCount);
+  LMC1_LOG(Logger::LEVEL_VERBOSE, "GetSendVideoQueueUsed %d ", used);
+  return used;
+}
+
+bool IBSender::WaitSendVideoQueue(int limit, int timeoutMs) {
+  LMC1_LOG(Logger::LEVEL_VERBOSE, "WaitSendVideoQueue %d %d ", limit, timeoutMs);
+  int remaining = timeoutMs;
+  while (remaining > 0) {
+    {
+      std::unique_lock<std::mutex> guard(m_AckLock);
+      m_AckCondition.wait_for(guard, std::chrono::milliseconds(std::min(remaining, 100)));
+    }
+    if (static_cast<int>(m_SentCount - m_AckedCount) <= limit) return true;
+    if (!IsConnected()) return false;
+    remaining -= 100;
+  }
+  return false;
+}
+
+int IBSender::OnRecvIbAck(const std::string& params) {
+  {
+    std::lock_guard<std::mutex> guard(m_AckLock);
+    m_AckedCount = BE32(params.data());
+  }
+  m_AckCondition.notify_all();
+  LMC1_LOG(Logger::LEVEL_VERBOSE, "OnRecvIbAck %d sock:%d", static_cast<int>(m_AckedCount.load()),
+           m_Socket.GetSocket());
+  return 1;
+}
+
+bool IBSender::AppendPayload(std::string& packet, const std::uint8_t* data, std::uint32_t size) {
+  packet.append(reinterpret_cast<const char*>(data), size);
+  return true;
+}
+
+int IBSender::SendImageData(const std::uint8_t* data, std::uint32_t size, int x, int y, int w, int h,
+                            std::uint8_t cd, std::uint16_t dw, std::uint16_t dh, std::uint8_t layout,
+                            std::uint32_t value) {
+  const std::uint32_t sequence = ++m_SentCount;
+  const int passedX = x, passedY = y;
+  if (x < 0 || y < 0) {
+    x = std::abs(static_cast<int>(dw) - w) / 2;
+    y = std::abs(static_cast<int>(dh) - h) / 2;
+  }
+  int columnOffset = 0, rowOffset = 0;
+  if (layout == 2 || layout == 4) columnOffset = dw / 2;
+  if (layout == 3 || layout == 4) rowOffset = dh / 2;
+  const std::uint16_t X = static_cast<std::uint16_t>(x + columnOffset);
+  const std::uint16_t Y = static_cast<std::uint16_t>(y + rowOffset);
+  const std::uint16_t X2 = static_cast<std::uint16_t>(X + w - 1);
+  const std::uint16_t Y2 = static_cast<std::uint16_t>(Y + h - 1);
+
+  std::string packet;
+  packet.reserve(kHeaderSize + size + kTrailerSize);
+  packet.append("KOTABIB", 7);
+  packet += '\x20';
+  packet += static_cast<char>(cd);
+  packet += '\0';
+  AppendBE32(packet, value);
+  AppendBE16(packet, X);
+  AppendBE16(packet, Y);
+  AppendBE16(packet, X2);
+  AppendBE16(packet, Y2);
+  AppendBE32(packet, size);
+  AppendBE32(packet, size + X + Y + X2 + Y2);
+  AppendBE32(packet, size);
+  AppendBE32(packet, size);
+  packet.append("VSMK", 4);
+  AppendBE32(packet, 20070810u);
+  if (!AppendPayload(packet, data, size)) return GetErrorCode();
+  AppendBE32(packet, sequence);
+  packet += static_cast<char>(layout);
+  AppendBE16(packet, 1);
+  AppendBE16(packet, 1);
+  packet.append(27, '\0');
+  packet.append("IBTAIL", 6);
+
+  const int length = static_cast<int>(packet.size());
+  int result;
+  const int sent = m_Socket.Send(packet.data(), length, 0);
+  if (sent == length) {
+    result = SetError(length);
+  } else if (sent < 0 && m_Socket.IsValid()) {
+    result = SetSystemError();
+  } else {
+    // The send limit passed, or the connection went away meanwhile.
+    result = SetError(-6528203);
+  }
+  LMC1_LOG(Logger::LEVEL_VERBOSE, "SendImageData size:%d x:%d y:%d w:%d h:%d cd:%d sn:%d dw:%d dh:%d split:%d",
+           result, passedX, passedY, w, h, cd, static_cast<int>(sequence), dw, dh, layout);
+
+  // Hold the caller while too many packets are unacknowledged, but never
+  // longer than the bounded number of short waits.
+  for (int i = 0; i < kFlowWaits && m_Socket.IsValid(); ++i) {
+    const std::uint32_t allowed = static_cast<std::uint32_t>(m_QueueSize + m_QueueSizeOffset) + m_AckedCount - 1;
+    if (!(allowed < m_SentCount)) break;
+    std::unique_lock<std::mutex> guard(m_AckLock);
+    m_AckCondition.wait_for(guard, std::chrono::milliseconds(kFlowWaitMs));
+  }
+  return result;
+}
