@@ -181,6 +181,10 @@ class CmdClient : public ProtocolBase {
   int GetEncryptMode() const { return m_EncryptMode; }
   std::uint16_t GetDeviceVersion() const { return m_DeviceVersion; }
 
+  // Stops the alive and pre-buffer threads and the transport's threads;
+  // subclasses call it first in their destructor.
+  void StopCommandThreads();
+
   // ProtocolBase overrides.
   int StartThreads(std::uint8_t flags) override;
   void CloseConnect() override;
@@ -194,9 +198,6 @@ class CmdClient : public ProtocolBase {
   // Sets extra bytes the acknowledgement of the event being handled carries.
   void SetAckPayload(const std::string& payload);
   std::recursive_mutex& CommandLock() { return m_CommandLock; }
-  // Stops the alive and pre-buffer threads and the transport's threads;
-  // subclasses call it first in their destructor.
-  void StopCommandThreads();
 
  private:
   // A request of the common pattern: the answer's reader writes into out.

@@ -7,10 +7,10 @@
 
 #include "foundation/wide_text.h"
 #include "lmc1/cipher_keys.h"
-#include "lmc1/family_table.h"
 #include "lmc1/lmc1_log.h"
 #include "lmc1/my_cmd_client.h"
 #include "lmc1/partner_brands.h"
+#include "lmc1/property_conversion.h"
 #include "lmc1/send_screen_stream_to_v1.h"
 #include "platform/sockets.h"
 
@@ -22,7 +22,6 @@ namespace {
 
 constexpr std::uint8_t kLoginApp = 10;
 constexpr std::uint32_t kLoginVersion = 20151201;
-const char kVendorName[] = "Velto";
 
 bool StartsWith(const std::string& text, const char* prefix) {
   return text.compare(0, std::strlen(prefix), prefix) == 0;
@@ -40,7 +39,13 @@ Lumacast2ClientToV1::~Lumacast2ClientToV1() {
   }
   // Ends the connection and joins the command client's threads while this
   // object, which they call back, still exists.
+  Shutdown();
   m_pCmdClient.reset();
+}
+
+void Lumacast2ClientToV1::Shutdown() {
+  m_bConnected = false;
+  m_pCmdClient->StopCommandThreads();
 }
 
 void Lumacast2ClientToV1::SetLog(Logger* log) {
@@ -189,53 +194,8 @@ std::int32_t Lumacast2ClientToV1::Login(const char* userName, const char* loginC
   return SetError(0);
 }
 
-void Lumacast2ClientToV1::ConvertProperty(BaseStationProperty* property) {
-  const Lmc1DeviceRecord record = DeviceRecord();
-  const Lmc1PartnerBrands brands = GetLmc1PartnerBrands();
-  property->WiFiSSID = record.Name();
-  property->ClientModeration = 0;
-  property->RequestLoginCode = record.RequestsLoginCode() ? 1 : 0;
-  property->LoginCodeLen = 4;
-  property->LoginCodeAlph = 0;
-  property->ProductRange = "Palvistor";
-  property->CustomName = record.CustomName();
-  property->ProtocolType = PROTOCOL_TYPE_LMCV1;
-  property->ProtoVer = {record.bytes[88], record.bytes[89], 0, 0};
-  property->ProductVer = {record.bytes[114], record.bytes[115], record.bytes[116], record.bytes[117]};
-  std::memcpy(property->IpAddress.data(), &record.bytes[4], 4);
-  property->usPort = record.Port();
-
-  // Both codes are read as signed bytes.
-  const int P = static_cast<std::int8_t>(record.ProductCode());
-  const int V = static_cast<std::int8_t>(record.VendorCode());
-  property->ProductID = static_cast<std::uint32_t>(P);
-  property->VendorID = static_cast<std::uint32_t>(V);
-  property->VendorName = kVendorName;
-  if (P <= 1 && V <= 1) {
-    if (const auto ids = devicediscovery::modelNameTable(property->CustomName)) {
-      property->ProductID = ids->productId;
-      property->VendorID = ids->vendorId;
-    }
-    return;
-  }
-  const devicediscovery::DeviceIds ids = devicediscovery::familyTable(record.VendorCode(), record.ProductCode());
-  property->VendorID = ids.vendorId;
-  property->ProductID = ids.productId;
-  if (V == 1 && P == 2 && brands.namePrefix.size() == 5 && StartsWith(property->WiFiSSID, brands.namePrefix.c_str())) {
-    property->VendorID = 0x20000050;
-    property->ProductID = 0x9610;
-    if (!brands.prefixVendorName.empty()) property->VendorName = brands.prefixVendorName;
-  }
-  if (V == 3 && (P == 3 || P == 4))
-    property->WiFiSSID = property->WiFiSSID.size() > 5 ? property->WiFiSSID.substr(5) : std::string();
-  if ((V >= 2 && V <= 12) || (V >= 14 && V <= 23)) {
-    const auto name = brands.vendorNames.find(V);
-    if (name != brands.vendorNames.end() && !name->second.empty()) property->VendorName = name->second;
-  }
-}
-
 std::int32_t Lumacast2ClientToV1::GetBaseStationProperty(BaseStationProperty* property) {
-  if (property) ConvertProperty(property);
+  if (property) ConvertDeviceRecord(DeviceRecord(), GetLmc1PartnerBrands(), property);
   return SetError(0);
 }
 

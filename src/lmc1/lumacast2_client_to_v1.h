@@ -9,7 +9,9 @@
 // sending, full-frame requests, remote input, forwarded messages, loss of the
 // connection) become callbacks of the adapter and of that stream.
 //
-// IsConnecting stays for the facade's subclass to supply.
+// IsConnecting stays for the facade's subclass to supply. The command
+// client's threads call this object's virtual callbacks: a subclass calls
+// Shutdown() first in its destructor.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -74,6 +76,10 @@ class Lumacast2ClientToV1 : public Lumacast2ClientBase {
   // True when the receiver accepts this image codec.
   virtual bool IsCodecSupported(std::uint8_t codec);
 
+  // Ends the connection and joins every thread that calls back into this
+  // object (never from one of those threads' callbacks).
+  void Shutdown();
+
   void SetPorts(const Lmc1Ports& ports);
   Lmc1Ports GetPorts();
   int GetPayloadMode() const { return m_PayloadMode; }
@@ -96,7 +102,6 @@ class Lumacast2ClientToV1 : public Lumacast2ClientBase {
   Lmc1DeviceRecord DeviceRecord();
   // Refreshes the capability record; the client's error code.
   int RefreshCapability();
-  void ConvertProperty(BaseStationProperty* property);
 
   SenderProperty m_SenderProperty;
   // The open send stream (not owned) and the lock that keeps it alive while

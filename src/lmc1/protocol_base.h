@@ -110,6 +110,11 @@ class ProtocolBase : public KTErrorHandler {
   // Host of the last successful connect ("" after CloseConnect).
   std::string GetHost();
 
+  // Closes the connection and joins every thread of this object (the
+  // object can connect again afterwards). Derived destructors call it before
+  // their members go; owners call it before they go away themselves.
+  void StopThreads();
+
  protected:
   // Table entries. A code without a handler is unknown: its arrival outside
   // an awaited answer is an exceptional event and nothing more is read.
@@ -128,10 +133,6 @@ class ProtocolBase : public KTErrorHandler {
   // Joins a thread and deletes it; a thread that would join itself lets go
   // of its own object instead (it is on its way out).
   static void JoinThread(std::thread*& thread);
-
-  // Stops every thread of this object and closes the connection; derived
-  // destructors call it before their members go.
-  void StopThreads();
 
   // Records a failed socket call: minus the system error, or -6528002 when
   // the socket reports none (peer closed).

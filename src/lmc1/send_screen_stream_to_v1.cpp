@@ -48,7 +48,7 @@ SendScreenStreamToV1::SendScreenStreamToV1(const plat::QosFunctions* qos)
 }
 
 SendScreenStreamToV1::~SendScreenStreamToV1() {
-  if (m_pClient) m_pClient->DetachStream(this);
+  CloseStream();
   m_pAudioProto.reset();
   m_pIBSender.reset();
 }
@@ -89,9 +89,10 @@ bool SendScreenStreamToV1::IsVideoConnected() { return m_pIBSender->IsConnected(
 bool SendScreenStreamToV1::IsAudioConnected() { return m_pAudioProto->IsConnected(); }
 
 void SendScreenStreamToV1::CloseStream() {
-  if (m_pClient) m_pClient->DetachStream(this);
-  m_pIBSender->CloseConnect();
-  m_pAudioProto->CloseConnect();
+  if (Lumacast2ClientToV1* client = m_pClient) client->DetachStream(this);
+  m_pIBSender->StopThreads();
+  m_pAudioProto->StopThreads();
+  m_pAudioProto->SetQoS(false);
 }
 
 ScreenParamType SendScreenStreamToV1::GetCurrentParam() {
@@ -100,10 +101,10 @@ ScreenParamType SendScreenStreamToV1::GetCurrentParam() {
 }
 
 std::int32_t SendScreenStreamToV1::SetRetransmit(bool enable) {
-  if (m_pClient) {
+  if (Lumacast2ClientToV1* client = m_pClient) {
     const char* text = enable ? "BS_ENABLE" : "BS_DISABLE";
     const std::uint32_t size = enable ? 9 : 10;
-    m_pClient->ForwardMessage(kRetransmitMessageId, size, reinterpret_cast<const std::uint8_t*>(text));
+    client->ForwardMessage(kRetransmitMessageId, size, reinterpret_cast<const std::uint8_t*>(text));
   }
   return 0;
 }
@@ -167,7 +168,7 @@ std::int32_t SendScreenStreamToV1::StartWork(ScreenParamType* param, std::int32_
       L = static_cast<std::uint8_t>(r);  // the layout the receiver granted
     }
     if (!cmd->IsVersionAbove300()) m_pIBSender->CloseConnect();
-    FrameBufferStep(*param, L);
+    FrameBufferStep(client, *param, L);
     client->RefreshCapability();
     const Lmc1DeviceCapability capability = client->CapabilityRecord();
 
@@ -246,16 +247,17 @@ std::int32_t SendScreenStreamToV1::StartWork(ScreenParamType* param, std::int32_
   return SetError(0);
 }
 
-std::int32_t SendScreenStreamToV1::FrameBufferStep(const ScreenParamType& param, std::uint8_t layout) {
+std::int32_t SendScreenStreamToV1::FrameBufferStep(Lumacast2ClientToV1* client, const ScreenParamType& param,
+                                                   std::uint8_t layout) {
   LMC1_LOG(Logger::LEVEL_INFO, "ChangeFrameBuffer w:%d h:%d l:%d", param.VideoParam.usWidth,
            param.VideoParam.usHeight, layout);
-  MyCmdClient* cmd = m_pClient->GetCmdClient();
+  MyCmdClient* cmd = client->GetCmdClient();
   if (!cmd->HasFbf08()) return SetError(0);
   const std::uint8_t scl = cmd->HasFbf08NotFbf2_02() ? 1 : 0;
-  const Lmc1DeviceCapability capability = m_pClient->CapabilityRecord();
+  const Lmc1DeviceCapability capability = client->CapabilityRecord();
   if (layout == kWholeScreen) {
     std::uint16_t fw, fh;
-    FrameBufferSize(param.VideoParam.usWidth, param.VideoParam.usHeight, 0, 0, &fw, &fh);
+    FrameBufferSize(capability, param.VideoParam.usWidth, param.VideoParam.usHeight, 0, 0, &fw, &fh);
     const std::uint32_t codec = param.VideoParam.VideoCodec;
     std::uint8_t abpp = capability.abpp();
     std::uint8_t cs = (codec == 4 || codec == 7 || codec == 8) ? 2 : capability.byte15();
@@ -274,10 +276,10 @@ std::int32_t SendScreenStreamToV1::FrameBufferStep(const ScreenParamType& param,
   return GetErrorCode();
 }
 
-void SendScreenStreamToV1::FrameBufferSize(std::uint16_t width, std::uint16_t height, int marginX, int marginY,
-                                           std::uint16_t* fw, std::uint16_t* fh) {
+void SendScreenStreamToV1::FrameBufferSize(const Lmc1DeviceCapability& capability, std::uint16_t width,
+                                           std::uint16_t height, int marginX, int marginY, std::uint16_t* fw,
+                                           std::uint16_t* fh) {
   LMC1_LOG(Logger::LEVEL_INFO, "FrameBufferSize %d %d %d %d", width, height, marginX, marginY);
-  const Lmc1DeviceCapability capability = m_pClient->CapabilityRecord();
   const int iw = capability.iw(), ih = capability.ih();
   const int W = width + 2 * marginX, H = height + 2 * marginY;
   if (W > iw || H > ih) {

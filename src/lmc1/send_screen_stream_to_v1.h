@@ -9,11 +9,15 @@
 // Start, ConferenceStart and Stop exclude each other without waiting: a
 // second one fails at once with "busy". SendVideo and SendAudio run on the
 // caller's sending threads without those locks.
+//
+// The media connections' threads raise this object's disconnect events:
+// CloseStream joins them, and a subclass calls it first in its destructor.
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 
+#include "lmc1/device_records.h"
 #include "lmc1/my_audio_proto.h"
 #include "lmc1/my_ib_sender.h"
 #include "sdk/remote_screen_stream_base.h"
@@ -45,6 +49,8 @@ class SendScreenStreamToV1 : public virtual RemoteSendScreenStreamBase {
   bool IsVideoConnected() override;
   bool IsAudioConnected() override;
   std::int32_t SendPointerNotification(PointerParamType pointer) override;
+  // Detaches from the client, closes both media connections and joins their
+  // threads.
   void CloseStream() override;
 
   // SendScreenStreamBase.
@@ -76,12 +82,12 @@ class SendScreenStreamToV1 : public virtual RemoteSendScreenStreamBase {
 
   std::int32_t StartWork(ScreenParamType* param, std::int32_t layout, bool fromReceiver);
   void StopWork();
-  std::int32_t FrameBufferStep(const ScreenParamType& param, std::uint8_t layout);
-  void FrameBufferSize(std::uint16_t width, std::uint16_t height, int marginX, int marginY,
-                       std::uint16_t* fw, std::uint16_t* fh);
+  std::int32_t FrameBufferStep(Lumacast2ClientToV1* client, const ScreenParamType& param, std::uint8_t layout);
+  void FrameBufferSize(const Lmc1DeviceCapability& capability, std::uint16_t width, std::uint16_t height,
+                       int marginX, int marginY, std::uint16_t* fw, std::uint16_t* fh);
   void CloseAudio();
 
-  Lumacast2ClientToV1* m_pClient = nullptr;
+  std::atomic<Lumacast2ClientToV1*> m_pClient{nullptr};
   std::unique_ptr<MyIBSender> m_pIBSender;
   std::unique_ptr<MyAudioProto> m_pAudioProto;
   std::atomic<std::uint32_t> m_IBPeer{0};
