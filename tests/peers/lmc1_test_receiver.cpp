@@ -24,7 +24,8 @@
 //   silence          from now on nothing is sent on command connections
 //   delay CODE MS    the answer to request CODE (hex) is sent MS later
 //   image-ack hold|release, audio-ack hold|release
-//   close            closes the command connections
+//   close [command|image|audio]  closes those connections (command when none
+//                    is named)
 //
 // The first line reports the bound ports: {"ready":true,"command":[...],...}.
 #include <arpa/inet.h>
@@ -300,6 +301,12 @@ std::mutex gDelayLock;
 std::map<int, int> gDelays;  // request code -> answer delay in ms
 std::mutex gConnectionsLock;
 std::vector<std::shared_ptr<Connection>> gCommandConnections;
+std::vector<std::weak_ptr<Connection>> gMediaConnections[2];  // image, audio
+
+void KeepMedia(int kind, const std::shared_ptr<Connection>& c) {
+  std::lock_guard<std::mutex> guard(gConnectionsLock);
+  gMediaConnections[kind].push_back(c);
+}
 
 std::atomic<bool> gImageAckHold{false};
 std::atomic<bool> gAudioAckHold{false};
@@ -748,6 +755,7 @@ void SendImageAck(const std::shared_ptr<Connection>& c, std::uint32_t seq) {
 
 void ServeImage(int fd, int port) {
   auto c = std::make_shared<Connection>(fd);
+  KeepMedia(0, c);
   Json::Value opened = Event("connect");
   opened["channel"] = "image";
   opened["port"] = port;
@@ -853,6 +861,7 @@ void ServeImage(int fd, int port) {
 
 void ServeAudio(int fd, int port) {
   auto c = std::make_shared<Connection>(fd);
+  KeepMedia(1, c);
   Json::Value opened = Event("connect");
   opened["channel"] = "audio";
   opened["port"] = port;
@@ -979,9 +988,16 @@ void RunControl() {
       in >> mode;
       gAudioAckHold = mode == "hold";
     } else if (command == "close") {
+      std::string which;
+      in >> which;
       std::lock_guard<std::mutex> guard(gConnectionsLock);
-      for (auto& c : gCommandConnections) c->Shutdown();
-      gCommandConnections.clear();
+      if (which.empty() || which == "command") {
+        for (auto& c : gCommandConnections) c->Shutdown();
+        gCommandConnections.clear();
+      } else {
+        for (auto& weak : gMediaConnections[which == "image" ? 0 : 1])
+          if (auto c = weak.lock()) c->Shutdown();
+      }
     }
     Json::Value done = Event("control");
     done["command"] = command;
