@@ -161,6 +161,8 @@ class ProtocolBase : public KTErrorHandler {
   bool ReadFrame();
   // Hands every queued event to its handler on the calling thread.
   void DispatchQueuedEvents();
+  // Makes code the awaited answer, as a request does before it waits.
+  void ExpectAnswer(std::uint8_t code) { m_AwaitedAnswer = code; }
 
  private:
   struct Candidate;
