@@ -106,8 +106,11 @@ int AudioProto::FormatStep() {
   AppendBE32(header, static_cast<std::uint32_t>(m_BitsPerSample));
   header += '\x01';
   header.append(31, '\0');
-  if (m_Socket.Send(header.data(), static_cast<int>(header.size()), 0) != static_cast<int>(header.size()))
+  const int sent = m_Socket.Send(header.data(), static_cast<int>(header.size()), 0);
+  if (sent != static_cast<int>(header.size())) {
+    if (sent >= 0) plat::setLastSocketError(plat::SystemError::TimedOut);
     return SetSystemError();
+  }
 
   // The version arrives on the dispatcher thread; a lost connection ends
   // the wait at once.
@@ -165,7 +168,11 @@ int AudioProto::SendAudioChunk(std::uint32_t length, const void* data, std::int3
              static_cast<unsigned long>(relative), m_Socket.GetSocket());
     // The prefix goes in front; anything short of the whole chunk failed.
     const int whole = static_cast<int>(CommandPrefix().size() + chunk.size());
-    if (SendCommandData(chunk.data(), static_cast<int>(chunk.size()), 0, false) != whole) return SetSystemError();
+    const int sent = SendCommandData(chunk.data(), static_cast<int>(chunk.size()), 0, false);
+    if (sent != whole) {
+      if (sent >= 0) plat::setLastSocketError(plat::SystemError::TimedOut);
+      return SetSystemError();
+    }
     offset += piece;
   }
   return SetError(0);

@@ -61,11 +61,18 @@ int CmdClient::StartThreads(std::uint8_t flags) {
 void CmdClient::AliveThread() {
   LMC1_LOG(Logger::LEVEL_INFO, "AliveThread begin");
   while (m_bRunning) {
-    for (int i = 0; i < 30 && m_bRunning; ++i) plat::sleepMs(kPollPeriodMs);
+    // About 0.9 s between looks, but awake when a keep-alive is due or the
+    // receiver's time is up, so both windows hold under load.
+    const std::uint32_t aliveLimit = static_cast<std::uint32_t>(m_AliveTimeout.load()) * 1000u;
+    for (int i = 0; i < 30 && m_bRunning; ++i) {
+      const std::uint32_t now = plat::tickCountMs();
+      if (now - m_LastRockSent.load() >= kRockIntervalMs || now - m_LastAlive.load() > aliveLimit) break;
+      plat::sleepMs(kPollPeriodMs);
+    }
     if (!m_bRunning) break;
     OnAliveTick();
     const std::uint32_t now = plat::tickCountMs();
-    if (now - m_LastAlive.load() > static_cast<std::uint32_t>(m_AliveTimeout.load()) * 1000u) {
+    if (now - m_LastAlive.load() > aliveLimit) {
       // Only one side reports the loss: this thread or the network thread.
       if (m_bRunning.exchange(false)) OnConnectClose();
       break;
@@ -83,7 +90,9 @@ void CmdClient::AliveThread() {
       LMC1_LOG(Logger::LEVEL_NOTICE, "AliveThread !FD_ISSET(fsWrite)");
       continue;
     }
-    if (m_Socket.Send(kRock, sizeof kRock, 0) != static_cast<int>(sizeof kRock)) {
+    const int sent = m_Socket.Send(kRock, sizeof kRock, 0);
+    if (sent != static_cast<int>(sizeof kRock)) {
+      if (sent >= 0) plat::setLastSocketError(plat::SystemError::TimedOut);
       if (m_bRunning) SetSystemError();
       break;
     }

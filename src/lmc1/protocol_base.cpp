@@ -417,8 +417,13 @@ int ProtocolBase::RecvParams(std::string& params, int length) {
   return length;
 }
 
-bool ProtocolBase::FailRead() {
-  if (m_bRunning) SetSocketFailure();
+bool ProtocolBase::FailRead(int result) {
+  if (!m_bRunning) return false;
+  // A peer that closed the connection reports no socket error of its own.
+  if (result == 0)
+    SetError(-6528002);
+  else
+    SetSocketFailure();
   return false;
 }
 
@@ -431,9 +436,7 @@ bool ProtocolBase::ReadFrame() {
     for (;;) {
       const int n = m_Socket.Recv(&peeked[0], static_cast<int>(prefixLength), MSG_PEEK,
                                   kParamReadTimeoutMs);
-      if (n <= 0) {
-        return FailRead();
-      }
+      if (n <= 0) return FailRead(n);
       if (static_cast<std::size_t>(n) < prefixLength) {
         LMC1_LOG(Logger::LEVEL_INFO, "NetworkThread no enough data to match prefix %d sock:%d this:%p", n,
                  m_Socket.GetSocket(), static_cast<void*>(this));
@@ -449,13 +452,13 @@ bool ProtocolBase::ReadFrame() {
       LMC1_LOG(Logger::LEVEL_NOTICE, "NetworkThread unknown prefix data 0x%02X sock:%d this:%p",
                static_cast<unsigned char>(peeked[0]), m_Socket.GetSocket(), static_cast<void*>(this));
       char dropped;
-      if (m_Socket.Recv(&dropped, 1, 0, kParamReadTimeoutMs) != 1) {
-        return FailRead();
-      }
+      const int r = m_Socket.Recv(&dropped, 1, 0, kParamReadTimeoutMs);
+      if (r != 1) return FailRead(r);
     }
-    if (m_Socket.Recv(&peeked[0], static_cast<int>(prefixLength), 0, kParamReadTimeoutMs) !=
-        static_cast<int>(prefixLength)) {
-      return FailRead();
+    const int r = m_Socket.Recv(&peeked[0], static_cast<int>(prefixLength), 0, kParamReadTimeoutMs);
+    if (r != static_cast<int>(prefixLength)) {
+      if (r > 0) plat::setLastSocketError(plat::SystemError::TimedOut);
+      return FailRead(r > 0 ? -1 : r);
     }
   }
 
@@ -463,17 +466,13 @@ bool ProtocolBase::ReadFrame() {
 
   if (custom) {
     const int r = OnCustCommand();
-    if (r == 0 || r == -1) {
-      return FailRead();
-    }
+    if (r == 0 || r == -1) return FailRead(r);
     return true;
   }
 
   unsigned char code = 0;
   const int n = m_Socket.Recv(&code, 1, 0, kParamReadTimeoutMs);
-  if (n != 1) {
-    return FailRead();
-  }
+  if (n != 1) return FailRead(n);
 
   {
     std::unique_lock<std::recursive_mutex> requestGuard(m_RequestLock);
@@ -481,9 +480,8 @@ bool ProtocolBase::ReadFrame() {
       LMC1_LOG(Logger::LEVEL_INFO, "<== NetworkThread got response 0x%02X sock:%d this:%p", code,
                m_Socket.GetSocket(), static_cast<void*>(this));
       std::string params;
-      if (m_ParamReaders[code](params) <= 0) {
-        return FailRead();
-      }
+      const int r = m_ParamReaders[code](params);
+      if (r <= 0) return FailRead(r);
       m_AwaitedAnswer = 0;
       requestGuard.unlock();
       std::lock_guard<std::mutex> waitGuard(m_AnswerWaitLock);
@@ -500,9 +498,8 @@ bool ProtocolBase::ReadFrame() {
   }
 
   std::string params;
-  if (m_ParamReaders[code](params) <= 0) {
-    return FailRead();
-  }
+  const int r = m_ParamReaders[code](params);
+  if (r <= 0) return FailRead(r);
   LMC1_LOG(m_QuietEvents[code] ? Logger::LEVEL_VERBOSE : Logger::LEVEL_INFO,
            "<== NetworkThread got event 0x%02X, len=%d sock:%d this:%p", code, static_cast<int>(params.size()),
            m_Socket.GetSocket(), static_cast<void*>(this));
@@ -526,7 +523,7 @@ void ProtocolBase::NetworkThread() {
     }
     const int w = plat::waitSocket(m_Socket.GetSocket(), plat::kWaitReadable, kPollPeriodMs);
     if (w < 0) {
-      FailRead();
+      FailRead(-1);
       break;
     }
     if (w == 0) continue;
@@ -607,8 +604,11 @@ int ProtocolBase::RequestCommand(std::uint8_t request, std::uint8_t answer, cons
     m_SendBuffer += params;
     m_AwaitedAnswer = answer;
     const int length = static_cast<int>(m_SendBuffer.size());
-    if (m_Socket.Send(m_SendBuffer.data(), length, 0) != length) {
+    const int sent = m_Socket.Send(m_SendBuffer.data(), length, 0);
+    if (sent != length) {
       m_AwaitedAnswer = 0;
+      // A short count is the send limit passing, not a socket error.
+      if (sent >= 0) plat::setLastSocketError(plat::SystemError::TimedOut);
       return SetSystemError();
     }
   }

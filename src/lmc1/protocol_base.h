@@ -170,8 +170,9 @@ class ProtocolBase : public KTErrorHandler {
   void DispatcherThread();
   void ApplySocketOptions(Handle socket);
   void JoinNetworkThread();
-  // Records a failed read unless the owner is closing the connection.
-  bool FailRead();
+  // Records a failed read (result: what the receive gave, 0 for a closed
+  // peer) unless the owner is closing the connection; returns false.
+  bool FailRead(int result);
   void PumpWhilePending(bool all);
 
   ParamReader m_ParamReaders[256];

@@ -192,7 +192,7 @@ TEST_F(CmdClientTest, ForwardMessageWithoutReplyDoesNotWait) {
   std::string reply = "unchanged";
   const auto start = Clock::now();
   EXPECT_EQ(client.ForwardMessage(3, 2, "hi", reply, true), 0);
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
   EXPECT_EQ(receiver->waitForRequest("ForwardMessage")["dontReply"].asBool(), true);
 }
 

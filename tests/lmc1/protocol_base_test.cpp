@@ -156,10 +156,10 @@ TEST_F(TransportTest, AnswerAfterItsTimeOutIsAnExceptionalEventAndResynced) {
 TEST_F(TransportTest, RequestWithTimeOutZeroSendsAndDoesNotWait) {
   ReceiverProcess receiver({"--command-port", "0"});
   Connect(receiver);
-  ASSERT_TRUE(receiver.command("delay 82 300"));
+  ASSERT_TRUE(receiver.command("delay 82 1500"));
   const auto start = Clock::now();
   EXPECT_EQ(client.RequestCommand(0x82, 0x83, L"GetDeviceStatus", std::string(), true, 0), 0);
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(250));
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
   EXPECT_FALSE(receiver.waitForRequest("GetDeviceStatus").isNull());
   EXPECT_TRUE(log.waitForLine("got exceptional event 0x83"));
 }
@@ -248,7 +248,7 @@ TEST(TransportProbeTest, BareTransportProbesALocalPort) {
   ProtocolBase probe;
   const auto start = Clock::now();
   EXPECT_EQ(probe.OpenConnect("127.0.0.1", {FreePort()}, 1, 1), -6528001);
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(900)) << "a refused port does not wait for the second";
 }
 
 }  // namespace

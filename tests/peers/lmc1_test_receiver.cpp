@@ -840,14 +840,15 @@ void ServeImage(int fd, int port) {
       const int delay = gOptions.imageAckDelayMs;
       std::thread([c, seq, delay, acked] {
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-        SendImageAck(c, seq);
+        // Counted before it leaves: the sender may answer it at once.
         std::uint32_t current = acked->load();
         while (current < seq && !acked->compare_exchange_weak(current, seq)) {
         }
+        SendImageAck(c, seq);
       }).detach();
     } else {
-      SendImageAck(c, seq);
       *acked = seq;
+      SendImageAck(c, seq);
     }
   }
   Json::Value closed = Event("closed");
