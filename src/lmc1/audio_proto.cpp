@@ -2,6 +2,7 @@
 
 #include <sys/utsname.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "lmc1/lmc1_log.h"
@@ -113,17 +114,21 @@ int AudioProto::FormatStep() {
   }
 
   // The version arrives on the dispatcher thread; a lost connection ends
-  // the wait at once.
-  int step = 0;
-  for (;; ++step) {
+  // the wait at once. The wait is bounded by the clock (700 steps of 15 ms),
+  // not by counting steps that a loaded machine stretches.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kVersionWaitSteps * kVersionWaitStepMs);
+  for (;;) {
     if (!m_Socket.IsValid()) return SetError(-6527004, L"Receiver version");
     if (m_ReceiverVersion >= kMarkerVersion) break;
-    if (step == kVersionWaitSteps) {
-      if (m_ReceiverVersion < kMarkerVersion) SetCmdPrefix(nullptr, 0);
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
+      SetCmdPrefix(nullptr, 0);
       break;
     }
     std::unique_lock<std::mutex> guard(m_VersionLock);
-    m_VersionCondition.wait_for(guard, std::chrono::milliseconds(kVersionWaitStepMs),
+    m_VersionCondition.wait_for(guard, std::min<std::chrono::steady_clock::duration>(
+                                           deadline - now, std::chrono::milliseconds(kVersionWaitStepMs)),
                                 [this] { return m_ReceiverVersion >= kMarkerVersion; });
   }
   m_ChunkSize = m_ReceiverVersion > kMarkerVersion ? 0x30000u : 65536u;
