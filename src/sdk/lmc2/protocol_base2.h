@@ -83,6 +83,8 @@ class ProtocolBase2 : public virtual KTErrorHandler {
   int WaitWritable();
 
   bool IsRunning() const { return running_.load(); }
+  // Closes the connection and joins the threads (the owner's last word).
+  void Shutdown() { StopThreads(); }
   const std::atomic<bool>* RunningFlag() const { return &running_; }
   const std::string& GetCmdPrefix() const { return cmdPrefix_; }
 
