@@ -2,6 +2,7 @@
 
 #include "sdk/lmc2/screen_stream_upc.h"
 #include "sdk/lmc2/sdk_json.h"
+#include "sdk/lmc2/stream_cipher.h"
 #include "unifiedprotocol/engine/json_rpc_exception.h"
 
 using unifiedprotocol::JsonRpcMessage;
@@ -199,6 +200,9 @@ std::int32_t Lumacast2ClientToV2::Login(const char* userName, const char* passwo
       return SetError(kLoginRejected, sender_.UserID);
   }
   GetPeerProperty(nullptr);
+  // The stream cipher is offered only with a stream key configured; without
+  // one the streams stay in the clear rather than fail to start.
+  sender_.SupportedCiphers = StreamCipher::HasDefaultKey() ? CommonProperty::kStreamCipherBit : 0;
   ActiveCipherPropType agreed;
   if (sender_.SupportedCiphers & peer_.SupportedCiphers & CommonProperty::kStreamCipherBit) {
     agreed.bEnable = 1;
