@@ -10,6 +10,7 @@
 #include "sdk/lmc2/carrier_frame.h"
 #include "sdk/lmc2/sdk_json.h"
 #include "unifiedprotocol/engine/json_rpc_exception.h"
+#include "unifiedprotocol/engine/json_rpc_generator.h"
 #include "unifiedprotocol/engine/log_redaction.h"
 
 namespace plat = lumacast::platform;
@@ -49,6 +50,12 @@ bool IdAsInt(const unifiedprotocol::JsonRpcID& id, std::int32_t& out) {
   } catch (const std::exception&) {
     return false;
   }
+}
+
+std::string ParamsText(const Json::Value& params) {
+  std::string text = unifiedprotocol::writeCompactJson(unifiedprotocol::redactSecrets(params));
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
 }
 
 std::string LogText(const JsonRpcMessage& message) {
@@ -168,7 +175,7 @@ std::int32_t ClientBaseUPC::RequestMethod(const std::string& method, const Json:
   request.setMethod(method);
   request.setParams(params);
   KT_LOG(GetLog(), Logger::LEVEL_DEBUG, "RequestMethod timeout:%d, params:%s", timeoutMs,
-         unifiedprotocol::redactedJsonText(params.toStyledString()).c_str());
+         ParamsText(params).c_str());
   result = JsonRpcMessage();
   {
     std::lock_guard<std::mutex> guard(pendingLock_);
@@ -247,7 +254,7 @@ std::int32_t ClientBaseUPC::AsyncRequestMethod(const std::string& method,
   request.setMethod(method);
   request.setParams(params);
   KT_LOG(GetLog(), Logger::LEVEL_DEBUG, "AsyncRequestMethod params:%s",
-         unifiedprotocol::redactedJsonText(params.toStyledString()).c_str());
+         ParamsText(params).c_str());
   {
     std::lock_guard<std::mutex> guard(pendingLock_);
     pending_[id] = Pending{JsonRpcMessage(), method};
@@ -269,7 +276,7 @@ std::int32_t ClientBaseUPC::SendNotification(const std::string& method, const Js
   message.setMethod(method);
   message.setParams(params);
   KT_LOG(GetLog(), Logger::LEVEL_VERBOSE, "SendNotification params:%s",
-         unifiedprotocol::redactedJsonText(params.toStyledString()).c_str());
+         ParamsText(params).c_str());
   return SendUPMessage(message, binary, length);
 }
 
@@ -404,12 +411,14 @@ int ClientBaseUPC::StartThreads(bool noDispatch) {
     std::lock_guard<std::mutex> guard(pendingLock_);
     inProgress_.clear();
   }
+  // Emptied before the network thread runs: what it queues from the first
+  // frame on must stay.
+  if (!noDispatch) {
+    std::lock_guard<std::mutex> guard(queueLock_);
+    queue_.clear();
+  }
   if (ClientBase::StartThreads(true) < 0) return GetErrorCode();
   if (!noDispatch) {
-    {
-      std::lock_guard<std::mutex> guard(queueLock_);
-      queue_.clear();
-    }
     std::lock_guard<std::mutex> guard(dispatcherThreadLock_);
     try {
       dispatcherThread_ = new std::thread([this] { UPCDispatcherThread(); });

@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
 namespace lmc2test {
 
 const char kFixtureKeyHex[] = "6c6d63322d746573742d666978747572652d6b65792d33322d6279746573212a";
@@ -32,6 +36,8 @@ ReceiverProcess::ReceiverProcess(std::vector<std::string> options)
 }
 
 ReceiverProcess::~ReceiverProcess() {
+  // A failing test shows what the receiver saw.
+  if (::testing::Test::HasFailure()) std::fprintf(stderr, "receiver reports:\n%s\n", output().c_str());
   if (peer_ && peer_->started()) {
     command("quit");
     if (peer_->wait(std::chrono::seconds(5)) == testsupport::PeerProcess::kStillRunning) peer_->stop();
