@@ -45,9 +45,11 @@ TEST(KeepAlive, SentEveryThreeToFourSeconds) {
     arrivals.push_back(plat::tickCountMs() - c.start);
   }
   EXPECT_LT(arrivals[0], 1500u) << "the first one goes after about 0.9 s";
+  // Measured where the bytes are read: a late read of one keep-alive makes
+  // the next interval look up to a scheduling delay shorter.
   for (std::size_t i = 1; i < arrivals.size(); ++i) {
-    EXPECT_GE(arrivals[i] - arrivals[i - 1], 2990u);
-    EXPECT_LE(arrivals[i] - arrivals[i - 1], 4100u);
+    EXPECT_GE(arrivals[i] - arrivals[i - 1], 2850u);
+    EXPECT_LE(arrivals[i] - arrivals[i - 1], 4250u);
   }
 }
 
