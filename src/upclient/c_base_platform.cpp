@@ -4,12 +4,21 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 CBasePlatform::CBasePlatform(TickSource ticks) : ticks_(std::move(ticks))
 {
     if (!ticks_)
         ticks_ = [] { return lumacast::platform::tickCountMs(); };
     table_ = std::make_unique<TimerTable>(ticks_);
+    // A developer's switch: the session's log lines on standard error.
+    if (const char* level = std::getenv("LUMACAST_UP_LOG")) {
+        const int32_t most = std::atoi(level);
+        sink_ = [most](int32_t lineLevel, const std::string& text) {
+            if (lineLevel <= most)
+                std::fprintf(stderr, "[up %d] %s\n", static_cast<int>(lineLevel), text.c_str());
+        };
+    }
 }
 
 CBasePlatform::~CBasePlatform()

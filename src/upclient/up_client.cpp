@@ -1,0 +1,296 @@
+#include "upclient/up_client.h"
+
+#include "upclient/c_base_platform.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace unifiedprotocol {
+
+UPClient::UPClient() : UnifiedProtocolHandler(&events_), events_(*this)
+{
+    onConnectionState_ = [this](CONNECTION_STATE s) { upsenderOnConnectionStateChanged(s); };
+    onShareState_ = [this](SourceState s) { upsenderOnShareStateChanged(s); };
+    onCompositorReady_ = [this] { upsenderOnSourceCompositorReady(); };
+    onResolution_ = [this](int32_t w, int32_t h) { upsenderOnResolutionDidChange(w, h); };
+    onError_ = [this](int32_t c) { upsenderOnError(c); };
+    onRemoteControl_ = [this](bool e) { upsenderOnRemotControl(e); };
+    onThumbnailRegistery_ = [this](bool r, RegisterSourceForThumbnailParams p) {
+        upSenderOnThumbnailRegistery(r, std::move(p));
+    };
+    onModerationControlReady_ = [this](bool r, ErrorCodes c) { upSenderOnModerationControlReady(r, c); };
+    onDisplayList_ = [this](int32_t n, std::vector<DisplayObjectsParams> d) {
+        upSenderOnModerationDisplayList(n, std::move(d));
+    };
+    onSourceList_ = [this](std::vector<SourcesNotificationParams> s) { upSenderOnModerationSourceList(std::move(s)); };
+    onThumbnail_ = [this](ModerationSendThumbnailParams p, uint32_t n, char* d) {
+        upSenderOnModerationThumbnailReceived(std::move(p), n, d);
+    };
+    onWallpaper_ = [this](WallpaperNotificationParams p, const char* d, uint32_t n) {
+        upSenderOnModerationWallpaperReceived(std::move(p), d, n);
+    };
+    onFileAttached_ = [this](Lumacast2::FileMetaData f) { upSenderOnFileAttached(std::move(f)); };
+
+    looper_.addHandler(kConnectionState, &onConnectionState_);
+    looper_.addHandler(kShareState, &onShareState_);
+    looper_.addHandler(kSourceCompositorReady, &onCompositorReady_);
+    looper_.addHandler(kResolution, &onResolution_);
+    looper_.addHandler(kError, &onError_);
+    looper_.addHandler(kRemoteControl, &onRemoteControl_);
+    looper_.addHandler(kThumbnailRegistery, &onThumbnailRegistery_);
+    looper_.addHandler(kModerationControlReady, &onModerationControlReady_);
+    looper_.addHandler(kModerationDisplayList, &onDisplayList_);
+    looper_.addHandler(kModerationSourceList, &onSourceList_);
+    looper_.addHandler(kModerationThumbnail, &onThumbnail_);
+    looper_.addHandler(kModerationWallpaper, &onWallpaper_);
+    looper_.addHandler(kFileAttached, &onFileAttached_);
+    looper_.start();
+}
+
+UPClient::~UPClient()
+{
+    // No event is delivered from here on (a handler that destroys its own
+    // client ends its looper without joining itself).
+    looper_.stop();
+    looper_.clearEvents();
+    looper_.removeAllHandlers();
+    // The loop ends at once, even while a disconnect waits for its answer.
+    abandon_ = true;
+    wake();
+    StopAndJoin();
+    // Everything of the session goes while this object's members still live.
+    deinit();
+}
+
+// The client loop.
+
+void UPClient::scheduleConnect()
+{
+    // The loop thread connects the control channel first, so no caller
+    // blocks on a slow peer; a client starts its loop thread only once.
+    Start();
+}
+
+void UPClient::Run()
+{
+    markLoopRunning(true);
+    connectControlChannel();
+    for (;;) {
+        if (loopShouldEnd(IsStopRequested(), abandon_.load()))
+            break;
+        if (CBasePlatform* p = platform()) {
+            std::lock_guard<std::mutex> lock(clientMutex_);
+            p->tick();
+        }
+        if (!isSessionActive() && loopShouldEnd(IsStopRequested(), abandon_.load())) {
+            std::printf("[I] [INFO] %s: shutdown unified protocol client\n\n", "unifiedprotocol::UPClient::Run");
+            break;
+        }
+        pollChannels();
+        pause();
+    }
+    closeChannels();
+}
+
+void UPClient::pause()
+{
+    std::unique_lock<std::mutex> lock(pauseMutex_);
+    pauseCondition_.wait_for(lock, std::chrono::milliseconds(kLoopPauseMs), [this] { return woken_; });
+    woken_ = false;
+}
+
+void UPClient::wake()
+{
+    {
+        std::lock_guard<std::mutex> lock(pauseMutex_);
+        woken_ = true;
+    }
+    pauseCondition_.notify_all();
+}
+
+// Sending.
+
+void UPClient::sendVideo(const VideoFrameDescriptor& frame)
+{
+    if (frame.format == VideoFrameDescriptor::H264) {
+        std::lock_guard<std::mutex> lock(clientMutex_);
+        sendVideoFrame(frame);
+        return;
+    }
+    sendVideoFrame(frame);
+}
+
+void UPClient::sendAudio(const AVStreamHandler::SampleRecord& sample)
+{
+    std::lock_guard<std::mutex> lock(clientMutex_);
+    sendAudioSample(sample);
+}
+
+// Listener operations: each becomes an event.
+
+void UPClient::Events::onConnectionStateChanged(CONNECTION_STATE state)
+{
+    if (state == DISCONNECTED || state == AUTHENTICATION_FAILED) {
+        owner_.Stop();
+        owner_.wake();
+    } else if (state == CHANNEL_OPENED) {
+        owner_.Start();
+    }
+    owner_.looper_.post<CONNECTION_STATE>(kConnectionState, state);
+}
+
+void UPClient::Events::onShareStateChanged(SourceState state)
+{
+    owner_.looper_.post<SourceState>(kShareState, state);
+}
+
+void UPClient::Events::onSourceCompositorReady()
+{
+    owner_.looper_.post<>(kSourceCompositorReady);
+}
+
+void UPClient::Events::onResolutionChanged(int32_t width, int32_t height)
+{
+    owner_.looper_.post<int32_t, int32_t>(kResolution, width, height);
+}
+
+void UPClient::Events::onError(int32_t code)
+{
+    owner_.looper_.post<int32_t>(kError, code);
+}
+
+void UPClient::Events::onThumbnailRegistery(bool registered, RegisterSourceForThumbnailParams params)
+{
+    owner_.thumbnailRegistration(registered, std::move(params));
+}
+
+void UPClient::thumbnailRegistration(bool registered, RegisterSourceForThumbnailParams params)
+{
+    looper_.post<bool, RegisterSourceForThumbnailParams>(kThumbnailRegistery, registered, params);
+}
+
+void UPClient::Events::onRemoteControl(bool enabled)
+{
+    owner_.looper_.post<bool>(kRemoteControl, enabled);
+}
+
+void UPClient::Events::onModerationControlReady(bool ready, ErrorCodes code)
+{
+    owner_.looper_.post<bool, ErrorCodes>(kModerationControlReady, ready, code);
+}
+
+void UPClient::Events::onModerationSourceList(const std::vector<SourcesNotificationParams>& sources)
+{
+    owner_.looper_.post<std::vector<SourcesNotificationParams>>(kModerationSourceList, sources);
+}
+
+void UPClient::Events::onModerationDisplayList(const std::vector<DisplayObjectsParams>& displays)
+{
+    const int32_t sequence = owner_.nextDisplayListSequence();
+    owner_.looper_.post<int32_t, std::vector<DisplayObjectsParams>>(kModerationDisplayList, sequence, displays);
+}
+
+void UPClient::Events::onModerationThumbnailReceived(ModerationSendThumbnailParams params, uint32_t size,
+                                                     const uint8_t* data)
+{
+    // The event owns a copy: the handler reuses its buffer for the next image.
+    owner_.looper_.post<ModerationSendThumbnailParams, uint32_t, char*>(kModerationThumbnail, params, size,
+                                                                        Lumacast3::EventLooper::Bytes(data, size));
+}
+
+void UPClient::Events::onModerationWallpaperReceived(const WallpaperNotificationParams& params, const char* data,
+                                                     const uint32_t& size)
+{
+    owner_.looper_.post<WallpaperNotificationParams, const char*, uint32_t>(
+        kModerationWallpaper, params, Lumacast3::EventLooper::Bytes(data, size), size);
+}
+
+void UPClient::Events::onFileAttached(Lumacast2::FileMetaData file)
+{
+    owner_.looper_.post<Lumacast2::FileMetaData>(kFileAttached, file);
+}
+
+// Base handlers: nothing is implemented here.
+
+void UPClient::upsenderOnConnectionStateChanged(CONNECTION_STATE state)
+{
+    std::fprintf(stderr, "[E] [E] >>> UNIMPLEMENTED FUNCTION -> UPClient::%s %u\n\n",
+                 "unifiedprotocol::UPClient::upsenderOnConnectionStateChanged", static_cast<unsigned>(state));
+}
+
+void UPClient::upsenderOnShareStateChanged(SourceState state)
+{
+    std::fprintf(stderr, "[E] [E] >>> UNIMPLEMENTED FUNCTION -> UPClient::%s %u\n\n",
+                 "unifiedprotocol::UPClient::upsenderOnShareStateChanged", static_cast<unsigned>(state));
+}
+
+void UPClient::upsenderOnSourceCompositorReady()
+{
+    std::fprintf(stderr, "[E] [E] >>> UNIMPLEMENTED FUNCTION -> UPClient::%s\n\n",
+                 "unifiedprotocol::UPClient::upsenderOnSourceCompositorReady");
+}
+
+void UPClient::upsenderOnResolutionDidChange(int32_t width, int32_t height)
+{
+    std::fprintf(stderr, "[E] [E] >>> UNIMPLEMENTED FUNCTION -> UPClient::%s (%d, %d)\n\n",
+                 "unifiedprotocol::UPClient::upsenderOnResolutionDidChange", static_cast<int>(width),
+                 static_cast<int>(height));
+}
+
+void UPClient::upsenderOnError(int32_t code)
+{
+    std::fprintf(stderr, "[E] [E] >>> UNIMPLEMENTED FUNCTION -> UPClient::%s %u\n\n",
+                 "unifiedprotocol::UPClient::upsenderOnError", static_cast<unsigned>(code));
+}
+
+void UPClient::upsenderOnRemotControl(bool enabled)
+{
+    std::fprintf(stderr, "[E] [E] >>> UNIMPLEMENTED FUNCTION -> UPClient::%s %u\n\n",
+                 "unifiedprotocol::UPClient::upsenderOnRemotControl", static_cast<unsigned>(enabled));
+}
+
+void UPClient::upSenderOnThumbnailRegistery(bool registered, RegisterSourceForThumbnailParams)
+{
+    std::fprintf(stderr, "[E] [E] >>> UNIMPLEMENTED FUNCTION -> UPClient::%s %u\n\n",
+                 "unifiedprotocol::UPClient::upSenderOnThumbnailRegistery", static_cast<unsigned>(registered));
+}
+
+void UPClient::upSenderOnModerationControlReady(bool ready, ErrorCodes code)
+{
+    std::fprintf(stderr, "[E] [E] >>> UNIMPLEMENTED FUNCTION -> UPClient::%s ready: %d, code: %d\n\n",
+                 "unifiedprotocol::UPClient::upSenderOnModerationControlReady", ready ? 1 : 0,
+                 static_cast<int>(code));
+}
+
+void UPClient::upSenderOnModerationDisplayList(int32_t, std::vector<DisplayObjectsParams> displays)
+{
+    std::fprintf(stderr, "[E] [E] >>> UNIMPLEMENTED FUNCTION -> UPClient::%s list.size: %d\n\n",
+                 "unifiedprotocol::UPClient::upSenderOnModerationDisplayList", static_cast<int>(displays.size()));
+}
+
+void UPClient::upSenderOnModerationSourceList(std::vector<SourcesNotificationParams> sources)
+{
+    std::fprintf(stderr, "[E] [E] >>> UNIMPLEMENTED FUNCTION -> UPClient::%s list.size: %d\n\n",
+                 "unifiedprotocol::UPClient::upSenderOnModerationSourceList", static_cast<int>(sources.size()));
+}
+
+void UPClient::upSenderOnModerationThumbnailReceived(ModerationSendThumbnailParams params, uint32_t size, char*)
+{
+    std::fprintf(stderr, "[E] [E] >>> UNIMPLEMENTED FUNCTION -> UPClient::%s mSrcId: %s, size: %d\n\n",
+                 "unifiedprotocol::UPClient::upSenderOnModerationThumbnailReceived",
+                 params.moderationSourceID.c_str(), static_cast<int>(size));
+}
+
+void UPClient::upSenderOnModerationWallpaperReceived(WallpaperNotificationParams, const char*, uint32_t size)
+{
+    std::fprintf(stderr, "[E] [E] >>> UNIMPLEMENTED FUNCTION -> UPClient::%s size: %d\n\n",
+                 "unifiedprotocol::UPClient::upSenderOnModerationWallpaperReceived", static_cast<int>(size));
+}
+
+void UPClient::upSenderOnFileAttached(Lumacast2::FileMetaData)
+{
+    std::fprintf(stderr, "[E] [E] >>> UNIMPLEMENTED FUNCTION -> UPClient::%s\n\n",
+                 "unifiedprotocol::UPClient::upSenderOnFileAttached");
+}
+
+} // namespace unifiedprotocol

@@ -1,0 +1,73 @@
+#include "upclient/white_board_module_handler.h"
+
+#include "upclient/up_log.h"
+
+#include "unifiedprotocol/engine/exception.h"
+
+#include <cstdio>
+
+namespace unifiedprotocol {
+
+WhiteBoardModuleHandler::WhiteBoardModuleHandler(Platform* platform, WhiteBoardModuleClient* module)
+    : platform_(platform), module_(module)
+{
+    if (module_)
+        module_->setEventListener(this);
+}
+
+WhiteBoardModuleHandler::~WhiteBoardModuleHandler()
+{
+    if (module_ && module_->getEventListener() == this)
+        module_->setEventListener(nullptr);
+}
+
+bool WhiteBoardModuleHandler::startSendingFile(const std::string& fileId, void* context)
+{
+    if (!module_) {
+        std::fprintf(stderr, "[E] [WhiteBoardModuleHandler] %s error: Module is null!\n", __func__);
+        return false;
+    }
+    try {
+        module_->startSendingFile(fileId, context);
+    } catch (const Exception& error) {
+        UP_LOG(platform_, LOG_ERROR, "WhiteBoardModuleHandler", "%s", error.getText().c_str());
+        return false;
+    }
+    return true;
+}
+
+void WhiteBoardModuleHandler::startSendingFileReplyEvent(const StartSendingFileReply& reply, void* context)
+{
+    if (reply.error.received) {
+        std::fprintf(stderr, "[E] [WhiteBoardModuleHandler] %s error: (%d) %s\n", __func__,
+                     static_cast<int>(reply.error.code), reply.error.message.c_str());
+        return;
+    }
+    if (delegate_)
+        delegate_->onStartSendingFileReplyEvent(reply, context);
+    else
+        std::fprintf(stderr, "[W] [WhiteBoardModuleHandler] %s error: Delegate not set!\n", __func__);
+}
+
+void WhiteBoardModuleHandler::fileAvailableNotificationEvent(const FileAvailableNotificationParams& params)
+{
+    if (delegate_)
+        delegate_->onFileAvailableNotificationEvent(params);
+    else
+        std::fprintf(stderr, "[W] [WhiteBoardModuleHandler] %s error: Delegate not set!\n", __func__);
+}
+
+void WhiteBoardModuleHandler::fileRemovedNotificationEvent(const FileRemovedNotificationParams& params)
+{
+    if (delegate_)
+        delegate_->onFileRemovedNotificationEvent(params);
+    else
+        std::fprintf(stderr, "[W] [WhiteBoardModuleHandler] %s error: Delegate not set!\n", __func__);
+}
+
+void WhiteBoardModuleHandler::moduleRemovedEvent()
+{
+    module_ = nullptr;
+}
+
+} // namespace unifiedprotocol
