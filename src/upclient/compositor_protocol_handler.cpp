@@ -271,6 +271,7 @@ void CompositorProtocolHandler::receiverNotificationEvent(const ReceiverCapabili
         break;
     }
     canReplaceSource_ = capability.canReplaceSource;
+    receiverKnown_ = true;
 }
 
 void CompositorProtocolHandler::sourcesUnsharedNotificationEvent(const SourcesUnsharedParams& params)

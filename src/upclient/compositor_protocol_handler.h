@@ -71,6 +71,8 @@ public:
     void moduleRemovedEvent() override;
 
     int32_t sourceKind() const { return sourceKind_; }
+    // The receiver has announced its capabilities: sources can be set up.
+    bool knowsReceiver() const { return receiverKnown_.load(); }
     bool isSharing() const { return sharing_; }
     const std::string& sharedSourceId() const { return sharedSourceId_; }
     int32_t grantedWidth() const { return grantedWidth_.load(); }
@@ -89,6 +91,7 @@ protected:
     bool sharing_ = false;
     int32_t width_ = 1920;
     int32_t height_ = 1080;
+    std::atomic<bool> receiverKnown_{false};
     std::atomic<int32_t> grantedWidth_{0};
     std::atomic<int32_t> grantedHeight_{0};
 };

@@ -161,6 +161,8 @@ public:
     bool isScreenFull() const { return screenFull_.load(); }
     bool isUpdateInProgress() const { return updateInProgress_.load(); }
     int32_t getSourceType() const { return sourceType_.load(); }
+    // Media connections up (0 to 2).
+    int mediaConnections() const;
 
     // Moderation (application threads; each waits up to 10 s for its answer).
     ModerationState setModerationMode(bool enable);

@@ -415,12 +415,19 @@ bool UnifiedProtocolHandler::isReadyForSource(bool jpeg) const
 {
     if (state_.load() != CONNECTED)
         return false;
+    CallbackLock callback(platform_);
+    // Sources can be set up once the receiver has told its capabilities.
+    if (!compositorHandler_ || !compositorHandler_->knowsReceiver())
+        return false;
     if (baseUnitOffered_.load())
         return vantaboardReady_.load();
-    CallbackLock callback(platform_);
-    if (!compositorHandler_)
-        return false;
     return !jpeg || (resourceHandler_ && resourceHandler_->isReadyToSend());
+}
+
+int UnifiedProtocolHandler::mediaConnections() const
+{
+    CallbackLock callback(platform_);
+    return (videoStream_ && videoStream_->isConnected() ? 1 : 0) + (audioStream_ && audioStream_->isConnected() ? 1 : 0);
 }
 
 int32_t UnifiedProtocolHandler::getDisplayWidth() const

@@ -49,17 +49,22 @@ UPClient::UPClient() : UnifiedProtocolHandler(&events_), events_(*this)
 
 UPClient::~UPClient()
 {
-    // No event is delivered from here on (a handler that destroys its own
-    // client ends its looper without joining itself).
-    looper_.stop();
-    looper_.clearEvents();
-    looper_.removeAllHandlers();
+    stopEvents();
     // The loop ends at once, even while a disconnect waits for its answer.
     abandon_ = true;
     wake();
     StopAndJoin();
     // Everything of the session goes while this object's members still live.
     deinit();
+}
+
+void UPClient::stopEvents()
+{
+    // A handler that destroys its own client ends its looper without
+    // joining itself.
+    looper_.stop();
+    looper_.clearEvents();
+    looper_.removeAllHandlers();
 }
 
 // The client loop.

@@ -61,6 +61,11 @@ public:
                                                        uint32_t size);
     virtual void upSenderOnFileAttached(Lumacast2::FileMetaData file);
 
+    // Ends the event thread: no event is delivered afterwards. A subclass that
+    // overrides the handlers calls it first in its destructor, so that no
+    // event reaches it while its members go.
+    void stopEvents();
+
     Lumacast3::EventLooper& looper() { return looper_; }
     bool isEventThread() const { return looper_.isLooperThread(); }
 

@@ -135,7 +135,7 @@ void ModerationReceiver::sendThumbnails()
         params.moderationSourceID = id;
         params.horResolution = 320;
         params.verResolution = 180;
-        const std::string image = picture("\xff\xd8\xff\xe0", id, 3000);
+        const std::string image = thumbnail_.empty() ? picture("\xff\xd8\xff\xe0", id, 3000) : thumbnail_;
         module_->sendThumbnail(params, uint32_t(image.size()), reinterpret_cast<const uint8_t*>(image.data()), nullptr);
         Json::Value fields = checksum(image);
         fields["moderationSourceID"] = id;
@@ -152,6 +152,9 @@ void ModerationReceiver::startModerationRequestEvent(std::shared_ptr<Server::Inc
     try {
         module_->startModerationReply(request.get(), moderationID_);
         announceState();
+        // The moderator starts from the full list of shared sources.
+        announced_.clear();
+        announceSources();
     } catch (const std::exception& error) {
         failure(report_, "startModerationReply", error);
     }

@@ -40,6 +40,8 @@ public:
     void attach(Server* module);
     // The session's shared sources changed.
     void sourcesChanged();
+    // The bytes every thumbnail carries (a stand-in image when empty).
+    void setThumbnail(std::string bytes) { thumbnail_ = std::move(bytes); }
 
     void startModerationRequestEvent(std::shared_ptr<Server::IncomingStartModeration> request) override;
     void stopModerationRequestEvent(std::shared_ptr<Server::IncomingStopModeration> request) override;
@@ -64,6 +66,7 @@ private:
     std::set<std::string> registered_; // sources registered for thumbnails
     std::string moderationID_;
     int moderations_ = 0;
+    std::string thumbnail_;
 };
 
 class PointerReceiver : public unifiedprotocol::PointerModuleServer::PointerModuleServerEventListener {
@@ -123,6 +126,7 @@ public:
     // The base module configured a module in the server role.
     void configured(unifiedprotocol::ModuleType type, unifiedprotocol::Module* module);
     void sourceShared(const std::string& sharedSourceID, const std::string& name);
+    void setThumbnail(std::string bytes) { moderation_.setThumbnail(std::move(bytes)); }
     void sourceUnshared(const std::string& sharedSourceID);
 
 private:

@@ -7,6 +7,21 @@
 
 namespace peers {
 
+namespace {
+
+std::function<void(const Json::Value&)>& observer()
+{
+    static std::function<void(const Json::Value&)> instance;
+    return instance;
+}
+
+} // namespace
+
+void setReportObserver(std::function<void(const Json::Value& line)> function)
+{
+    observer() = std::move(function);
+}
+
 void report(const Json::Value& line)
 {
     Json::StreamWriterBuilder builder;
@@ -14,6 +29,8 @@ void report(const Json::Value& line)
     const std::string text = Json::writeString(builder, line);
     std::fprintf(stdout, "%s\n", text.c_str());
     std::fflush(stdout);
+    if (observer())
+        observer()(line);
 }
 
 std::string sha256Hex(const uint8_t* data, size_t length)

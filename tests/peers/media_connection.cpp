@@ -2,6 +2,8 @@
 
 #include "json_lines.h"
 
+#include <cstdio>
+
 namespace peers {
 
 using namespace unifiedprotocoldataplane;
@@ -37,7 +39,21 @@ void MediaConnection::onPreamble(const std::string& text)
         return;
     }
     reportEvent("media", fields);
-    startEncryption();
+    if (sameCounters_)
+        startEncryption(uint64_t{1} << 40, uint64_t{3} << 40, uint64_t{5} << 40, uint64_t{7} << 40);
+    else
+        startEncryption();
+}
+
+void MediaConnection::dump(const uint8_t* payload, uint32_t length) const
+{
+    if (dumpFolder_.empty())
+        return;
+    const std::string path = dumpFolder_ + "/" + session_ + "-" + medium_ + ".bin";
+    if (FILE* file = std::fopen(path.c_str(), "ab")) {
+        std::fwrite(payload, 1, length, file);
+        std::fclose(file);
+    }
 }
 
 void MediaConnection::Reports::onEncryptionActive()
@@ -65,6 +81,7 @@ void MediaConnection::Reports::onFrame(const FrameHeader& header, const uint8_t*
     fields["frameNumber"] = header.frameNumber;
     fields["size"] = length;
     fields["sha256"] = sha256Hex(payload, length);
+    connection_.dump(payload, length);
     connection_.reportEvent("frame", fields);
     // Each frame is answered, so a sender that paces by feedback goes on.
     Message51Record feedback;
@@ -80,7 +97,9 @@ void MediaConnection::Reports::onMessage100(const Message100Header& header, cons
     fields["sampleRate"] = header.sampleRate;
     fields["channels"] = header.channels;
     fields["size"] = length;
+    fields["bitsPerSample"] = header.bitsPerSample;
     fields["sha256"] = sha256Hex(payload, length);
+    connection_.dump(payload, length);
     connection_.reportEvent("audio", fields);
 }
 

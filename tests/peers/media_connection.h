@@ -27,6 +27,12 @@ public:
     MediaConnection(unifiedprotocol::Platform* platform, int id, KeyLookup lookup);
 
     bool ended() const { return ended_; }
+    // Appends every frame's and audio block's payload to
+    // <folder>/<session>-video.bin and <session>-audio.bin.
+    void setDumpFolder(std::string folder) { dumpFolder_ = std::move(folder); }
+    // Starts every connection with the same counters (a misbehaving receiver:
+    // two connections of one session then share their nonces).
+    void setSameCounters(bool same) { sameCounters_ = same; }
 
 protected:
     void onPreamble(const std::string& text) override;
@@ -51,6 +57,7 @@ private:
     };
 
     void reportEvent(const char* event, Json::Value fields);
+    void dump(const uint8_t* payload, uint32_t length) const;
 
     Reports reports_;
     int id_;
@@ -59,6 +66,8 @@ private:
     std::string medium_;
     uint32_t frames_ = 0;
     bool ended_ = false;
+    std::string dumpFolder_;
+    bool sameCounters_ = false;
 };
 
 } // namespace peers

@@ -7,6 +7,7 @@
 #include "unifiedprotocol/engine/vocabulary.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 
 namespace peers {
@@ -28,10 +29,75 @@ std::string randomKey(size_t length)
 
 } // namespace
 
+namespace {
+
+Json::Value roleList(const std::set<RoleType>& roles)
+{
+    Json::Value list(Json::arrayValue);
+    for (RoleType role : roles)
+        list.append(role == ROLE_CLIENT ? "client" : role == ROLE_SERVER ? "server" : "?");
+    return list;
+}
+
+std::string readWhole(const std::string& path)
+{
+    std::string bytes;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        char buffer[65536];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            bytes.append(buffer, got);
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+} // namespace
+
+void SessionBase::capsNotificationEvent(CapsNotificationParams caps)
+{
+    BaseEvents::capsNotificationEvent(caps);
+    Json::Value optional(Json::arrayValue);
+    for (const OptionalModuleCapability& capability : caps.optionalModules) {
+        Json::Value entry(Json::objectValue);
+        entry["module"] = moduleTypeToString(capability.type);
+        entry["roles"] = roleList(capability.roles);
+        optional.append(entry);
+    }
+    Json::Value extensions(Json::arrayValue);
+    for (const ExtensionModuleCapability& capability : caps.extensionModules) {
+        Json::Value entry(Json::objectValue);
+        entry["name"] = capability.name;
+        entry["roles"] = roleList(capability.roles);
+        Json::Value versions(Json::arrayValue);
+        for (const Version& version : capability.versions)
+            versions.append(versionToString(version));
+        entry["versions"] = versions;
+        extensions.append(entry);
+    }
+    Json::Value fields(Json::objectValue);
+    fields["optionalModules"] = optional;
+    fields["extensionModules"] = extensions;
+    fields["canShowMessages"] = caps.canShowMessages;
+    session_.reportEvent("capabilities", fields);
+}
+
 void SessionBase::setupModulesRequestEvent(std::shared_ptr<IncomingSetupModules> request)
 {
     BaseEvents::lastSetup = request;
     events.push_back("setupRequest");
+    {
+        Json::Value modules(Json::arrayValue);
+        for (ModuleType type : request->params.optionalModules)
+            modules.append(moduleTypeToString(type));
+        Json::Value extensions(Json::arrayValue);
+        for (const ExtensionModuleSetup& setup : request->params.extensionModules)
+            extensions.append(setup.name + " " + versionToString(setup.version));
+        Json::Value fields(Json::objectValue);
+        fields["modules"] = modules;
+        fields["extensions"] = extensions;
+        session_.reportEvent("setupRequest", fields);
+    }
     // Only what was offered can be set up, in the version it was offered in.
     const CapsNotificationParams offered = session_.capabilities();
     std::string refused;
@@ -77,6 +143,20 @@ void SessionBase::setupModulesRequestEvent(std::shared_ptr<IncomingSetupModules>
         fields["sent"] = session_.baseUnit()->announce();
         session_.reportEvent("baseUnit", fields);
     }
+    // A base unit with a file to give asks the sender to take files: the
+    // sender plays the resource module's server role for it.
+    if (session_.files() && !session_.protocol()->getOptionalModule(MODULE_RESOURCE, ROLE_CLIENT)) {
+        SetupModulesParams own;
+        own.optionalModules = {MODULE_RESOURCE};
+        try {
+            request->module->setupModules(own, nullptr);
+            session_.reportEvent("setupSent", Json::Value(Json::objectValue));
+        } catch (const std::exception& error) {
+            Json::Value fields(Json::objectValue);
+            fields["error"] = error.what();
+            session_.reportEvent("setupFailed", fields);
+        }
+    }
 }
 
 void SessionBase::modulesConfiguredEvent(std::vector<std::pair<ModuleType, Module*>> modules, RoleType role)
@@ -85,6 +165,8 @@ void SessionBase::modulesConfiguredEvent(std::vector<std::pair<ModuleType, Modul
     for (const auto& [type, module] : modules) {
         if (type == MODULE_COMPOSITOR)
             session_.compositorConfigured(dynamic_cast<CompositorModuleServer*>(module));
+        else if (type == MODULE_WHITEBOARD && role == ROLE_SERVER && session_.files())
+            session_.files()->attach(dynamic_cast<WhiteBoardModuleServer*>(module));
         else if (role == ROLE_SERVER)
             session_.features().configured(type, module);
     }
@@ -107,23 +189,26 @@ void SessionHost::connectRequestEvent(std::shared_ptr<Protocol::IncomingConnectR
     for (const Version& version : offered)
         offer.append(versionToString(version));
     auto common = std::find_if(mine.rbegin(), mine.rend(), [&](const Version& v) { return offered.count(v) > 0; });
-    if (common == mine.rend()) {
+    const int refusedWith = session_.options().connectError;
+    if (common == mine.rend() || refusedWith != 0) {
+        const ErrorCodes code = refusedWith != 0 ? static_cast<ErrorCodes>(refusedWith) : ERR_INVALID_PARAMETER_RECEIVED;
         Json::Value fields(Json::objectValue);
         fields["offered"] = offer;
+        fields["code"] = static_cast<int>(code);
         session_.reportEvent("connectRefused", fields);
         JsonRpcMessage refusal;
         refusal.setType(JSONRPC_ERROR);
         refusal.setMethod(ProtocolNames::Method::connect);
         refusal.setId(request->id);
         Json::Value error(Json::objectValue);
-        error["code"] = static_cast<int>(ERR_INVALID_PARAMETER_RECEIVED);
-        error["message"] = errorCodeToString(ERR_INVALID_PARAMETER_RECEIVED) + ": no common protocol version";
+        error["code"] = static_cast<int>(code);
+        error["message"] = errorCodeToString(code) + (refusedWith != 0 ? "" : ": no common protocol version");
         refusal.setError(error);
         try {
             protocol->sendResponseMessage(refusal);
         } catch (const std::exception&) {
         }
-        session_.close("no common protocol version");
+        session_.close(refusedWith != 0 ? "connect refused" : "no common protocol version");
         return;
     }
     const Version chosen = *common;
@@ -178,9 +263,17 @@ ReceiverSession::ReceiverSession(Platform* platform, TlsChannel* channel, const 
         authenticator_->pick = options_.passcode.empty() ? AUTH_NULL : AUTH_PA;
         authenticator_->passcode = options_.passcode;
         authenticator_->pinLength = static_cast<uint8_t>(options_.passcode.size());
+        authenticator_->wrongPin = options_.wrongPin;
+        authenticator_->wrongPinCode = options_.wrongPinCode;
     };
     if (options_.offerBaseUnit)
         baseUnit_ = std::make_unique<BaseUnitRole>(platform_, protocol_.get());
+    if (options_.offerFile > 0)
+        files_ = std::make_unique<BaseUnitFiles>(
+            platform_, protocol_.get(), [this](const char* event, Json::Value fields) { reportEvent(event, fields); },
+            options_.offerFile);
+    if (!options_.thumbnailFile.empty())
+        features_.setThumbnail(readWhole(options_.thumbnailFile));
     Json::Value fields(Json::objectValue);
     fields["authentication"] = options_.passcode.empty() ? "null" : "pin";
     reportEvent("session", fields);
@@ -196,6 +289,14 @@ CapsNotificationParams ReceiverSession::capabilities() const
         caps.optionalModules.push_back({type, {ROLE_SERVER}});
     if (options_.offerBaseUnit)
         caps.extensionModules.push_back({BaseUnitRole::kName, {ROLE_SERVER}, {version}});
+    // Files go from the base unit to the sender: whiteboard server role here,
+    // and the resource module's client role beside its server role.
+    if (files_ && version == Version(1, 1)) {
+        caps.optionalModules.push_back({MODULE_WHITEBOARD, {ROLE_SERVER}});
+        for (OptionalModuleCapability& capability : caps.optionalModules)
+            if (capability.type == MODULE_RESOURCE)
+                capability.roles.insert(ROLE_CLIENT);
+    }
     return caps;
 }
 
@@ -210,7 +311,10 @@ ReceiverSession::~ReceiverSession()
     // The Protocol goes first: its modules still talk to this listener as
     // they are deleted, and it lets go of the packet channel. It only routes
     // to the base unit's extension module, which goes after it.
+    if (files_)
+        protocol_->removeRequestsOfModule(files_.get());
     protocol_.reset();
+    files_.reset();
     baseUnit_.reset();
     authenticator_.reset();
     host_.reset();
@@ -250,6 +354,10 @@ void ReceiverSession::compositorConfigured(Server* compositor)
                                 LAYOUT_QUADRANT4};
     capability.transitions = {TRANSITION_AUTO, TRANSITION_NONE, TRANSITION_FADE};
     capability.encryptions = {EncryptionParams{ENCRYPTION_SALSA20, cipherKey_, macKey_}};
+    if (options_.decoyKeys)
+        capability.encryptions = {EncryptionParams{ENCRYPTION_NULL, randomKey(32), randomKey(16)},
+                                  EncryptionParams{ENCRYPTION_SALSA20, cipherKey_, macKey_},
+                                  EncryptionParams{ENCRYPTION_SALSA20, randomKey(32), randomKey(16)}};
     ReceiverDisplayParams display;
     display.displayID = "display-1";
     display.name = "Test receiver";
@@ -296,6 +404,8 @@ void ReceiverSession::setupSourceRequestEvent(std::shared_ptr<Server::SetupReque
 
 void ReceiverSession::shareSourceRequestEvent(std::shared_ptr<Server::ShareRequest> request)
 {
+    if (refuseShare(request->params.sourceID, request->id))
+        return;
     ShareSourceReply reply;
     reply.sharedSourceID = nextSlot();
     Json::Value fields(Json::objectValue);
@@ -310,6 +420,8 @@ void ReceiverSession::shareSourceRequestEvent(std::shared_ptr<Server::ShareReque
 
 void ReceiverSession::shareSourceRequestEvent(std::shared_ptr<ServerV1_1::ShareRequestV1_1> request)
 {
+    if (refuseShare(request->params.sourceID, request->id))
+        return;
     ShareSourceReplyV1_1 reply;
     reply.sharedSourceID = nextSlot();
     reply.sourceState = SOURCE_STATE_SHARING;
@@ -322,6 +434,19 @@ void ReceiverSession::shareSourceRequestEvent(std::shared_ptr<ServerV1_1::ShareR
     sharedSources_[reply.sharedSourceID] = request->params.sourceID;
     features_.sourceShared(reply.sharedSourceID, request->params.sourceID);
     announceSourceState(request->params.sourceID, SOURCE_STATE_SHARING);
+}
+
+bool ReceiverSession::refuseShare(const std::string& sourceID, const JsonRpcID& id)
+{
+    if (options_.shareError == 0)
+        return false;
+    const ErrorCodes code = static_cast<ErrorCodes>(options_.shareError);
+    Json::Value fields(Json::objectValue);
+    fields["sourceID"] = sourceID;
+    fields["code"] = options_.shareError;
+    reportEvent("shareRefused", fields);
+    compositor_->sendErrorMessage(code, errorCodeToString(code), id);
+    return true;
 }
 
 void ReceiverSession::announceSourceState(const std::string& sourceID, SourceState state)

@@ -4,6 +4,7 @@
 // base module's set-up (the receiver-side hosts of the library's tests), and
 // the compositor's receiver role, which answers every request and announces
 // the media keys and port. Everything is reported as JSON lines.
+#include "base_unit_files.h"
 #include "base_unit_role.h"
 #include "feature_roles.h"
 #include "peer_tls.h"
@@ -29,6 +30,20 @@ struct ReceiverOptions {
     bool offerResource = true; // the resource module (server role)
     bool offerBaseUnit = false; // the base unit's extension module "vantaboard"
     uint16_t mediaPort = 0;
+    // What the receiver does with a wrong PIN, and the code it names.
+    unifiedprotocol::test::WrongPinAnswer wrongPin = unifiedprotocol::test::WrongPinAnswer::FailureNotification;
+    unifiedprotocol::ErrorCodes wrongPinCode = unifiedprotocol::ERR_UNDEFINED_AUTHENTICATION_ERROR;
+    int connectError = 0; // answer protocol.connect with this error code
+    int shareError = 0; // answer compositor.shareSource with this error code
+    // The compositor's encryption list starts with a NULL entry and ends with
+    // a SALSA20 entry of other keys: only the first SALSA20 entry counts.
+    bool decoyKeys = false;
+    // Every media connection of a session starts with the same counters.
+    bool sameCounters = false;
+    // The base unit offers one file of this many bytes (whiteboard, 1.1).
+    uint32_t offerFile = 0;
+    std::string thumbnailFile; // the moderation thumbnails' bytes
+    std::string dumpDir; // received payloads appended to <session>-video/-audio there
 };
 
 class ReceiverSession;
@@ -40,6 +55,8 @@ public:
     // Accepts a set-up of offered modules only, and answers the base unit's
     // extension with its notification.
     void setupModulesRequestEvent(std::shared_ptr<unifiedprotocol::IncomingSetupModules> request) override;
+    // Reports the sender's capabilities.
+    void capsNotificationEvent(unifiedprotocol::CapsNotificationParams caps) override;
     void modulesConfiguredEvent(std::vector<std::pair<unifiedprotocol::ModuleType, unifiedprotocol::Module*>> modules,
                                 unifiedprotocol::RoleType role) override;
 
@@ -80,6 +97,8 @@ public:
     unifiedprotocol::Protocol* protocol() const { return protocol_.get(); }
     // The base unit's extension module (null unless offered).
     BaseUnitRole* baseUnit() const { return baseUnit_.get(); }
+    // The base unit's file (null unless offered).
+    BaseUnitFiles* files() const { return files_.get(); }
     // Closes the control channel; the main loop then drops the session.
     void close(const char* why);
 
@@ -106,6 +125,8 @@ private:
     // In 1.1 the receiver tells the sender the state of its source (a sender
     // waits for "sharing" before it streams).
     void announceSourceState(const std::string& sourceID, unifiedprotocol::SourceState state);
+    // With --share-error: answers the share with that error; true when it did.
+    bool refuseShare(const std::string& sourceID, const unifiedprotocol::JsonRpcID& id);
 
     unifiedprotocol::Platform* platform_;
     TlsChannel* channel_; // owned by packets_
@@ -118,6 +139,7 @@ private:
     std::unique_ptr<SessionHost> host_;
     std::unique_ptr<unifiedprotocol::test::ReceiverAuthenticator> authenticator_;
     std::unique_ptr<BaseUnitRole> baseUnit_;
+    std::unique_ptr<BaseUnitFiles> files_;
     Server* compositor_ = nullptr;
     FeatureRoles features_;
     int slots_ = 0;

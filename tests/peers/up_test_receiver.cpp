@@ -28,6 +28,30 @@
 //                    (room name "Test room")
 //   --verbose        the protocol library's log lines on standard error
 //
+// Options that make the receiver answer as some real receivers do, for the
+// sender's failure paths:
+//   --wrong-pin HOW  a wrong PIN gets: notify:CODE (the failure notification
+//                    with that code; the default is notify:5003), error:CODE
+//                    (an error reply to the perform request) or answer (the
+//                    perform reply as if it were right)
+//   --connect-error CODE  protocol.connect is answered with this error and
+//                    the connection closed
+//   --share-error CODE    every compositor.shareSource is answered with this
+//                    error (3002 screen full, 3004 update in progress)
+//   --decoy-keys     the encryption list is NULL, SALSA20, SALSA20: only the
+//                    first SALSA20 entry carries the keys in use
+//   --same-counters  every media connection starts with the same counters
+//                    (a sender must refuse the second one of a session)
+//   --offer-file N   (1.1, with --base-unit) the base unit offers a file of
+//                    N bytes through the whiteboard module and pushes it to
+//                    the sender's resource server role when asked for it
+//   --thumbnail FILE the moderation thumbnails carry this file's bytes
+//   --dump DIR       every received frame's and audio block's payload is
+//                    appended to DIR/<session>-video.bin / -audio.bin
+//   --silent-after EVENT  once a line with this event was reported, the
+//                    receiver stops reading and writing on every connection
+//                    (they stay open): a peer that went silent
+//
 // The media port is chosen by the kernel; the first line reports both ports.
 // In version 1.1 every share is followed by a source-state notification
 // ("sharing") and every unshare by another ("connected").
@@ -43,6 +67,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <list>
 #include <memory>
@@ -66,6 +91,7 @@ struct Arguments {
     std::string key;
     ReceiverOptions options;
     bool verbose = false;
+    std::string silentAfter;
 };
 
 bool parse(int argc, char** argv, Arguments& a)
@@ -106,6 +132,34 @@ bool parse(int argc, char** argv, Arguments& a)
             a.options.offerResource = false;
         } else if (name == "--base-unit") {
             a.options.offerBaseUnit = true;
+        } else if (name == "--wrong-pin" && hasValue) {
+            const std::string how = argv[++i];
+            using unifiedprotocol::test::WrongPinAnswer;
+            if (how == "answer") {
+                a.options.wrongPin = WrongPinAnswer::AnswerAnyway;
+            } else if (how.rfind("notify:", 0) == 0 || how.rfind("error:", 0) == 0) {
+                a.options.wrongPin = how[0] == 'n' ? WrongPinAnswer::FailureNotification : WrongPinAnswer::ErrorReply;
+                a.options.wrongPinCode =
+                    static_cast<unifiedprotocol::ErrorCodes>(std::atoi(how.c_str() + how.find(':') + 1));
+            } else {
+                return false;
+            }
+        } else if (name == "--connect-error" && hasValue) {
+            a.options.connectError = std::atoi(argv[++i]);
+        } else if (name == "--share-error" && hasValue) {
+            a.options.shareError = std::atoi(argv[++i]);
+        } else if (name == "--decoy-keys") {
+            a.options.decoyKeys = true;
+        } else if (name == "--same-counters") {
+            a.options.sameCounters = true;
+        } else if (name == "--offer-file" && hasValue) {
+            a.options.offerFile = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (name == "--thumbnail" && hasValue) {
+            a.options.thumbnailFile = argv[++i];
+        } else if (name == "--dump" && hasValue) {
+            a.options.dumpDir = argv[++i];
+        } else if (name == "--silent-after" && hasValue) {
+            a.silentAfter = argv[++i];
         } else {
             return false;
         }
@@ -120,7 +174,9 @@ int main(int argc, char** argv)
     Arguments arguments;
     if (!parse(argc, argv, arguments)) {
         std::fprintf(stderr, "usage: %s --port P --cert FILE --key FILE [--pin CODE] [--version V[,V...]] "
-                             "[--no-resource] [--base-unit] [--verbose]\n", argv[0]);
+                             "[--no-resource] [--base-unit] [--verbose] [--wrong-pin HOW] [--connect-error CODE] "
+                             "[--share-error CODE] [--decoy-keys] [--same-counters] [--offer-file N] "
+                             "[--thumbnail FILE] [--dump DIR] [--silent-after EVENT]\n", argv[0]);
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);
@@ -157,7 +213,19 @@ int main(int argc, char** argv)
         return false;
     };
 
+    bool silent = false;
+    if (!arguments.silentAfter.empty())
+        setReportObserver([&](const Json::Value& line) {
+            if (line["event"].asString() == arguments.silentAfter)
+                silent = true;
+        });
+
     while (!stopRequested) {
+        if (silent) {
+            // Every connection stays open, and nothing is read or written.
+            ::poll(nullptr, 0, 20);
+            continue;
+        }
         std::vector<pollfd> fds{{control->fd(), POLLIN, 0}};
         ::poll(fds.data(), fds.size(), std::min(platform.msUntilNext(5), 5));
         if (fds[0].revents & POLLIN) {
@@ -170,6 +238,8 @@ int main(int argc, char** argv)
         if (mediaFd >= 0) {
             auto* channel = unifiedprotocol::test::TcpTestChannel::accepted(mediaFd);
             auto connection = std::make_unique<MediaConnection>(&platform, ++connectionCount, lookup);
+            connection->setDumpFolder(arguments.options.dumpDir);
+            connection->setSameCounters(arguments.options.sameCounters);
             connection->setChannel(channel);
             connections.emplace_back(std::move(connection), channel);
         }

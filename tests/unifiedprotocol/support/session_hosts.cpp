@@ -200,6 +200,20 @@ void ReceiverAuthenticator::verifyClientChallengeSlot(bool ok)
         box_->sendPerformReply();
         return;
     }
+    if (wrongPin == WrongPinAnswer::ErrorReply && perform_) {
+        // Written past this end's own state machine, which would turn any
+        // answer but the passing one into a failure notification.
+        JsonRpcMessage reply;
+        reply.setType(JSONRPC_ERROR);
+        reply.setId(perform_->id);
+        Json::Value error(Json::objectValue);
+        error["code"] = static_cast<int>(wrongPinCode);
+        error["message"] = errorCodeToString(wrongPinCode);
+        reply.setError(error);
+        module->getProtocol()->sendMessage(reply, nullptr, 0);
+        perform_.reset();
+        return;
+    }
     module->authenticationFailed(wrongPinCode);
 }
 

@@ -80,8 +80,10 @@ public:
     int32_t failedCode = -1;
 };
 
-// What the receiver does when the passcode proof it gets is wrong.
-enum class WrongPinAnswer { FailureNotification, AnswerAnyway };
+// What the receiver does when the passcode proof it gets is wrong: send the
+// failure notification with its code, answer as if it were right, or answer
+// the perform request with an error reply carrying the code.
+enum class WrongPinAnswer { FailureNotification, AnswerAnyway, ErrorReply };
 
 class ReceiverAuthenticator : public AuthenticationModule::AuthenticationModuleEventListener,
                               public AuthenticationBoxEventListener {

@@ -4,7 +4,10 @@ namespace upclienttest {
 
 using namespace unifiedprotocol;
 
-RecordingClient::~RecordingClient() = default;
+RecordingClient::~RecordingClient()
+{
+    stopEvents();
+}
 
 void RecordingClient::record(const std::string& name, const std::function<void()>& change)
 {
