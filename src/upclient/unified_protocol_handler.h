@@ -26,6 +26,7 @@
 #include "unifiedprotocol/engine/connect_config.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -180,6 +181,9 @@ public:
     // call; null when it did not arrive within 10 s.
     const uint8_t* GetAttachedFile(int32_t localId, uint32_t* size);
     Lumacast2::FileMetaData* GetAttachedFileList(int32_t* count);
+
+    // How long a moderation or file request waits for its answer (10 s).
+    void setReplyWait(std::chrono::milliseconds wait) { replyWaitMs_ = static_cast<int>(wait.count()); }
 
     CBasePlatform* platform() const { return platform_; }
     Protocol* protocol() const { return protocol_; }
@@ -338,6 +342,7 @@ private:
     uint64_t fileTickets_ = 0;
     std::vector<uint8_t> attachedFileCopy_;
     std::mutex resourceSendMutex_;
+    std::atomic<int> replyWaitMs_{kReplyWaitMs};
 
     mutable std::mutex filesMutex_;
     std::vector<std::pair<int32_t, std::string>> attachedFileList_;

@@ -14,11 +14,6 @@ namespace unifiedprotocol {
 
 #define HANDLER_LOG(level, format, ...) UP_LOG(platform_, level, "UnifiedProtocolHandler", format, ##__VA_ARGS__)
 
-namespace {
-
-constexpr auto kReplyWait = std::chrono::milliseconds(UnifiedProtocolHandler::kReplyWaitMs);
-
-} // namespace
 
 // Moderation (application threads).
 
@@ -48,7 +43,7 @@ UnifiedProtocolHandler::ModerationState UnifiedProtocolHandler::setModerationMod
     // callback lock.
     if (sent) {
         std::unique_lock<std::mutex> lock(moderationMutex_);
-        moderationCondition_.wait_for(lock, kReplyWait, [&] { return controlAnswers_ > mark; });
+        moderationCondition_.wait_for(lock, std::chrono::milliseconds(replyWaitMs_.load()), [&] { return controlAnswers_ > mark; });
     }
     CallbackLock callback(platform_);
     if (moderationHandler_) {
@@ -128,7 +123,7 @@ int32_t UnifiedProtocolHandler::addSourceToDisplay(const AddSourceToDisplayParam
         }
     }
     std::unique_lock<std::mutex> lock(moderationMutex_);
-    moderationCondition_.wait_for(lock, kReplyWait, [&] { return displayAnswers_ > mark; });
+    moderationCondition_.wait_for(lock, std::chrono::milliseconds(replyWaitMs_.load()), [&] { return displayAnswers_ > mark; });
     return displayResult_;
 }
 
@@ -158,7 +153,7 @@ int32_t UnifiedProtocolHandler::removeSourceFromDisplay(const RemoveSourceFromDi
         }
     }
     std::unique_lock<std::mutex> lock(moderationMutex_);
-    moderationCondition_.wait_for(lock, kReplyWait, [&] { return displayAnswers_ > mark; });
+    moderationCondition_.wait_for(lock, std::chrono::milliseconds(replyWaitMs_.load()), [&] { return displayAnswers_ > mark; });
     return displayResult_;
 }
 
@@ -388,7 +383,7 @@ const uint8_t* UnifiedProtocolHandler::GetAttachedFile(int32_t localId, uint32_t
     // The file is the resource the reply names, arrived after this request.
     std::unique_lock<std::mutex> lock(resourceMutex_);
     std::string resourceId;
-    const bool arrived = resourceCondition_.wait_for(lock, kReplyWait, [&] {
+    const bool arrived = resourceCondition_.wait_for(lock, std::chrono::milliseconds(replyWaitMs_.load()), [&] {
         auto reply = fileReplies_.find(ticket);
         if (reply == fileReplies_.end())
             return false;

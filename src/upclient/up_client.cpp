@@ -49,22 +49,22 @@ UPClient::UPClient() : UnifiedProtocolHandler(&events_), events_(*this)
 
 UPClient::~UPClient()
 {
-    stopEvents();
-    // The loop ends at once, even while a disconnect waits for its answer.
-    abandon_ = true;
-    wake();
-    StopAndJoin();
+    shutdown();
     // Everything of the session goes while this object's members still live.
     deinit();
 }
 
-void UPClient::stopEvents()
+void UPClient::shutdown()
 {
     // A handler that destroys its own client ends its looper without
     // joining itself.
     looper_.stop();
     looper_.clearEvents();
     looper_.removeAllHandlers();
+    // The loop ends at once, even while a disconnect waits for its answer.
+    abandon_ = true;
+    wake();
+    StopAndJoin();
 }
 
 // The client loop.

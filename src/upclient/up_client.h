@@ -61,10 +61,11 @@ public:
                                                        uint32_t size);
     virtual void upSenderOnFileAttached(Lumacast2::FileMetaData file);
 
-    // Ends the event thread: no event is delivered afterwards. A subclass that
-    // overrides the handlers calls it first in its destructor, so that no
-    // event reaches it while its members go.
-    void stopEvents();
+    // Ends the event thread (no event is delivered afterwards) and the client
+    // loop (joined). A subclass calls it first in its destructor: neither
+    // thread may reach the object while its parts go. Safe to repeat, and
+    // from a handler on the event thread.
+    void shutdown();
 
     Lumacast3::EventLooper& looper() { return looper_; }
     bool isEventThread() const { return looper_.isLooperThread(); }

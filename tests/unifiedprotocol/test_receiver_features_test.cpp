@@ -300,6 +300,8 @@ TEST_F(TestReceiverFeatures, ModeratorAgainstTheReceiver)
     EXPECT_EQ(moderator.count("disabled"), 1u);
     EXPECT_EQ(moderator.count("enabled"), 0u);
     EXPECT_EQ(moderator.wallpaperDisplay, "display-1");
+    // The receiver reports the wallpaper after sending it.
+    ASSERT_TRUE(waitForLine("wallpaperSent"));
     EXPECT_EQ(sha256Hex(moderator.wallpaper), line("wallpaperSent")["sha256"].asString());
     ASSERT_EQ(moderator.displays.displays.size(), 1u);
     EXPECT_EQ(moderator.displays.displays[0].width, 1920);

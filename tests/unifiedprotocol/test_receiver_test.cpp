@@ -363,7 +363,8 @@ TEST_F(TestReceiver, MirroringSessionWithPinFramesAndThumbnail)
     for (const Json::Value& line : lines())
         if (line["event"] != "frame" && line["event"] != "statistics")
             order.push_back(line["event"].asString());
-    EXPECT_EQ(order, (std::vector<std::string>{"listening", "session", "connected", "compositor", "sources",
+    EXPECT_EQ(order, (std::vector<std::string>{"listening", "session", "connected", "capabilities", "setupRequest",
+                                               "compositor", "sources",
                                                "setupSource", "shareSource", "sourceState", "media", "encrypted",
                                                "thumbnail", "unshareSource", "sourceState"}));
     for (const Json::Value& line : lines()) {

@@ -43,7 +43,7 @@ TEST(Moderation, ThumbnailsArriveByteExactAndRequestsAreAlwaysAnswered)
     EXPECT_EQ(texts(receiver.events("registerSourcesForThumbnails").front()["sources"]),
               std::vector<std::string>{"slot-1"});
     ASSERT_TRUE(client->waitFor([&] { return client->sourceLists.size() == 1; }));
-    EXPECT_TRUE(client->thumbnails.empty());
+    EXPECT_TRUE(client->thumbnailList().empty());
 
     const UnifiedProtocolHandler::ModerationState started = client->setModerationMode(true);
     EXPECT_EQ(started.moderationId, "moderation-1");
@@ -59,10 +59,11 @@ TEST(Moderation, ThumbnailsArriveByteExactAndRequestsAreAlwaysAnswered)
     client->setThumbnailFormat(format);
     ASSERT_TRUE(client->waitFor([&] { return client->thumbnails.size() == 1; })) << receiver.log();
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(client->thumbnails[0].params.moderationSourceID, "slot-1");
-    ASSERT_TRUE(client->thumbnails[0].bytes == images[1]);
+    const RecordingClient::Thumbnail first = client->thumbnailList().front();
+    EXPECT_EQ(first.params.moderationSourceID, "slot-1");
+    ASSERT_TRUE(first.bytes == images[1]);
     const std::string received = dir.file("received.jpg");
-    ASSERT_TRUE(testsupport::writeFile(received, client->thumbnails[0].bytes));
+    ASSERT_TRUE(testsupport::writeFile(received, first.bytes));
     const testsupport::RunResult decoded = testsupport::runTool({"djpeg", "-outfile", dir.file("out.ppm"), received});
     EXPECT_EQ(decoded.exitCode, 0) << decoded.err;
     EXPECT_EQ(decoded.err, "");
@@ -74,8 +75,10 @@ TEST(Moderation, ThumbnailsArriveByteExactAndRequestsAreAlwaysAnswered)
     place.displayID = "display-1";
     place.fullscreen = true;
     EXPECT_EQ(client->addSourceToDisplay(place), 0);
-    ASSERT_TRUE(client->waitFor([&] { return client->displayLists.size() >= 2; })) << receiver.log();
-    EXPECT_EQ(client->displaySequences.back(), static_cast<int32_t>(client->displaySequences.size()));
+    ASSERT_TRUE(client->waitFor([&] {
+        return client->displayLists.size() >= 2 &&
+               client->displaySequences.back() == static_cast<int32_t>(client->displaySequences.size());
+    })) << receiver.log();
 
     const UnifiedProtocolHandler::ModerationState stopped = client->setModerationMode(false);
     EXPECT_TRUE(stopped.moderationId.empty());
@@ -92,7 +95,12 @@ TEST(BaseUnitFiles, FileOfTheBufferSizeArrivesAndOneByteMoreIsRefused)
         auto client = startClient(receiver);
         ASSERT_TRUE(client->waitForState(CONNECTED)) << receiver.log();
         ASSERT_TRUE(client->waitFor([&] { return client->files.size() == 1; })) << receiver.log();
-        const Lumacast2::FileMetaData file = client->files.front();
+        const Lumacast2::FileMetaData file = [&] {
+            std::lock_guard<std::mutex> lock(client->mutex);
+            return client->files.front();
+        }();
+        // Ten segments through TLS take a while in instrumented builds.
+        client->setReplyWait(std::chrono::seconds(60));
         EXPECT_EQ(file.id, 1);
         EXPECT_EQ(file.name, "Test file");
         EXPECT_EQ(file.description, "9999999 bytes");
@@ -117,7 +125,7 @@ TEST(BaseUnitFiles, FileOfTheBufferSizeArrivesAndOneByteMoreIsRefused)
         auto client = startClient(receiver);
         ASSERT_TRUE(client->waitForState(CONNECTED)) << receiver.log();
         ASSERT_TRUE(client->waitFor([&] { return client->files.size() == 1; })) << receiver.log();
-        client->StartSendingFile(client->files.front().id);
+        client->StartSendingFile(1);
         ASSERT_TRUE(receiver.waitFor("fileRefused")) << receiver.log();
         const Json::Value refused = receiver.events("fileRefused").front();
         EXPECT_EQ(refused["code"].asInt(), 4001);

@@ -6,7 +6,7 @@ using namespace unifiedprotocol;
 
 RecordingClient::~RecordingClient()
 {
-    stopEvents();
+    shutdown();
 }
 
 void RecordingClient::record(const std::string& name, const std::function<void()>& change)
@@ -100,6 +100,12 @@ bool RecordingClient::waitForState(CONNECTION_STATE state, std::chrono::millisec
             return false;
         },
         limit);
+}
+
+std::vector<RecordingClient::Thumbnail> RecordingClient::thumbnailList()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return thumbnails;
 }
 
 std::vector<int> RecordingClient::states()

@@ -49,6 +49,7 @@ public:
     std::vector<int> shareStates();
     std::vector<std::pair<int, int>> resolutions();
     std::vector<std::string> names(); // every event's name in arrival order
+    std::vector<Thumbnail> thumbnailList();
 
     mutable std::mutex mutex;
     std::condition_variable changed;
