@@ -67,14 +67,14 @@ WindowsWlanManager::~WindowsWlanManager()
 
 void WindowsWlanManager::open()
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!client_)
-            return;
-        client_->registerNotification(platform::kWlanSourceAll, [this](const platform::WlanNotification& n) {
-            onNotification(n);
-        });
-    }
+    if (!client_)
+        return;
+    // Registered without the mutex: the service holds its delivery lock while
+    // a notification handler takes the mutex, so holding it here could
+    // deadlock with a notification arriving meanwhile.
+    client_->registerNotification(platform::kWlanSourceAll, [this](const platform::WlanNotification& n) {
+        onNotification(n);
+    });
     getInterfaces();
     std::lock_guard<std::mutex> lock(mutex_);
     if (table_.empty())
