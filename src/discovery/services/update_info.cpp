@@ -1,17 +1,45 @@
 #include "discovery/services/update_info.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QVersionNumber>
+
+#include <json/json.h>
+
+#include <exception>
+#include <memory>
 
 namespace updatecheck {
 namespace {
 
-// A missing value, or one that is not a string, reads as empty text.
-QString text(const QJsonObject& entry, const char* key)
+// Read with jsoncpp, not Qt's reader: Qt 5.15's leaks memory when a key
+// repeats with an array or object value, which any server could send.
+// Strict reading (nothing after the document, no special numbers); a
+// repeated key keeps its last value; nesting is bounded, and jsoncpp reports
+// too deep a document by throwing.
+bool parseJson(const QByteArray& text, Json::Value* root)
 {
-    return entry.value(QLatin1String(key)).toString();
+    Json::CharReaderBuilder builder;
+    Json::CharReaderBuilder::strictMode(&builder.settings_);
+    builder.settings_["rejectDupKeys"] = false;
+    builder.settings_["stackLimit"] = 256;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    try {
+        return reader->parse(text.constData(), text.constData() + text.size(), root, nullptr);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// A missing value, or one that is not a string, reads as empty text.
+QString text(const Json::Value& entry, const char* key)
+{
+    const Json::Value& value = entry[key];
+    return value.isString() ? QString::fromStdString(value.asString()) : QString();
+}
+
+// Only non-empty objects count as entries.
+bool isEntry(const Json::Value& value)
+{
+    return value.isObject() && !value.empty();
 }
 
 }  // namespace
@@ -19,18 +47,18 @@ QString text(const QJsonObject& entry, const char* key)
 int readUpdateDocument(const QByteArray& body, UpdateInfo* info)
 {
     const int zero = body.indexOf('\0');
+    // As text: the bytes up to the first zero, decoded as UTF-8 (broken
+    // sequences become U+FFFD).
     const QByteArray utf8 = QString::fromUtf8(zero < 0 ? body : body.left(zero)).toUtf8();
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    Json::Value parsed;
+    if (!parseJson(utf8, &parsed) || !parsed.isObject())
         return -2;
-    const QJsonObject root = document.object();
+    const Json::Value& root = parsed;  // const: look-ups add no members
 
-    const QJsonValue app = root.value(QLatin1String("app"));
+    const Json::Value& app = root["app"];
     if (app.isArray()) {
-        for (const QJsonValue& element : app.toArray()) {
-            const QJsonObject entry = element.toObject();
-            if (entry.isEmpty())
+        for (const Json::Value& entry : app) {
+            if (!isEntry(entry))
                 continue;
             if (text(entry, "product") == QLatin1String("Lumacast")) {
                 info->appPath = text(entry, "winurl");
@@ -39,11 +67,10 @@ int readUpdateDocument(const QByteArray& body, UpdateInfo* info)
             }
         }
     }
-    const QJsonValue driver = root.value(QLatin1String("driver"));
+    const Json::Value& driver = root["driver"];
     if (driver.isArray()) {
-        for (const QJsonValue& element : driver.toArray()) {
-            const QJsonObject entry = element.toObject();
-            if (entry.isEmpty())
+        for (const Json::Value& entry : driver) {
+            if (!isEntry(entry))
                 continue;
             const QString product = text(entry, "product");
             if (product == QLatin1String("VirtualDisplayDriver2"))

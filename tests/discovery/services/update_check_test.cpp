@@ -101,6 +101,18 @@ TEST(UpdateDocument, RecordFollowsTheDocumentsRules)
     EXPECT_EQ(info.audioDriverPath, "");
 }
 
+TEST(UpdateDocument, RepeatedKeysKeepTheirLastValue)
+{
+    UpdateInfo info;
+    const QByteArray document = R"({"driver": [{"product": "UoIP", "url": "first"}],
+                                    "driver": [{"product": "UoIP", "url": "last", "url": "really last"}],
+                                    "app": {"product": "Lumacast"}, "app": [{"product": "Lumacast",
+                                    "winversion": "2.6.0.1", "winurl": "U"}]})";
+    ASSERT_EQ(updatecheck::readUpdateDocument(document, &info), 0);
+    EXPECT_EQ(info.uoipPath, "really last");
+    EXPECT_EQ(info.appVersion, "2.6.0.1");
+}
+
 TEST(UpdateDocument, OnlyAJsonObjectIsRead)
 {
     struct Case {
@@ -117,6 +129,9 @@ TEST(UpdateDocument, OnlyAJsonObjectIsRead)
         {"\"a string\"", -2},
         {"{\"app\": [", -2},
         {QByteArray("\0{}", 3), -2},
+        {"{} trailing", -2},
+        {QByteArray(100000, '[') + QByteArray(100000, ']'), -2},
+        {"{\"app\": [" + QByteArray(100000, '{'), -2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body.toStdString());
