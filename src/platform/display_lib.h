@@ -3,6 +3,7 @@
 // screen as XRandR reports them. Display 0 is the primary monitor; displays
 // 1, 2, ... are the monitors in XRandR order.
 
+#include <cstdint>
 #include <string>
 
 namespace lumacast::platform {
@@ -16,7 +17,28 @@ bool GetDesktopConfig(int index, int* width, int* height, int* bitsPerPixel, int
 // not the primary one, or 0 when there is only one.
 int GetExtendedDesktopScreenNo();
 
-// X display the two queries above use; empty (the default) means $DISPLAY.
+// X display the queries of this header use; empty (the default) means $DISPLAY.
 void SetDisplayLibDisplayName(const std::string& name);
+
+// Switching the desktop between one screen and an extended desktop. X
+// cannot add a monitor at run time: on Linux the switch is simulated over
+// the monitors a simulated display driver plugged (they join the layout the
+// queries above report); real monitors that already extend the desktop make
+// it extended as they are.
+class DisplayLibrary {
+public:
+    virtual ~DisplayLibrary() = default;
+    // 1 when the desktop spans monitors at different places.
+    virtual uint8_t TestExtendedDesktop(int mode);
+    // Extends the desktop onto a connected display; non-zero on success.
+    virtual uint8_t EnableExtendedDesktop(int mode);
+    virtual void SwitchToExtendMode();
+    virtual int GetExtendedDesktopScreenNo();
+    // Takes back what the library extended.
+    virtual void RestoreExtraExtendedDesktop();
+};
+
+// The system's library.
+DisplayLibrary& SystemDisplayLibrary();
 
 } // namespace lumacast::platform

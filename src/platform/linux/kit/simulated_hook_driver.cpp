@@ -1,6 +1,7 @@
 // The kernel hook driver as this process sees it through its control device.
 
 #include "platform/linux/kit/simulated_kit.h"
+#include "platform/linux/x11/virtual_monitors.h"
 
 #include <algorithm>
 #include <cstring>
@@ -45,6 +46,7 @@ struct HookDriver::Monitor {
     bool plugged = false;
     MonitorDescription description{};
     std::vector<uint8_t> edid;
+    int layoutMonitor = 0;  // the monitor it adds to the desktop
 
     bool subscribed = false;
     SyncHandle monitorEvent = kNoSyncHandle;
@@ -80,6 +82,9 @@ struct HookDriver::Monitor {
     void Unplug()
     {
         Unmap();
+        if (layoutMonitor)
+            x11::RemoveVirtualMonitor(layoutMonitor);
+        layoutMonitor = 0;
         plugged = false;
         frameBuffer.reset();
         dirtyRing.reset();
@@ -136,6 +141,8 @@ bool HookDriver::PlugLocked(const MonitorDescription& description, bool* existed
     auto* ring = reinterpret_cast<DirtyRingHeader*>(m.dirtyRing->driver());
     ring->count = options_.dirtyRingCount;
     m.plugged = true;
+    m.layoutMonitor = x11::AddVirtualMonitor(static_cast<int>(description.width),
+                                             static_cast<int>(description.height));
     return true;
 }
 

@@ -2,6 +2,7 @@
 // device.
 
 #include "platform/linux/kit/simulated_kit.h"
+#include "platform/linux/x11/virtual_monitors.h"
 
 #include <cstring>
 #include <deque>
@@ -40,6 +41,7 @@ struct IddCxDriver::Monitor {
     bool plugged = false;
     MonitorDescription description{};
     bool persisted = false;
+    int layoutMonitor = 0;  // the monitor it adds to the desktop
     // The driver's own references; the process gets duplicates.
     SyncHandle swapChainEvent = kNoSyncHandle;
     SyncHandle newFrameEvent = kNoSyncHandle;
@@ -65,6 +67,8 @@ struct IddCxDriver::Monitor {
     {
         Unsubscribe();
         Release(swapChainEvent);
+        if (layoutMonitor)
+            x11::RemoveVirtualMonitor(layoutMonitor);
     }
 };
 
@@ -108,6 +112,8 @@ uint32_t IddCxDriver::Control(uint32_t code, const uint8_t* input, uint32_t inpu
             slot->description = d;
             slot->plugged = true;
             slot->swapChainEvent = CreateEventHandle(true, false);
+            slot->layoutMonitor = x11::AddVirtualMonitor(static_cast<int>(d.width),
+                                                         static_cast<int>(d.height));
         }
         slot->persisted = false;
         const SyncHandle forProcess = DuplicateSyncHandle(slot->swapChainEvent);

@@ -2,6 +2,8 @@
 
 #include "x_connection.h"
 
+#include "platform/linux/x11/virtual_monitors.h"
+
 #include <memory>
 #include <mutex>
 
@@ -51,6 +53,44 @@ bool GetDesktopConfig(int index, int* width, int* height, int* bitsPerPixel, int
     return true;
 }
 
+namespace {
+
+// Extended: two monitors at different places (clones share one).
+bool Extended()
+{
+    auto display = Connect();
+    if (!display)
+        return false;
+    const std::vector<x11::Monitor> monitors = x11::Monitors(display.get());
+    for (size_t i = 1; i < monitors.size(); ++i)
+        if (monitors[i].rect.left != monitors[0].rect.left || monitors[i].rect.top != monitors[0].rect.top)
+            return true;
+    return false;
+}
+
+} // namespace
+
+uint8_t DisplayLibrary::TestExtendedDesktop(int) { return Extended() ? 1 : 0; }
+
+uint8_t DisplayLibrary::EnableExtendedDesktop(int)
+{
+    if (Extended())
+        return 1;
+    return x11::AttachVirtualMonitors() && Extended() ? 1 : 0;
+}
+
+void DisplayLibrary::SwitchToExtendMode() { x11::AttachVirtualMonitors(); }
+
+int DisplayLibrary::GetExtendedDesktopScreenNo() { return platform::GetExtendedDesktopScreenNo(); }
+
+void DisplayLibrary::RestoreExtraExtendedDesktop() { x11::DetachVirtualMonitors(); }
+
+DisplayLibrary& SystemDisplayLibrary()
+{
+    static DisplayLibrary library;
+    return library;
+}
+
 int GetExtendedDesktopScreenNo()
 {
     auto display = Connect();
@@ -59,10 +99,15 @@ int GetExtendedDesktopScreenNo()
     const std::vector<x11::Monitor> monitors = x11::Monitors(display.get());
     if (monitors.size() < 2)
         return 0;
+    // The primary monitor is the one marked so, else the first (as display
+    // 0 is); the extended screen is any other.
+    size_t primary = 0;
     for (size_t i = 0; i < monitors.size(); ++i)
-        if (!monitors[i].primary)
-            return static_cast<int>(i) + 1;
-    return 0;
+        if (monitors[i].primary) {
+            primary = i;
+            break;
+        }
+    return primary == 0 ? 2 : 1;
 }
 
 } // namespace lumacast::platform

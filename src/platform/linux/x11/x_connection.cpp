@@ -1,5 +1,7 @@
 #include "x_connection.h"
 
+#include "platform/linux/x11/virtual_monitors.h"
+
 #include <X11/extensions/Xrandr.h>
 
 #include <cstdio>
@@ -76,6 +78,8 @@ std::vector<Monitor> Monitors(Display* display)
         result.push_back(
             {{0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)}, true});
     }
+    for (const Monitor& added : AttachedVirtualMonitors(result))
+        result.push_back(added);
     return result;
 }
 

@@ -53,7 +53,7 @@ struct Monitor {
 };
 
 // Monitors of the default screen; the whole screen as one monitor when
-// XRandR reports none.
+// XRandR reports none. Monitors of a simulated display driver follow.
 std::vector<Monitor> Monitors(Display* display);
 
 // Display `index` as the display library numbers them: 0 the primary

@@ -115,8 +115,11 @@ bool XGrabber::Grab(const Rect& rect)
     const int top = std::max(rect.top, 0);
     const int right = std::min(rect.left + rect.width, screenWidth);
     const int bottom = std::min(rect.top + rect.height, screenHeight);
-    if (right <= left || bottom <= top)
-        return false;
+    if (right <= left || bottom <= top) {
+        // Wholly beyond the screen (a monitor only the layout knows): black.
+        std::memset(image_->data, 0, static_cast<size_t>(image_->bytes_per_line) * rect.height);
+        return true;
+    }
 
     ErrorTrap trap(display_);
     const bool whole = left == rect.left && top == rect.top &&

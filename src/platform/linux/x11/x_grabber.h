@@ -1,7 +1,8 @@
 #pragma once
 // Copies a rectangle of the root window into client memory, through a
 // shared-memory image when the server offers MIT-SHM, else XGetSubImage.
-// Parts of the rectangle outside the screen come out black.
+// Parts of the rectangle outside the screen come out black (all of it when
+// it lies wholly outside).
 
 #include "x_connection.h"
 
