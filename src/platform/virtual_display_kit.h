@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace lumacast::platform::kit {
 
@@ -238,6 +239,20 @@ static_assert(sizeof(MonitorEventElement) == 12);
 static_assert(sizeof(DirtyRingHeader) == 20);
 static_assert(sizeof(DirtyRingElement) == 36);
 static_assert(sizeof(PointerPosition) == 16);
+
+// Layouts are read and written byte-wise: the buffers carry no alignment.
+template <typename T>
+T ReadLayout(const void* bytes)
+{
+    T value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+template <typename T>
+void WriteLayout(void* bytes, const T& value)
+{
+    std::memcpy(bytes, &value, sizeof value);
+}
 
 // The ring indexes are shared with the driver, which writes them from its
 // own context: read and write them only through these.

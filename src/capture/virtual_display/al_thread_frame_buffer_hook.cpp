@@ -17,14 +17,6 @@ namespace {
 constexpr uint32_t kMaxRingCount = 1 << 16;
 constexpr uint32_t kMaxAdapters = 256;
 
-template <typename T>
-T ReadShared(const uint8_t* at)
-{
-    T value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
-
 const uint8_t* Pointer(uint64_t address) { return reinterpret_cast<const uint8_t*>(address); }
 
 // Runs a handler; an exception it throws is logged and the thread pauses
@@ -233,7 +225,7 @@ void ALThreadFrameBufferHook::PrivateOnEventMonitor()
         const uint32_t producer = kit::LoadShared(&header->producer);
         if (consumer == producer || consumer >= count || producer >= count)
             break;
-        const auto event = ReadShared<kit::MonitorEventElement>(
+        const auto event = kit::ReadLayout<kit::MonitorEventElement>(
             ring + sizeof *header + static_cast<size_t>(consumer) * size);
         consumer = (consumer + 1) % count;
         kit::StoreShared(&header->consumer, consumer);
@@ -289,7 +281,7 @@ void ALThreadFrameBufferHook::DrainDirtyRing(uint8_t* ring, uint32_t width, uint
         const uint32_t producer = kit::LoadShared(&header->producer);
         if (consumer == producer || consumer >= count || producer >= count)
             break;
-        const auto e = ReadShared<kit::DirtyRingElement>(
+        const auto e = kit::ReadLayout<kit::DirtyRingElement>(
             ring + sizeof *header + static_cast<size_t>(consumer) * sizeof(kit::DirtyRingElement));
         consumer = (consumer + 1) % count;
         kit::StoreShared(&header->consumer, consumer);
@@ -360,11 +352,11 @@ bool ALThreadFrameBufferHook::PrivateGetCursorUpdateRect(const uint8_t* previous
         ALDebugPrint(AL_LOG_ERROR, "ALThreadFrameBufferHook::PrivateGetCursorUpdateRect failed! Invalid Parameter\n");
         return false;
     }
-    const auto before = ReadShared<kit::PointerPosition>(previous);
-    const auto now = ReadShared<kit::PointerPosition>(current);
+    const auto before = kit::ReadLayout<kit::PointerPosition>(previous);
+    const auto now = kit::ReadLayout<kit::PointerPosition>(current);
     const uint8_t* shape = current + sizeof(kit::PointerPosition);
-    const int64_t width = ReadShared<uint32_t>(shape);
-    const int64_t height = ReadShared<uint32_t>(shape + 4);
+    const int64_t width = kit::ReadLayout<uint32_t>(shape);
+    const int64_t height = kit::ReadLayout<uint32_t>(shape + 4);
     struct Box {
         int64_t left, top, right, bottom;
     };
@@ -390,7 +382,7 @@ void ALThreadFrameBufferHook::PrivateOnEventPointerPositionChanged()
     const kit::FrameBufferRecord& record = monitor_.record;
     if (!monitor_.mapped || monitor_.subscription.pointer == 0 || record.pointerArea == 0)
         return;
-    const auto position = ReadShared<kit::PointerPosition>(Pointer(record.pointerArea));
+    const auto position = kit::ReadLayout<kit::PointerPosition>(Pointer(record.pointerArea));
     if (hardwarePointer_) {
         if (!instance_->CursorPositionSet(position.x, position.y, position.visible))
             ALDebugPrint(AL_LOG_ERROR,

@@ -14,20 +14,6 @@ using namespace kit;
 
 constexpr uint32_t kMaxSide = 8192;
 
-template <typename T>
-T ReadStruct(const uint8_t* bytes)
-{
-    T value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
-
-template <typename T>
-void WriteStruct(uint8_t* bytes, const T& value)
-{
-    std::memcpy(bytes, &value, sizeof value);
-}
-
 // The driver keeps its own reference on every event the process hands it.
 SyncHandle Reference(int64_t handle) { return DuplicateSyncHandle(handle); }
 
@@ -162,17 +148,17 @@ uint32_t HookDriver::Control(uint32_t code, const uint8_t* input, uint32_t input
     case kIoctlHookDriverAdapterIsActive: {
         if (inputSize < 4 || outputSize < 4)
             return kDeviceErrorInsufficientBuffer;
-        const uint32_t adapter = ReadStruct<uint32_t>(input);
+        const uint32_t adapter = ReadLayout<uint32_t>(input);
         if (adapter >= options_.activeAdapters.size())
             return kDeviceErrorInvalidParameter;
-        WriteStruct<uint32_t>(output, options_.activeAdapters[adapter] ? 1 : 0);
+        WriteLayout<uint32_t>(output, options_.activeAdapters[adapter] ? 1 : 0);
         *returned = 4;
         return kDeviceSuccess;
     }
     case kIoctlMonitorPlug: {
         if (outputSize < sizeof(MonitorDescription))
             return kDeviceErrorInsufficientBuffer;
-        const auto d = ReadStruct<MonitorDescription>(output);
+        const auto d = ReadLayout<MonitorDescription>(output);
         if (d.adapterIndex >= options_.activeAdapters.size() ||
             !options_.activeAdapters[d.adapterIndex] || d.width == 0 || d.height == 0 ||
             d.width > kMaxSide || d.height > kMaxSide)
@@ -188,7 +174,7 @@ uint32_t HookDriver::Control(uint32_t code, const uint8_t* input, uint32_t input
     case kIoctlMonitorUnplug: {
         if (outputSize < sizeof(MonitorIndexes))
             return kDeviceErrorInsufficientBuffer;
-        const auto indexes = ReadStruct<MonitorIndexes>(output);
+        const auto indexes = ReadLayout<MonitorIndexes>(output);
         Monitor* m = Find(indexes.adapterIndex, indexes.monitorIndex);
         if (!m || !m->plugged)
             return kDeviceErrorNotConnected;
@@ -199,8 +185,8 @@ uint32_t HookDriver::Control(uint32_t code, const uint8_t* input, uint32_t input
     case kIoctlMonitorEdidSet: {
         if (outputSize < 8)
             return kDeviceErrorInsufficientBuffer;
-        const auto adapter = ReadStruct<uint32_t>(output);
-        const auto monitor = ReadStruct<uint32_t>(output + 4);
+        const auto adapter = ReadLayout<uint32_t>(output);
+        const auto monitor = ReadLayout<uint32_t>(output + 4);
         Get(adapter, monitor).edid.assign(output + 8, output + outputSize);
         *returned = outputSize;
         return kDeviceSuccess;
@@ -209,7 +195,7 @@ uint32_t HookDriver::Control(uint32_t code, const uint8_t* input, uint32_t input
         if (inputSize < sizeof(EventsSubscribeRequest) ||
             (outputSize && outputSize < sizeof(EventsSubscribeReply)))
             return kDeviceErrorInsufficientBuffer;
-        const auto r = ReadStruct<EventsSubscribeRequest>(input);
+        const auto r = ReadLayout<EventsSubscribeRequest>(input);
         for (int64_t handle : {r.monitorEvent, r.pointerPositionEvent, r.pointerShapeEvent})
             if (!IsSyncHandle(handle))
                 return kDeviceErrorInvalidHandle;
@@ -232,7 +218,7 @@ uint32_t HookDriver::Control(uint32_t code, const uint8_t* input, uint32_t input
         m.pointerShapeEvent = Reference(r.pointerShapeEvent);
         m.subscribed = true;
         if (outputSize) {
-            WriteStruct(output, EventsSubscribeReply{options_.pointerWord, 0,
+            WriteLayout(output, EventsSubscribeReply{options_.pointerWord, 0,
                                                      m.eventRing->processAddress()});
             *returned = sizeof(EventsSubscribeReply);
         }
@@ -242,12 +228,12 @@ uint32_t HookDriver::Control(uint32_t code, const uint8_t* input, uint32_t input
         if (inputSize < sizeof(EventsSubscribeRequest) ||
             (outputSize && outputSize < sizeof(EventsUnsubscribeReply)))
             return kDeviceErrorInsufficientBuffer;
-        const auto r = ReadStruct<EventsSubscribeRequest>(input);
+        const auto r = ReadLayout<EventsSubscribeRequest>(input);
         Monitor* m = Find(r.adapterIndex, r.monitorIndex);
         if (!m || !m->subscribed)
             return kDeviceErrorNotConnected;
         if (outputSize) {
-            const auto reply = ReadStruct<EventsUnsubscribeReply>(output);
+            const auto reply = ReadLayout<EventsUnsubscribeReply>(output);
             if (reply.monitorEventRing != m->eventRing->processAddress())
                 return kDeviceErrorInvalidParameter;
         }
@@ -257,7 +243,7 @@ uint32_t HookDriver::Control(uint32_t code, const uint8_t* input, uint32_t input
     case kIoctlMonitorFrameBufferMap: {
         if (inputSize < sizeof(FrameBufferMapRequest) || outputSize < sizeof(FrameBufferRecord))
             return kDeviceErrorInsufficientBuffer;
-        const auto r = ReadStruct<FrameBufferMapRequest>(input);
+        const auto r = ReadLayout<FrameBufferMapRequest>(input);
         Monitor* m = Find(r.adapterIndex, r.monitorIndex);
         if (!m || !m->plugged)
             return kDeviceErrorNotConnected;
@@ -281,18 +267,18 @@ uint32_t HookDriver::Control(uint32_t code, const uint8_t* input, uint32_t input
         }
         m->frameBufferChanged = Reference(r.frameBufferChangedEvent);
         m->mapped = true;
-        WriteStruct(output, record);
+        WriteLayout(output, record);
         *returned = sizeof record;
         return kDeviceSuccess;
     }
     case kIoctlMonitorFrameBufferUnmap: {
         if (inputSize < sizeof(FrameBufferMapRequest) || outputSize < sizeof(FrameBufferRecord))
             return kDeviceErrorInsufficientBuffer;
-        const auto r = ReadStruct<FrameBufferMapRequest>(input);
+        const auto r = ReadLayout<FrameBufferMapRequest>(input);
         Monitor* m = Find(r.adapterIndex, r.monitorIndex);
         if (!m || !m->mapped)
             return kDeviceErrorNotConnected;
-        if (ReadStruct<FrameBufferRecord>(output).pixels != m->frameBuffer->processAddress())
+        if (ReadLayout<FrameBufferRecord>(output).pixels != m->frameBuffer->processAddress())
             return kDeviceErrorInvalidParameter;
         m->Unmap();
         return kDeviceSuccess;
@@ -301,7 +287,7 @@ uint32_t HookDriver::Control(uint32_t code, const uint8_t* input, uint32_t input
         if (inputSize < sizeof(MonitorIndexes) ||
             (outputSize && outputSize < sizeof(ZeroCopyUpdateReply)))
             return kDeviceErrorInsufficientBuffer;
-        const auto r = ReadStruct<MonitorIndexes>(input);
+        const auto r = ReadLayout<MonitorIndexes>(input);
         Monitor* m = Find(r.adapterIndex, r.monitorIndex);
         if (!m || !m->mapped)
             return kDeviceErrorNotConnected;
@@ -309,7 +295,7 @@ uint32_t HookDriver::Control(uint32_t code, const uint8_t* input, uint32_t input
         const uint64_t value = nextZeroCopy_++;
         m->zeroCopies.insert(value);
         if (outputSize) {
-            WriteStruct(output, ZeroCopyUpdateReply{m->zeroCopy->MapForProcess(), m->pitch, 0,
+            WriteLayout(output, ZeroCopyUpdateReply{m->zeroCopy->MapForProcess(), m->pitch, 0,
                                                     value, static_cast<uint32_t>(value & 0xFF), 0});
             *returned = sizeof(ZeroCopyUpdateReply);
         }
@@ -318,7 +304,7 @@ uint32_t HookDriver::Control(uint32_t code, const uint8_t* input, uint32_t input
     case kIoctlMonitorFrameBufferZeroCopyUnmap: {
         if (inputSize < sizeof(ZeroCopyUnmapRequest))
             return kDeviceErrorInsufficientBuffer;
-        const auto r = ReadStruct<ZeroCopyUnmapRequest>(input);
+        const auto r = ReadLayout<ZeroCopyUnmapRequest>(input);
         Monitor* m = Find(r.adapterIndex, r.monitorIndex);
         if (!m || !m->zeroCopies.erase(r.zeroCopyValue))
             return kDeviceErrorInvalidParameter;
@@ -392,7 +378,7 @@ bool HookDriver::PushMonitorEvent(uint32_t adapter, uint32_t monitor, uint32_t t
     const uint32_t next = (producer + 1) % header->count;
     if (next == LoadShared(&header->consumer))
         return false;
-    WriteStruct(m->eventRing->driver() + sizeof *header + producer * sizeof(MonitorEventElement),
+    WriteLayout(m->eventRing->driver() + sizeof *header + producer * sizeof(MonitorEventElement),
                 MonitorEventElement{type, value1, value2});
     StoreShared(&header->producer, next);
     SetEventHandle(m->monitorEvent);
@@ -419,7 +405,7 @@ bool HookDriver::PushDirtyRect(uint32_t adapter, uint32_t monitor, uint32_t flag
     element.top = top;
     element.right = right;
     element.bottom = bottom;
-    WriteStruct(m->dirtyRing->driver() + sizeof *header + producer * sizeof element, element);
+    WriteLayout(m->dirtyRing->driver() + sizeof *header + producer * sizeof element, element);
     StoreShared(&header->producer, next);
     return true;
 }
@@ -454,7 +440,7 @@ bool HookDriver::MovePointer(uint32_t adapter, uint32_t monitor, int32_t x, int3
     position.x = x;
     position.y = y;
     position.visible = visible ? 1 : 0;
-    WriteStruct(m->pointerArea->driver(), position);
+    WriteLayout(m->pointerArea->driver(), position);
     return SetEventHandle(m->pointerPositionEvent);
 }
 
@@ -466,8 +452,8 @@ bool HookDriver::ChangePointerShape(uint32_t adapter, uint32_t monitor, uint32_t
     if (!m || !m->plugged || !m->subscribed)
         return false;
     uint8_t* shape = m->pointerArea->driver() + sizeof(PointerPosition);
-    WriteStruct<uint32_t>(shape, width);
-    WriteStruct<uint32_t>(shape + 4, height);
+    WriteLayout<uint32_t>(shape, width);
+    WriteLayout<uint32_t>(shape + 4, height);
     return SetEventHandle(m->pointerShapeEvent);
 }
 

@@ -15,18 +15,7 @@ using namespace kit;
 
 constexpr uint32_t kMaxSide = 8192;
 
-uint32_t ReadWord(const uint8_t* bytes)
-{
-    uint32_t value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
-
-template <typename T>
-void WriteStruct(uint8_t* bytes, const T& value)
-{
-    std::memcpy(bytes, &value, sizeof value);
-}
+uint32_t ReadWord(const uint8_t* bytes) { return ReadLayout<uint32_t>(bytes); }
 
 void Release(SyncHandle& handle)
 {
@@ -117,7 +106,7 @@ uint32_t IddCxDriver::Control(uint32_t code, const uint8_t* input, uint32_t inpu
         }
         slot->persisted = false;
         const SyncHandle forProcess = DuplicateSyncHandle(slot->swapChainEvent);
-        WriteStruct(output, IddPlugReply{options_.replyWord, options_.replyValue, 0,
+        WriteLayout(output, IddPlugReply{options_.replyWord, options_.replyValue, 0,
                                          static_cast<uint32_t>(forProcess), 0});
         *returned = sizeof(IddPlugReply);
         return existed ? kDeviceErrorAlreadyExists : kDeviceSuccess;
@@ -147,7 +136,7 @@ uint32_t IddCxDriver::Control(uint32_t code, const uint8_t* input, uint32_t inpu
         m->newFrameEvent = CreateEventHandle(false, false);
         m->subscribed = true;
         const SyncHandle forProcess = DuplicateSyncHandle(m->newFrameEvent);
-        WriteStruct(output, IddFrameBufferEventsReply{m->width, m->height, options_.descriptor2,
+        WriteLayout(output, IddFrameBufferEventsReply{m->width, m->height, options_.descriptor2,
                                                       options_.descriptor3,
                                                       static_cast<uint32_t>(forProcess), 0});
         *returned = sizeof(IddFrameBufferEventsReply);
@@ -163,7 +152,7 @@ uint32_t IddCxDriver::Control(uint32_t code, const uint8_t* input, uint32_t inpu
             event = m->swapChainEvents.front();
             m->swapChainEvents.pop_front();
         }
-        WriteStruct(output, event);
+        WriteLayout(output, event);
         *returned = sizeof event;
         return kDeviceSuccess;
     }
@@ -180,7 +169,7 @@ uint32_t IddCxDriver::Control(uint32_t code, const uint8_t* input, uint32_t inpu
                                                      static_cast<int>(m->height), frame.bgra);
         if (!texture)
             return kDeviceErrorGenFailure;
-        WriteStruct(output,
+        WriteLayout(output,
                     IddAcquireReply{texture, 0, frame.left, frame.top, frame.right, frame.bottom});
         *returned = sizeof(IddAcquireReply);
         return kDeviceSuccess;
