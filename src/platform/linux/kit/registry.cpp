@@ -1,5 +1,7 @@
 #include "platform/registry.h"
 
+#include "platform/linux/kit/settings_text.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -153,15 +155,9 @@ bool ParseValue(const std::string& line, Value* value)
 
 // Malformed lines are skipped: the file is the user's own, but a damaged
 // one must not stop the program.
-Tree Load()
+Tree Parse(std::istream& in)
 {
     Tree tree;
-    const std::string file = FileName();
-    struct stat st {};
-    if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<size_t>(st.st_size) > kMaxFileSize)
-        return tree;
-    std::ifstream in(file);
     std::string line;
     Key* current = nullptr;
     while (std::getline(in, line)) {
@@ -181,6 +177,17 @@ Tree Load()
     return tree;
 }
 
+Tree Load()
+{
+    const std::string file = FileName();
+    struct stat st {};
+    if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<size_t>(st.st_size) > kMaxFileSize)
+        return {};
+    std::ifstream in(file);
+    return Parse(in);
+}
+
 std::string Hex(uint8_t byte)
 {
     char text[3];
@@ -188,16 +195,8 @@ std::string Hex(uint8_t byte)
     return text;
 }
 
-uint32_t Save(const Tree& tree)
+std::string Serialize(const Tree& tree)
 {
-    const std::string file = FileName();
-    const std::string folder = file.substr(0, file.find_last_of('/'));
-    // Create missing folders for this user alone.
-    for (size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
-        mkdir(folder.substr(0, slash).c_str(), 0700);
-        if (slash == std::string::npos)
-            break;
-    }
     std::ostringstream out;
     out << "Lumacast system settings\n";
     for (const auto& [lower, key] : tree) {
@@ -220,7 +219,20 @@ uint32_t Save(const Tree& tree)
             out << "\n";
         }
     }
-    const std::string text = out.str();
+    return out.str();
+}
+
+uint32_t Save(const Tree& tree)
+{
+    const std::string file = FileName();
+    const std::string folder = file.substr(0, file.find_last_of('/'));
+    // Create missing folders for this user alone.
+    for (size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
+        mkdir(folder.substr(0, slash).c_str(), 0700);
+        if (slash == std::string::npos)
+            break;
+    }
+    const std::string text = Serialize(tree);
     std::string temp = file + ".XXXXXX";
     const int fd = mkstemp(temp.data());  // mode 0600
     if (fd < 0)
@@ -278,6 +290,22 @@ uint32_t Write(Root root, const std::string& key, const std::string& name, Type 
 }
 
 } // namespace
+
+namespace detail {
+
+std::string NormalizeSettingsText(const std::string& text, size_t* values)
+{
+    std::istringstream in(text);
+    const Tree tree = Parse(in);
+    if (values) {
+        *values = 0;
+        for (const auto& [path, key] : tree)
+            *values += key.values.size();
+    }
+    return Serialize(tree);
+}
+
+} // namespace detail
 
 void SetSettingsFile(const std::string& path)
 {
