@@ -95,6 +95,32 @@ TEST_F(ResourceModuleTest, FurtherSegmentLongerThanExpectedKeepsOnlyTheExpectedB
     EXPECT_FALSE(server->isReceiving("r"));
 }
 
+TEST_F(ResourceModuleTest, ResourcesInFlightTogetherStayWithinTheAnnouncedTotal)
+{
+    // Each resource starts with a one-byte segment; together they may not
+    // hold more than the announced total.
+    announce(1000, 100, 100);
+    EXPECT_TRUE(sendAdd(addParams("a", 400, 1), "a").isNull());
+    EXPECT_TRUE(sendAdd(addParams("b", 600, 1), "b").isNull());
+    for (const char* id : {"c", "d"}) {
+        const Json::Value refused = sendAdd(addParams(id, 1, 1), "c");
+        EXPECT_EQ(refused["code"].asInt(), int(ERR_RESOURCE_ADDITION_FAILED)) << id;
+        EXPECT_FALSE(server->isReceiving(id)) << id;
+    }
+    EXPECT_TRUE(server->isReceiving("a"));
+    EXPECT_TRUE(server->isReceiving("b"));
+
+    // The others are untouched and complete; then there is room again.
+    Json::Value rest = addParams("a", 400, 2);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(sendAdd(rest, std::string(100, 'a')).isNull());
+    EXPECT_TRUE(sendAdd(rest, std::string(99, 'a')).isNull());
+    EXPECT_EQ(serverEvents.received, std::string(400, 'a'));
+    EXPECT_TRUE(server->isReceiving("b"));
+    EXPECT_TRUE(sendAdd(addParams("c", 400, 1), "c").isNull());
+    EXPECT_TRUE(server->isReceiving("c"));
+}
+
 TEST_F(ResourceModuleTest, ListenerMayRefuseAResource)
 {
     announce(1000, 100, 100);

@@ -227,6 +227,12 @@ void ResourceModuleServer::startResource(
     else if (length > buffering_.maxSizeSegment)
         refusal = "segment of " + std::to_string(length) + " bytes exceeds maxSizeSegment " +
             std::to_string(buffering_.maxSizeSegment);
+    else if (uint64_t{resource->totalSize} + bytesInFlight() > buffering_.maxSizeTotal)
+        // The announced total bounds what all resources in reception hold
+        // together; otherwise many one-byte first segments would each reserve
+        // a whole resource.
+        refusal = "totalSize " + std::to_string(resource->totalSize) + " with " + std::to_string(bytesInFlight()) +
+            " bytes in reception exceeds maxSizeTotal " + std::to_string(buffering_.maxSizeTotal);
     if (!refusal.empty()) {
         platform_->log(
             LOG_ERROR, "[ResourceModuleServer: handleAddResourceRequest]: %s refused: %s", id.c_str(), refusal.c_str());
@@ -272,6 +278,14 @@ void ResourceModuleServer::startResource(
         return;
     }
     finishResource(request, std::move(resource));
+}
+
+uint64_t ResourceModuleServer::bytesInFlight() const
+{
+    uint64_t total = 0;
+    for (const auto& entry : receiving_)
+        total += entry.second->totalSize;
+    return total;
 }
 
 void ResourceModuleServer::continueResource(

@@ -1,7 +1,8 @@
 #pragma once
 // The server role of the resource module: announces how much it accepts,
 // reassembles the segments its peer's client role adds, and answers removals.
-// Everything it receives is bounded by the limits it announced.
+// Everything it receives is bounded by the limits it announced: each
+// resource by the total, and all resources in reception together by it too.
 #include "unifiedprotocol/engine/json_rpc_id.h"
 #include "unifiedprotocol/engine/module.h"
 #include "unifiedprotocol/modules/resource_types.h"
@@ -93,6 +94,8 @@ private:
     void sendAddResourceAck(const JsonRpcID& id);
     void sendResult(const JsonRpcID& id, const char* operation);
     void validateEventListener(const char* operation);
+    // The announced sizes of the resources in reception, together.
+    uint64_t bytesInFlight() const;
 
     ResourceModuleServerEventListener* listener_ = nullptr;
     ResourceBufferingParameters buffering_;
