@@ -3,6 +3,8 @@
 // role inversion and echo, show-message, and the texts of malformed input.
 #include "unifiedprotocol/engine/base_module.h"
 #include "unifiedprotocol/engine/module_error.h"
+#include "unifiedprotocol/engine/vocabulary.h"
+#include "unifiedprotocol/support/compositor_test_kit.h"
 #include "unifiedprotocol/support/scripted_peer.h"
 #include "unifiedprotocol/support/session_hosts.h"
 #include "unifiedprotocol/support/session_pair.h"
@@ -203,6 +205,35 @@ TEST_F(BaseModuleTest, SetUpCreatesTheModulesOnBothEnds)
     EXPECT_THROW(serverEvents.lastSetup->sendReply(), InvalidOperationError);
     // And a module set up once cannot be set up again.
     EXPECT_THROW(client->setupModules(setup, nullptr), InvalidOperationError);
+}
+
+TEST_F(BaseModuleTest, ARepeatedSetUpReleasesTheModuleItReplaces)
+{
+    exchangeCaps();
+    // A peer that sets the compositor up twice (the library's own sender
+    // refuses to; the request goes raw).
+    auto setUpCompositor = [&] {
+        JsonRpcMessage request;
+        request.setType(JSONRPC_REQUEST);
+        request.setMethod(BaseNames::Method::setupModules);
+        request.setParams(parseJson(R"([{"name":"compositor"}])"));
+        pair.client->sendRequestMessage(request, client, nullptr);
+        pair.pump();
+    };
+    setUpCompositor();
+    Module* first = pair.server->getOptionalModule(MODULE_COMPOSITOR, ROLE_SERVER);
+    ASSERT_NE(first, nullptr);
+    ReceiverEvents firstListener;
+    dynamic_cast<CompositorModuleServer*>(first)->setEventListener(&firstListener);
+
+    setUpCompositor();
+    Module* second = pair.server->getOptionalModule(MODULE_COMPOSITOR, ROLE_SERVER);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(std::count(firstListener.events.begin(), firstListener.events.end(), "moduleRemoved"), 1)
+        << "the replaced module is released and says so";
+    EXPECT_EQ(serverEvents.configured.size(), 1u);
+    EXPECT_EQ(serverEvents.configured[0].second, second);
 }
 
 struct SetupRefusal {

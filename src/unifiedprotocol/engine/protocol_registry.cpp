@@ -34,10 +34,16 @@ void Protocol::createOptionalModule(ModuleType type, RoleType role)
         platform_->log(LOG_ERROR, "[Protocol::createOptionalModule]: module not created");
         return;
     }
-    if (role == ROLE_CLIENT)
-        clientModules_[type] = module;
-    else
-        serverModules_[type] = module;
+    auto& table = role == ROLE_CLIENT ? clientModules_ : serverModules_;
+    Module*& slot = table[type];
+    Module* replaced = slot;
+    slot = module;
+    // A module set up again replaces the old one, which goes the way of a
+    // removed module: its requests are forgotten and its listener told.
+    if (replaced && replaced != module) {
+        removeRequestsOfModule(replaced);
+        delete replaced;
+    }
 }
 
 Module* Protocol::getOptionalModule(ModuleType type, RoleType role)
