@@ -103,6 +103,18 @@ TEST(JsonRpcParserTest, RefusalsWithExactTexts)
         {std::string(R"({"jsonrpc":"2.0","method":"m","params":)") + std::string(5000, '[') +
              std::string(5000, ']') + "}",
          -32700, "code-32700 : The JSON-Object is not JSON-Valid :: nesting too deep"},
+        // The reader skips comments, so their brackets must not hide the depth
+        // of what it really parses.
+        {std::string(R"({"jsonrpc":"2.0","method":"m","params":/*)") + std::string(900, ']') + "*/" +
+             std::string(900, '[') + std::string(900, ']') + "}",
+         -32700, "code-32700 : The JSON-Object is not JSON-Valid :: nesting too deep"},
+        {std::string(R"({"jsonrpc":"2.0","method":"m",// )") + std::string(900, '}') + "\n\"params\":" +
+             std::string(900, '[') + std::string(900, ']') + "}",
+         -32700, "code-32700 : The JSON-Object is not JSON-Valid :: nesting too deep"},
+        // Closing brackets the reader would stop at lower nothing either.
+        {std::string(R"({"jsonrpc":"2.0","method":"m","params":[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]])") +
+             std::string(300, '[') + std::string(300, ']') + "}",
+         -32700, "code-32700 : The JSON-Object is not JSON-Valid :: nesting too deep"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 80));
@@ -114,6 +126,15 @@ TEST(JsonRpcParserTest, RefusalsWithExactTexts)
             EXPECT_EQ(error.getMessage(), c.message);
         }
     }
+}
+
+TEST(JsonRpcParserTest, BracketsInCommentsAndStringsAreNotNesting)
+{
+    const std::string text = std::string(R"({"jsonrpc":"2.0",/*)") + std::string(300, '[') + R"(*/"method":"m",)" +
+                             "// " + std::string(300, '{') + "\n" + R"("params":[")" + std::string(300, '[') + R"("]})";
+    JsonRpcMessage message(text);
+    EXPECT_EQ(message.method(), "m");
+    EXPECT_EQ(message.params()[0].asString(), std::string(300, '['));
 }
 
 TEST(JsonRpcParserTest, IdKinds)

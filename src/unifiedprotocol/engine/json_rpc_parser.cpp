@@ -5,34 +5,37 @@
 
 #include <json/reader.h>
 
+#include <algorithm>
+
 namespace unifiedprotocol {
 
 namespace {
 
-// Deepest nesting of the text, brackets inside strings not counted. Lets a
-// hostile text be refused before the reader recurses into it.
+// Deepest nesting the reader would recurse into: brackets inside strings and
+// comments (which the reader skips) are not counted, and a closing bracket
+// with nothing open (where the reader stops) lowers nothing. Lets a hostile
+// text be refused before the reader recurses into it; the count never falls
+// below what the reader really parses.
 int nestingDepth(const std::string& text)
 {
     int depth = 0;
     int deepest = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
+    const size_t size = text.size();
+    for (size_t i = 0; i < size; ++i) {
+        const char c = text[i];
         if (c == '"') {
-            inString = true;
+            for (++i; i < size && text[i] != '"'; ++i)
+                if (text[i] == '\\')
+                    ++i;
+        } else if (c == '/' && i + 1 < size && text[i + 1] == '*') {
+            const size_t close = text.find("*/", i + 2);
+            i = close == std::string::npos ? size : close + 1;
+        } else if (c == '/' && i + 1 < size && text[i + 1] == '/') {
+            while (i < size && text[i] != '\n' && text[i] != '\r')
+                ++i;
         } else if (c == '[' || c == '{') {
-            if (++depth > deepest)
-                deepest = depth;
-        } else if (c == ']' || c == '}') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == ']' || c == '}') && depth > 0) {
             --depth;
         }
     }
