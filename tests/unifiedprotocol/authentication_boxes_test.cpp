@@ -2,6 +2,7 @@
 // proofs checked against the openssl command line, a client box against a
 // receiver box over recorded transcripts, and challenges of the wrong size.
 #include "unifiedprotocol/auth/crypto_utils.h"
+#include "unifiedprotocol/auth/keyed_digest_helper.h"
 #include "unifiedprotocol/auth/null_authentication_box.h"
 #include "unifiedprotocol/auth/pin_authentication_box.h"
 #include "unifiedprotocol/auth/synchronous_crypto_provider.h"
@@ -205,6 +206,64 @@ TEST(PinBox, PerformProofIsHmacOfServerThenClientChallengeWithTheKeyOfThePasscod
     // own proof sent back is refused.
     box.performReplyReceived(listener.members["messageAuth"], "", "");
     EXPECT_EQ(listener.last, "serverResponse:false");
+}
+
+// A digest library that fails: every keyed digest comes back as the helper's
+// failure text, which a peer could just as well send.
+struct FailingDigestProvider : RecordedProvider {
+    void setListener(CryptoProviderListener* listener) override
+    {
+        owner = listener;
+        RecordedProvider::setListener(listener);
+    }
+    void computeKeyedDigestWithKey(std::string, const uint8_t*, int32_t, int32_t requestCode) override
+    {
+        if (owner)
+            owner->keyedDigestResult(requestCode, KeyedDigestHelper::kError);
+    }
+    CryptoProviderListener* owner = nullptr;
+};
+
+TEST(PinBox, AFailedDigestNeverMatchesWhatAPeerSends)
+{
+    const std::string forged = KeyedDigestHelper::kError;
+    {
+        // Sender: the receiver's perform proof and its transcript proof.
+        FailingDigestProvider provider;
+        Pin box(&provider);
+        BoxListener listener;
+        box.setListener(&listener);
+        box.negotiateReplyReceived(challenge('s'), "");
+        box.sendPerformRequest();
+        box.performReplyReceived(forged, "", "");
+        EXPECT_EQ(listener.last, "serverResponse:false");
+    }
+    {
+        FailingDigestProvider provider;
+        Pin box(&provider);
+        BoxListener listener;
+        box.setListener(&listener);
+        box.negotiateReplyReceived(challenge('s'), "");
+        box.sendPerformRequest();
+        box.performReplyReceived(forged, "", "");
+        box.sendVerifyRequest();
+        box.verifyReplyReceived(forged);
+        EXPECT_EQ(listener.last, "serverDone:false");
+        EXPECT_NE(box.getCurrentState(), Pin::DONE);
+    }
+    {
+        // Receiver: the sender's perform proof and its transcript proof.
+        FailingDigestProvider provider;
+        Pin box(&provider);
+        BoxListener listener;
+        box.setListener(&listener);
+        box.negotiationRequested();
+        box.performRequestReceived(challenge('c'), "", "", forged);
+        EXPECT_EQ(listener.last, "clientChallenge:false");
+        box.sendPerformReply();
+        box.verifyRequestReceived(forged);
+        EXPECT_EQ(listener.last, "clientDone:false");
+    }
 }
 
 // Frames whose headers hold a line feed (text lengths 10 and 266) can only

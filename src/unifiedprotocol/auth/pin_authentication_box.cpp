@@ -2,6 +2,7 @@
 
 #include "unifiedprotocol/auth/crypto_provider.h"
 #include "unifiedprotocol/auth/crypto_utils.h"
+#include "unifiedprotocol/auth/keyed_digest_helper.h"
 #include "unifiedprotocol/engine/vocabulary.h"
 
 #include <optional>
@@ -109,7 +110,11 @@ void PinAuthenticationBox::keyedDigest(const std::string& key, const std::string
 
 bool PinAuthenticationBox::matches(const std::string& received, const std::string& computed) const
 {
-    return !computed.empty() && crypto::constantTimeEquals(received, computed);
+    // A digest that failed stands for no proof at all: its failure text is
+    // a fixed string that a peer could send as well.
+    if (computed.empty() || computed == KeyedDigestHelper::kError)
+        return false;
+    return crypto::constantTimeEquals(received, computed);
 }
 
 void PinAuthenticationBox::keyedDigestResult(int32_t requestCode, std::string digest)
