@@ -152,6 +152,46 @@ TEST_F(NetworkedChannelTest, PollReportsUnderTheCallbackLockAndRecordsWhatWasRea
               1);
 }
 
+TEST_F(NetworkedChannelTest, ReceivedRecordKeepsTheFirstTwoFramesWithinABound)
+{
+    struct Case {
+        const char* what;
+        std::string stream;
+        std::string record;
+    };
+    const std::string first = framed("{\"negotiate\":1}\n"), second = framed(std::string(3000, 'p') + "\n");
+    const std::string huge = framed(std::string(200000, 'h'));
+    const Case cases[] = {
+        {"two frames, then more", first + second + framed(std::string(100000, 'm')) + framed("late"), first + second},
+        {"a first frame beyond the bound", huge + second,
+         huge.substr(0, NetworkedChannel::kMaxReceivedRecord)},
+    };
+    for (const Case& c : cases) {
+        uptest::TlsTestServer server(testPki().serverCert, testPki().serverKey);
+        bool accepted = false;
+        std::thread acceptor([&] { accepted = server.accept(5000ms); });
+        NetworkedChannel channel(&platform, 0, true);
+        ChannelEvents events(platform);
+        events.channel = &channel;
+        channel.setEventListener(&events);
+        channel.setPeerAddress("127.0.0.1", server.port());
+        channel.startRecordingReceivedData();
+        ::testing::internal::CaptureStdout();
+        channel.connect();
+        ::testing::internal::GetCapturedStdout();
+        acceptor.join();
+        ASSERT_TRUE(accepted && channel.isConnected()) << c.what;
+        server.send(c.stream);
+        for (int i = 0; i < 5000 && events.received.size() < c.stream.size(); ++i) {
+            channel.poll();
+            std::this_thread::sleep_for(1ms);
+        }
+        ASSERT_EQ(events.received.size(), c.stream.size()) << c.what;
+        EXPECT_TRUE(channel.getReceivedData() == c.record)
+            << c.what << ": " << channel.getReceivedData().size() << " bytes recorded";
+    }
+}
+
 TEST_F(NetworkedChannelTest, ConnectFailureReachesTheListenerAndAFailedReadRecordsNothing)
 {
     NetworkedChannel channel(&platform, 2, false);

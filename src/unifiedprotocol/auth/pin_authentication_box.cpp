@@ -3,6 +3,7 @@
 #include "unifiedprotocol/auth/crypto_provider.h"
 #include "unifiedprotocol/auth/crypto_utils.h"
 #include "unifiedprotocol/auth/keyed_digest_helper.h"
+#include "unifiedprotocol/engine/default_packet_channel.h"
 #include "unifiedprotocol/engine/vocabulary.h"
 
 #include <optional>
@@ -24,14 +25,6 @@ const uint8_t kSendVerifyRequest[] = {12, 12, 12, 12, 12, 12, 7, 12, 12, 12, 12,
 const uint8_t kVerifyRequestReceived[] = {12, 12, 12, 12, 12, 8, 12, 12, 12, 12, 12, 12, 0};
 const uint8_t kSendVerifyReply[] = {12, 12, 12, 12, 12, 12, 12, 12, 9, 12, 12, 12, 0};
 const uint8_t kVerifyReplyReceived[] = {12, 12, 12, 12, 12, 12, 12, 10, 12, 12, 12, 12, 0};
-
-constexpr std::size_t kFrameHeaderBytes = 16;
-
-uint32_t readLength(const std::string& bytes, std::size_t at)
-{
-    auto b = [&](std::size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + k])); };
-    return b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3);
-}
 
 // A challenge is exactly 32 bytes; anything else is refused rather than cut
 // or read past its end.
@@ -74,16 +67,8 @@ const AbstractAuthenticationBox::StateAction* PinAuthenticationBox::getStateMap(
 
 std::string PinAuthenticationBox::transcriptPrefix(const std::string& record)
 {
-    std::size_t end = 0;
-    for (int frame = 0; frame < 2; ++frame) {
-        if (record.size() - end < kFrameHeaderBytes)
-            return record;
-        uint64_t body = uint64_t(readLength(record, end + 2)) + readLength(record, end + 6);
-        if (record.size() - end - kFrameHeaderBytes < body)
-            return record;
-        end += kFrameHeaderBytes + static_cast<std::size_t>(body);
-    }
-    return record.substr(0, end);
+    const std::size_t size = DefaultPacketChannel::leadingFramesSize(record, kTranscriptFrames);
+    return size == 0 ? record : record.substr(0, size);
 }
 
 void PinAuthenticationBox::takePasscode()

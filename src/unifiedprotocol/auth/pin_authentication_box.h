@@ -66,6 +66,7 @@ public:
     // control-channel frames of the record, cut by the lengths in their
     // headers (the whole record when it holds less).
     static std::string transcriptPrefix(const std::string& record);
+    static constexpr int kTranscriptFrames = 2;
 
 protected:
     const StateAction* getStateMap() const override;

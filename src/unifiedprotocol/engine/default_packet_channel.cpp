@@ -166,4 +166,22 @@ void DefaultPacketChannel::timerEvent(int32_t timerId, void* context)
     readyReadEvent();
 }
 
+std::size_t DefaultPacketChannel::leadingFramesSize(const std::string& bytes, int frames)
+{
+    auto length = [&bytes](std::size_t at) {
+        auto b = [&](std::size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + k])); };
+        return b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3);
+    };
+    std::size_t end = 0;
+    for (int frame = 0; frame < frames; ++frame) {
+        if (bytes.size() - end < kHeaderSize)
+            return 0;
+        const uint64_t body = uint64_t(length(end + kTextLengthOffset)) + length(end + kBinaryLengthOffset);
+        if (bytes.size() - end - kHeaderSize < body)
+            return 0;
+        end += kHeaderSize + static_cast<std::size_t>(body);
+    }
+    return end;
+}
+
 } // namespace unifiedprotocol

@@ -6,8 +6,10 @@
 #include "unifiedprotocol/engine/packet_channel.h"
 #include "unifiedprotocol/engine/platform_event_listener.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace unifiedprotocol {
 
@@ -20,6 +22,10 @@ public:
     static constexpr uint16_t kReservedOffset = 10;
     static constexpr uint16_t kReservedSize = 6;
     static constexpr uint32_t kMaxBodySize = 0x200000;
+
+    // The size of the first `frames` whole frames at the start of bytes, cut
+    // by the lengths in their headers; 0 while they are not all there.
+    static std::size_t leadingFramesSize(const std::string& bytes, int frames);
 
     // Takes ownership of the channel and becomes its listener.
     DefaultPacketChannel(Platform* platform, Channel* channel);

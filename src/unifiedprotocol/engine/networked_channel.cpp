@@ -1,8 +1,10 @@
 #include "unifiedprotocol/engine/networked_channel.h"
 
 #include "unifiedprotocol/engine/client_tls_context.h"
+#include "unifiedprotocol/engine/default_packet_channel.h"
 #include "unifiedprotocol/engine/platform.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace unifiedprotocol {
@@ -81,9 +83,23 @@ int NetworkedChannel::read(void* buffer, int length)
     if (result > 0) {
         std::lock_guard<std::mutex> lock(receivedMutex_);
         if (recordReceived_)
-            receivedData_.append(static_cast<const char*>(buffer), static_cast<std::size_t>(result));
+            recordReceived(static_cast<const char*>(buffer), static_cast<std::size_t>(result));
     }
     return result;
+}
+
+void NetworkedChannel::recordReceived(const char* bytes, std::size_t size)
+{
+    // Only the first two frames are ever read back (the PIN transcript), and
+    // a peer must not make the record grow for as long as authentication
+    // takes: once they are in, or the bound is reached, nothing more is kept.
+    if (receivedRecordFull_)
+        return;
+    receivedData_.append(bytes, std::min(size, kMaxReceivedRecord - receivedData_.size()));
+    const std::size_t frames = DefaultPacketChannel::leadingFramesSize(receivedData_, 2);
+    if (frames > 0)
+        receivedData_.resize(frames);
+    receivedRecordFull_ = frames > 0 || receivedData_.size() == kMaxReceivedRecord;
 }
 
 int NetworkedChannel::bytesAvailable()
@@ -182,6 +198,7 @@ void NetworkedChannel::clearReceivedData()
 {
     std::lock_guard<std::mutex> lock(receivedMutex_);
     receivedData_.clear();
+    receivedRecordFull_ = false;
 }
 
 void NetworkedChannel::clearSentData()

@@ -21,6 +21,9 @@ public:
     static constexpr int32_t kDefaultConnectTimeoutSeconds = 10;
     static constexpr int32_t kIoTimeoutSeconds = 5;
     static constexpr std::size_t kMaxHostLength = 66;
+    // The received record holds what the PIN transcript covers, the first two
+    // frames, and never more than this.
+    static constexpr std::size_t kMaxReceivedRecord = 64 * 1024;
 
     // A secure channel needs the receivers' authority (client_tls_context.h)
     // and raises when it cannot be set up.
@@ -74,6 +77,9 @@ public:
     void timerEvent(int32_t timerId, void* context) override {}
 
 private:
+    // Called with the received-record mutex held.
+    void recordReceived(const char* bytes, std::size_t size);
+
     Platform* platform_;
     std::unique_ptr<AsioSocket> socket_;
     uint8_t id_;
@@ -83,6 +89,7 @@ private:
     bool recordReceived_ = false;
     bool recordSent_ = false;
     std::string receivedData_;
+    bool receivedRecordFull_ = false;
     std::string sentData_;
     mutable std::mutex receivedMutex_;
     mutable std::mutex sentMutex_;
