@@ -124,6 +124,12 @@ TEST(JsonRpcParserTest, RefusalsWithExactTexts)
         } catch (const JsonRpcException& error) {
             EXPECT_EQ(error.getCode(), c.code);
             EXPECT_EQ(error.getMessage(), c.message);
+            // The location names the step that refused.
+            if (std::string(c.message).find("Json Rpc Version") != std::string::npos) {
+                EXPECT_NE(error.getText().find("::unifiedprotocol::JsonRpcParser::isValidJsonRpcVersion:"),
+                          std::string::npos)
+                    << error.getText();
+            }
         }
     }
 }
@@ -222,20 +228,23 @@ TEST(JsonRpcGeneratorTest, RefusalsWithExactTexts)
         JsonRpcMessage message;
         int32_t code;
         const char* message_;
+        const char* raisedBy; // the writing step that refuses
     };
     const Case cases[] = {
         {makeMessage(JSONRPC_REQUEST, "", JsonRpcID()), -32600,
-         "code-32600 : The JSON sent is not a valid JSON-RPC Request object :: method is not set"},
+         "code-32600 : The JSON sent is not a valid JSON-RPC Request object :: method is not set", "buildRequest"},
         {makeMessage(JSONRPC_REQUEST, "m", JsonRpcID()), -32600,
-         "code-32600 : The JSON sent is not a valid JSON-RPC Request object :: Invalid id"},
+         "code-32600 : The JSON sent is not a valid JSON-RPC Request object :: Invalid id", "buildRequest"},
         {makeMessage(JSONRPC_NOTIFICATION, "", int32_t(1)), -32604,
-         "code-32604 : The JSON sent is not a valid JSON-RPC Notification object"},
+         "code-32604 : The JSON sent is not a valid JSON-RPC Notification object", "buildNotification"},
         {makeMessage(JSONRPC_RESULT, "m", JsonRpcID(), "null", "1"), -32605,
-         "code-32605 : The JSON sent is not a valid JSON-RPC Response object :: id must be number or string"},
+         "code-32605 : The JSON sent is not a valid JSON-RPC Response object :: id must be number or string",
+         "buildResponse"},
         {makeMessage(JSONRPC_ERROR, "m", int32_t(1), "null", "1", "{}"), -32605,
-         "code-32605 : The JSON sent is not a valid JSON-RPC Response object :: result and error set at same time"},
+         "code-32605 : The JSON sent is not a valid JSON-RPC Response object :: result and error set at same time",
+         "buildResponse"},
         {makeMessage(JSONRPC_NONE, "m", int32_t(1)), -32700,
-         "code-32700 : The JSON-Object is not JSON-Valid :: Invalid Message Type has set"},
+         "code-32700 : The JSON-Object is not JSON-Valid :: Invalid Message Type has set", "buildJsonRpc"},
     };
     for (const auto& c : cases) {
         try {
@@ -244,6 +253,9 @@ TEST(JsonRpcGeneratorTest, RefusalsWithExactTexts)
         } catch (const JsonRpcException& error) {
             EXPECT_EQ(error.getCode(), c.code);
             EXPECT_EQ(error.getMessage(), c.message_);
+            EXPECT_NE(error.getText().find(std::string("::unifiedprotocol::JsonRpcGenerator::") + c.raisedBy + ":"),
+                      std::string::npos)
+                << error.getText();
         }
     }
     EXPECT_EQ(JsonRpcException::buildMessage(0, "text"), "text");

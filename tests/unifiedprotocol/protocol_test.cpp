@@ -328,6 +328,9 @@ TEST(ProtocolConnectTest, MisuseRaises)
     } catch (const InvalidParameterError& error) {
         EXPECT_EQ(error.getParameterName(), "supportedProtocols");
         EXPECT_EQ(error.getValue(), "2.0");
+        // The text names the version check that raised it.
+        EXPECT_NE(error.getText().find("::unifiedprotocol::Protocol::validateProtocolVersion:"), std::string::npos)
+            << error.getText();
     }
     EXPECT_EQ(client.getLocalParams().supportedProtocols.size(), 2u);
 }

@@ -52,53 +52,69 @@ Json::Value idValue(const JsonRpcID& id)
 
 } // namespace
 
-void JsonRpcGenerator::checkWritable(const JsonRpcMessage& message)
-{
-    switch (message.getType()) {
-    case JSONRPC_REQUEST:
-        if (message.method().empty())
-            throw JsonRpcException(JSONRPC_INVALID_REQUEST, "method is not set", UP_LOCATION);
-        if (message.id().getType() == JSONRPC_ID_NULL)
-            throw JsonRpcException(JSONRPC_INVALID_REQUEST, "Invalid id", UP_LOCATION);
-        return;
-    case JSONRPC_NOTIFICATION:
-        if (message.method().empty())
-            throw JsonRpcException(JSONRPC_INVALID_NOTIFICATION, UP_LOCATION);
-        return;
-    case JSONRPC_RESULT:
-    case JSONRPC_ERROR:
-        if (message.id().getType() == JSONRPC_ID_NULL)
-            throw JsonRpcException(JSONRPC_INVALID_RESPONSE, "id must be number or string", UP_LOCATION);
-        if (!message.result().isNull() && !message.error().isNull())
-            throw JsonRpcException(JSONRPC_INVALID_RESPONSE, "result and error set at same time", UP_LOCATION);
-        return;
-    default: throw JsonRpcException(JSONRPC_PARSE_ERROR, "Invalid Message Type has set", UP_LOCATION);
-    }
-}
-
 void JsonRpcGenerator::buildJsonRpcString(const JsonRpcMessage& message, std::string& text)
 {
-    checkWritable(message);
-    // Members in the writer's (bytewise) order: error, id, jsonrpc, method,
-    // params, result.
-    const JsonRpcMessageType type = message.getType();
-    const bool reply = type == JSONRPC_RESULT || type == JSONRPC_ERROR;
+    // The text is written member by member in the writer's (bytewise) order,
+    // which equals the compact writer's text of the built document; each
+    // branch refuses exactly what its document-building twin refuses, under
+    // the same name.
     std::string out = "{";
-    bool first = true;
-    if (reply && !message.error().isNull())
-        appendMember(out, "error", message.error(), first);
-    if (type != JSONRPC_NOTIFICATION)
-        appendMember(out, "id", idValue(message.id()), first);
-    appendMember(out, "jsonrpc", Json::Value(kJsonRpcVersion), first);
-    if (!reply) {
-        appendMember(out, "method", Json::Value(message.method()), first);
-        if (!message.params().isNull())
-            appendMember(out, "params", message.params(), first);
+    switch (message.getType()) {
+    case JSONRPC_REQUEST: buildRequest(message, out); break;
+    case JSONRPC_NOTIFICATION: buildNotification(message, out); break;
+    case JSONRPC_RESULT:
+    case JSONRPC_ERROR: buildResponse(message, out); break;
+    default: {
+        Json::Value none;
+        buildJsonRpc(message, none); // refuses the type
+        return;
     }
-    if (reply && !message.result().isNull())
-        appendMember(out, "result", message.result(), first);
+    }
     out += "}\n";
     text.swap(out);
+}
+
+// Members: id, jsonrpc, method, params.
+void JsonRpcGenerator::buildRequest(const JsonRpcMessage& message, std::string& out)
+{
+    if (message.method().empty())
+        throw JsonRpcException(JSONRPC_INVALID_REQUEST, "method is not set", UP_LOCATION);
+    if (message.id().getType() == JSONRPC_ID_NULL)
+        throw JsonRpcException(JSONRPC_INVALID_REQUEST, "Invalid id", UP_LOCATION);
+    bool first = true;
+    appendMember(out, "id", idValue(message.id()), first);
+    appendMember(out, "jsonrpc", Json::Value(kJsonRpcVersion), first);
+    appendMember(out, "method", Json::Value(message.method()), first);
+    if (!message.params().isNull())
+        appendMember(out, "params", message.params(), first);
+}
+
+// Members: jsonrpc, method, params.
+void JsonRpcGenerator::buildNotification(const JsonRpcMessage& message, std::string& out)
+{
+    if (message.method().empty())
+        throw JsonRpcException(JSONRPC_INVALID_NOTIFICATION, UP_LOCATION);
+    bool first = true;
+    appendMember(out, "jsonrpc", Json::Value(kJsonRpcVersion), first);
+    appendMember(out, "method", Json::Value(message.method()), first);
+    if (!message.params().isNull())
+        appendMember(out, "params", message.params(), first);
+}
+
+// Members: error, id, jsonrpc, result.
+void JsonRpcGenerator::buildResponse(const JsonRpcMessage& message, std::string& out)
+{
+    if (message.id().getType() == JSONRPC_ID_NULL)
+        throw JsonRpcException(JSONRPC_INVALID_RESPONSE, "id must be number or string", UP_LOCATION);
+    if (!message.result().isNull() && !message.error().isNull())
+        throw JsonRpcException(JSONRPC_INVALID_RESPONSE, "result and error set at same time", UP_LOCATION);
+    bool first = true;
+    if (!message.error().isNull())
+        appendMember(out, "error", message.error(), first);
+    appendMember(out, "id", idValue(message.id()), first);
+    appendMember(out, "jsonrpc", Json::Value(kJsonRpcVersion), first);
+    if (!message.result().isNull())
+        appendMember(out, "result", message.result(), first);
 }
 
 void JsonRpcGenerator::buildJsonRpc(const JsonRpcMessage& message, Json::Value& document)

@@ -18,9 +18,11 @@ private:
     void buildRequest(const JsonRpcMessage& message, Json::Value& document);
     void buildNotification(const JsonRpcMessage& message, Json::Value& document);
     void buildResponse(const JsonRpcMessage& message, Json::Value& document);
+    // The same steps writing the wire text directly (buildJsonRpcString).
+    void buildRequest(const JsonRpcMessage& message, std::string& out);
+    void buildNotification(const JsonRpcMessage& message, std::string& out);
+    void buildResponse(const JsonRpcMessage& message, std::string& out);
     void writeId(const JsonRpcMessage& message, Json::Value& document);
-    // The refusals of buildJsonRpc, in the same order, without building.
-    void checkWritable(const JsonRpcMessage& message);
 };
 
 // The compact text of any JSON value, with the final line feed, as messages are

@@ -76,17 +76,17 @@ void JsonRpcParser::stringToJson(const std::string& text, JsonRpcMessage& messag
     if (!parsed)
         throw JsonRpcException(JSONRPC_PARSE_ERROR, UP_LOCATION);
 
-    if (!isValidJsonRpcVersion(root))
-        throw JsonRpcException(JSONRPC_INTERNAL_ERROR, "Json Rpc Version is not valid", UP_LOCATION);
+    isValidJsonRpcVersion(root);
     parseObjectType(root, message);
 }
 
 bool JsonRpcParser::isValidJsonRpcVersion(const Json::Value& root)
 {
-    if (!root.isObject() || !root.isMember("jsonrpc"))
-        return false;
-    const Json::Value& version = root["jsonrpc"];
-    return version.isString() && version.asString() == kJsonRpcVersion;
+    // Refused here, so the refusal names the version check.
+    const Json::Value* version = root.isObject() ? root.find("jsonrpc", "jsonrpc" + 7) : nullptr;
+    if (!version || !version->isString() || version->asString() != kJsonRpcVersion)
+        throw JsonRpcException(JSONRPC_INTERNAL_ERROR, "Json Rpc Version is not valid", UP_LOCATION);
+    return true;
 }
 
 void JsonRpcParser::parseObjectType(Json::Value& root, JsonRpcMessage& message)

@@ -22,6 +22,7 @@ private:
     void parseJsonRequest(Json::Value& root, JsonRpcMessage& message);
     void parseJsonResponse(Json::Value& root, JsonRpcMessage& message);
     void validateAndSetRequestId(const Json::Value& root, JsonRpcMessage& message);
+    // True, or a JsonRpcException (-32603) for anything but "jsonrpc": "2.0".
     bool isValidJsonRpcVersion(const Json::Value& root);
 };
 
