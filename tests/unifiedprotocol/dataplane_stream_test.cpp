@@ -744,3 +744,43 @@ TEST(DataPacketStreamWindow, ConnectionEndsWhenItsCounterWindowIsUsedUp)
     EXPECT_FALSE(near->isOpen());
     EXPECT_TRUE(platform.hasLog("[DataPacketStream::writeMessage] Counter window used up. Shutting down connection."));
 }
+
+// A stream holds buffers for what its connection carries: an audio-only or
+// idle connection never holds a megabyte, a video one grows to its frames.
+TEST_F(ClientStreamTest, BuffersFollowWhatTheConnectionCarries)
+{
+    EXPECT_LE(stream->bufferBytes(), 16u * 1024) << "a fresh stream";
+    ReferencePeer peer = startEncryption(1, 1 + kApart, 3, 3 + kApart);
+    Message100Header block;
+    const std::string sound(3840, 's');
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(stream->sendMessage100(block, reinterpret_cast<const uint8_t*>(sound.data()), 3840));
+        deliver(peer.seal(DATA_PACKET_ALIVE, ""));
+        platform.advance(20);
+    }
+    EXPECT_LE(stream->bufferBytes(), 32u * 1024) << "audio and alive messages only";
+
+    // Large frames both ways: still whole and correct, the buffers grown to them.
+    const std::string picture(700000, 'p');
+    ASSERT_TRUE(stream->sendFrame(header(1, 1, 700000), reinterpret_cast<const uint8_t*>(picture.data()), 700000));
+    uint8_t raw[20];
+    header(1, 9, 3).serialize(raw, sizeof raw);
+    const std::string big = std::string(reinterpret_cast<char*>(raw), 20) + std::string(DataPacketStream::kMaxFrameDataLength, 'b');
+    const std::string sealed = peer.seal(DATA_PACKET_FRAME, big);
+    channel->setAvailableLimit(65536); // arrives in pieces
+    for (size_t at = 0; at < sealed.size(); at += 100000)
+        deliver(sealed.substr(at, 100000));
+    while (channel->pump()) {
+    }
+    ASSERT_EQ(listener.frames.size(), 1u);
+    EXPECT_TRUE(listener.frames[0].data == big.substr(20));
+    EXPECT_FALSE(closed());
+    std::string wire = takeWritten();
+    uint16_t type = 0;
+    std::string payload;
+    do {
+        ASSERT_TRUE(peer.open(wire, type, payload));
+    } while (type != DATA_PACKET_FRAME);
+    EXPECT_TRUE(payload.substr(20) == picture);
+    EXPECT_LE(stream->bufferBytes(), 2u * 0x100000 + 64 * 1024);
+}

@@ -29,8 +29,7 @@ bool sameTag(const uint8_t* a, const uint8_t* b)
 } // namespace
 
 DataPacketStream::DataPacketStream(unifiedprotocol::Platform* platform, std::string name, CryptoFactory* factory)
-    : platform_(platform), name_(std::move(name)), receiveBuffer_(new uint8_t[4 + kMaxMessageLength]),
-      sendBuffer_(new uint8_t[kMaxMessageLength]), decryptBuffer_(new uint8_t[kMaxMessageLength])
+    : platform_(platform), name_(std::move(name))
 {
     CryptoPPCryptoFactory own;
     CryptoFactory* f = factory ? factory : &own;
@@ -122,10 +121,11 @@ bool DataPacketStream::sendFrame(const FrameHeader& header, const uint8_t* data,
     }
     // The record and the data are laid out where the payload of the framed
     // message goes, so an encrypted frame is copied once and ciphered in place.
-    header.serialize(payloadArea(), header.size);
+    uint8_t* payload = payloadArea(header.size + length);
+    header.serialize(payload, header.size);
     if (length > 0)
-        std::memcpy(payloadArea() + header.size, data, length);
-    return writeMessage(payloadArea(), header.size + length, DATA_PACKET_FRAME);
+        std::memcpy(payload + header.size, data, length);
+    return writeMessage(payload, header.size + length, DATA_PACKET_FRAME);
 }
 
 bool DataPacketStream::sendMessage100(const Message100Header& header, const uint8_t* data, uint32_t length)
@@ -134,10 +134,11 @@ bool DataPacketStream::sendMessage100(const Message100Header& header, const uint
         platform_->log(LOG_ERROR, "[DataPacketStream::sendMessage100] Message of %u bytes refused.", length);
         return false;
     }
-    header.serialize(payloadArea(), header.size);
+    uint8_t* payload = payloadArea(header.size + length);
+    header.serialize(payload, header.size);
     if (length > 0)
-        std::memcpy(payloadArea() + header.size, data, length);
-    return writeMessage(payloadArea(), header.size + length, DATA_PACKET_MESSAGE100);
+        std::memcpy(payload + header.size, data, length);
+    return writeMessage(payload, header.size + length, DATA_PACKET_MESSAGE100);
 }
 
 bool DataPacketStream::sendRawMessage100(const uint8_t* data, uint32_t length)
@@ -147,20 +148,23 @@ bool DataPacketStream::sendRawMessage100(const uint8_t* data, uint32_t length)
 
 bool DataPacketStream::sendMessage51(const Message51Record& record)
 {
-    record.serialize(payloadArea(), record.size);
-    return writeMessage(payloadArea(), record.size, DATA_PACKET_MESSAGE51);
+    uint8_t* payload = payloadArea(record.size);
+    record.serialize(payload, record.size);
+    return writeMessage(payload, record.size, DATA_PACKET_MESSAGE51);
 }
 
 bool DataPacketStream::sendMessage60(const Message60Record& record)
 {
-    record.serialize(payloadArea(), record.size);
-    return writeMessage(payloadArea(), record.size, DATA_PACKET_MESSAGE60);
+    uint8_t* payload = payloadArea(record.size);
+    record.serialize(payload, record.size);
+    return writeMessage(payload, record.size, DATA_PACKET_MESSAGE60);
 }
 
 bool DataPacketStream::sendMessage61(const Message61Record& record)
 {
-    record.serialize(payloadArea(), record.size);
-    return writeMessage(payloadArea(), record.size, DATA_PACKET_MESSAGE61);
+    uint8_t* payload = payloadArea(record.size);
+    record.serialize(payload, record.size);
+    return writeMessage(payload, record.size, DATA_PACKET_MESSAGE61);
 }
 
 bool DataPacketStream::writeMessage(const uint8_t* payload, uint32_t length, uint16_t type)
@@ -178,7 +182,9 @@ bool DataPacketStream::writeMessage(const uint8_t* payload, uint32_t length, uin
                        static_cast<unsigned>(type));
         return false;
     }
-    uint8_t* buffer = sendBuffer_.get();
+    // A payload already in place (payloadArea) has its room: reserving the
+    // same size again moves nothing.
+    uint8_t* buffer = sendBuffer_.reserve(size_t(length) + 6 + kTagSize);
     if (encrypted_) {
         if (sendCipher_->getCounter() - counters_.sendCipher >= EncryptionCounters::kWindow ||
             sendMac_->getCounter() - counters_.sendMac >= EncryptionCounters::kWindow) {
@@ -246,7 +252,7 @@ bool DataPacketStream::receiveOne()
     if (available <= 0)
         return false;
     lastReceiveTick_ = platform_->getTickCount();
-    uint8_t* buffer = receiveBuffer_.get();
+    uint8_t* buffer = receiveBuffer_.reserve(4);
     if (!haveLength_) {
         if (available <= 4)
             return false;
@@ -266,6 +272,7 @@ bool DataPacketStream::receiveOne()
         expectedLength_ = length;
         bodyReceived_ = 0;
         available -= 4;
+        buffer = receiveBuffer_.reserve(4 + size_t(length), 4);
     }
     // The body is taken as it arrives: a message larger than the socket's
     // receive buffer could never be waiting whole, and waiting for it would
@@ -311,12 +318,12 @@ bool DataPacketStream::receiveOne()
             shutDownConnection();
             return false;
         }
-        if (!receiveCipher_->process(buffer + 6, length - 18, decryptBuffer_.get())) {
+        if (!receiveCipher_->process(buffer + 6, length - 18, buffer + 6)) {
             platform_->log(LOG_ERROR, "[DataPacketStream::onReadyRead] Decryption failed. Shutting down connection.");
             shutDownConnection();
             return false;
         }
-        processIncomingPacket(decryptBuffer_.get(), length - 18, type);
+        processIncomingPacket(buffer + 6, length - 18, type);
     } else if (encryptionExpected_ && type != DATA_PACKET_ENCRYPTION_START) {
         // Plain media or feedback would bypass the keys altogether (plain
         // feedback would even refill the send credit).

@@ -7,6 +7,7 @@
 #include "unifiedprotocol/dataplane/data_packet_records.h"
 #include "unifiedprotocol/dataplane/data_packet_stream_listener.h"
 #include "unifiedprotocol/dataplane/encryption_counters.h"
+#include "unifiedprotocol/dataplane/message_buffer.h"
 #include "unifiedprotocol/engine/channel.h"
 #include "unifiedprotocol/engine/platform.h"
 
@@ -76,6 +77,9 @@ public:
     bool hasKeys() const { return cipherKeyed_ && macKeyed_; }
     unifiedprotocol::Channel* channel() const { return channel_; }
     const DataPacketStatistics& statistics() const { return statistics_; }
+    // Bytes the stream holds in its message buffers (they grow with the
+    // messages of the connection, message_buffer.h).
+    size_t bufferBytes() const { return receiveBuffer_.capacity() + sendBuffer_.capacity(); }
 
     // Once a stream has keys (or plays the receiver's end) it expects
     // encryption: until the encryption start, nothing but that start goes
@@ -124,7 +128,9 @@ private:
     // connection went away.
     bool receiveOne();
     int32_t registerTimer(uint32_t intervalMs, bool oneShot);
-    uint8_t* payloadArea() { return sendBuffer_.get() + 6; }
+    // Where a payload of this length goes in the send buffer, so that it is
+    // framed and ciphered in place.
+    uint8_t* payloadArea(uint32_t length) { return sendBuffer_.reserve(size_t(length) + 6 + kTagSize) + 6; }
 
     unifiedprotocol::Channel* channel_ = nullptr;
     bool ownsChannel_ = true;
@@ -135,11 +141,11 @@ private:
     bool haveLength_ = false;
     uint32_t expectedLength_ = 0;
     uint32_t bodyReceived_ = 0; // bytes of the body read so far
-    // Allocated once and never cleared: only bytes just written are read back.
-    std::unique_ptr<uint8_t[]> receiveBuffer_;
+    // The length field and the body of the message being received; an
+    // encrypted body is verified, then deciphered in place.
+    MessageBuffer receiveBuffer_{4 + size_t(kMaxMessageLength)};
     // Outgoing messages are framed in place: header, payload, tag.
-    std::unique_ptr<uint8_t[]> sendBuffer_;
-    std::unique_ptr<uint8_t[]> decryptBuffer_;
+    MessageBuffer sendBuffer_{size_t(kMaxMessageLength) + 4};
 
     FrameHeader frameHeader_;
     Message100Header message100Header_;
