@@ -125,13 +125,27 @@ std::string be64(uint64_t v)
     return be32(static_cast<uint32_t>(v >> 32)) + be32(static_cast<uint32_t>(v));
 }
 
+const std::string& cipherKeyText()
+{
+    static const std::string text =
+        base64EncodeKey(reinterpret_cast<const uint8_t*>(kCipherKey.data()), kCipherKey.size());
+    return text;
+}
+
+const std::string& macKeyText()
+{
+    static const std::string text = base64EncodeKey(reinterpret_cast<const uint8_t*>(kMacKey.data()), kMacKey.size());
+    return text;
+}
+
 // The peer's sending side: what the stream's receiving cipher and MAC expect.
+// Keyed once; each input only sets the counters.
 std::string sealRecords(const uint8_t* data, size_t size, uint64_t cipherCounter, uint64_t macCounter)
 {
-    CryptoPPSalsaEncryption cipher;
-    CryptoPPVMACAuthentication mac;
-    cipher.importKey(base64EncodeKey(reinterpret_cast<const uint8_t*>(kCipherKey.data()), kCipherKey.size()));
-    mac.importKey(base64EncodeKey(reinterpret_cast<const uint8_t*>(kMacKey.data()), kMacKey.size()));
+    static CryptoPPSalsaEncryption cipher;
+    static CryptoPPVMACAuthentication mac;
+    static const bool keyed = cipher.importKey(cipherKeyText()) && mac.importKey(macKeyText());
+    (void)keyed;
     cipher.setCounter(cipherCounter);
     mac.setCounter(macCounter);
     std::string out;
@@ -162,8 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size -= 2;
 
     FuzzPlatform platform;
-    const std::string cipherKey = base64EncodeKey(reinterpret_cast<const uint8_t*>(kCipherKey.data()), kCipherKey.size());
-    const std::string macKey = base64EncodeKey(reinterpret_cast<const uint8_t*>(kMacKey.data()), kMacKey.size());
+    const std::string& cipherKey = cipherKeyText();
+    const std::string& macKey = macKeyText();
     auto* channel = new FeedChannel();
     channel->piece = piece;
     if (mode == 1) {

@@ -272,13 +272,14 @@ bool DataPacketStream::receiveOne()
         expectedLength_ = length;
         bodyReceived_ = 0;
         available -= 4;
-        buffer = receiveBuffer_.reserve(4 + size_t(length), 4);
     }
     // The body is taken as it arrives: a message larger than the socket's
     // receive buffer could never be waiting whole, and waiting for it would
-    // stall both ends for good.
+    // stall both ends for good. The buffer grows with the bytes that really
+    // came, not with the length the peer announced.
     const uint32_t missing = expectedLength_ - bodyReceived_;
     const uint32_t take = std::min<uint32_t>(missing, static_cast<uint32_t>(available));
+    buffer = receiveBuffer_.reserve(4 + size_t(bodyReceived_) + take, 4 + size_t(bodyReceived_));
     if (take > 0 && channel->read(buffer + 4 + bodyReceived_, static_cast<int>(take)) != static_cast<int>(take)) {
         platform_->log(LOG_ERROR, "[DataPacketStream::onReadyRead] Read failed. Shutting down connection.");
         shutDownConnection();
