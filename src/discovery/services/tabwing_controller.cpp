@@ -89,14 +89,8 @@ bool TabwingController::ListenBroadcast()
         sockets::closeSocket(fd);
         return false;
     }
-    {
-        std::lock_guard<std::mutex> lock(socketMutex_);
-        if (stopBroadcast_) {
-            sockets::closeSocket(fd);
-            return true;
-        }
-        udpSocket_ = fd;
-    }
+    if (!adoptSocket(fd, stopBroadcast_, &udpSocket_))
+        return true;
     boundDiscoveryPort_.store(bound);
 
     const QByteArray userName = tabwing::localUserName();
@@ -122,9 +116,7 @@ bool TabwingController::ListenBroadcast()
             setLastAddress(QString::fromLatin1(requester));
     }
 
-    std::lock_guard<std::mutex> lock(socketMutex_);
-    udpSocket_ = -1;
-    sockets::closeSocket(fd);
+    releaseSocket(&udpSocket_);
     return true;
 }
 
@@ -135,14 +127,8 @@ bool TabwingController::ListenCommand()
     const int listener = sockets::listenTcp(bindAddress_.toStdString(), commandPort_, 10, &bound);
     if (listener < 0)
         return false;
-    {
-        std::lock_guard<std::mutex> lock(socketMutex_);
-        if (stopCommand_) {
-            sockets::closeSocket(listener);
-            return true;
-        }
-        listenSocket_ = listener;
-    }
+    if (!adoptSocket(listener, stopCommand_, &listenSocket_))
+        return true;
     boundCommandPort_.store(bound);
 
     for (;;) {
@@ -167,9 +153,7 @@ bool TabwingController::ListenCommand()
         sockets::closeSocket(connection);
     }
 
-    std::lock_guard<std::mutex> lock(socketMutex_);
-    listenSocket_ = -1;
-    sockets::closeSocket(listener);
+    releaseSocket(&listenSocket_);
     return true;
 }
 
@@ -221,6 +205,25 @@ void TabwingController::handleCommandConnection(int connection)
             return;
     }
     answer("OK");
+}
+
+bool TabwingController::adoptSocket(int socket, const bool& stopping, int* slot)
+{
+    std::lock_guard<std::mutex> lock(socketMutex_);
+    // Stopped before it could start: the listener ends at once.
+    if (stopping) {
+        sockets::closeSocket(socket);
+        return false;
+    }
+    *slot = socket;
+    return true;
+}
+
+void TabwingController::releaseSocket(int* slot)
+{
+    std::lock_guard<std::mutex> lock(socketMutex_);
+    sockets::closeSocket(*slot);
+    *slot = -1;
 }
 
 bool TabwingController::servingCommand()

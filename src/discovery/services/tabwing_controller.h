@@ -58,6 +58,10 @@ signals:
     void connect(const QString& address);
 
 private:
+    // Makes socket the listener's (in *slot) so shutdown can reach it;
+    // false, with the socket closed, when the listener was stopped already.
+    bool adoptSocket(int socket, const bool& stopping, int* slot);
+    void releaseSocket(int* slot);
     void handleCommandConnection(int connection);
     bool codeMatches(const QString& received);
     void setLastAddress(const QString& address);

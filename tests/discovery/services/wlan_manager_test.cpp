@@ -145,6 +145,8 @@ TEST_F(WlanManagerTest, JoiningWithTheRightKeyReportsChangeAndCompletion)
     EXPECT_EQ(now.quality, 77u);
     EXPECT_EQ(now.rssi, 0);
     EXPECT_TRUE(m.getCurrentConnection(0).ssid.empty());
+    m.disconnect(0);  // another adapter: nothing changes here
+    EXPECT_EQ(radio().connectedSsid(usb_), "Room-42");
 
     // The same events through the Qt listener: signals without arguments,
     // emitted on the task threads and delivered here queued.
@@ -164,6 +166,10 @@ TEST_F(WlanManagerTest, JoiningWithTheRightKeyReportsChangeAndCompletion)
     EXPECT_EQ(failures, 0);
     EXPECT_NE(qtListener->qt_metacast("WlanManagerEventListener"), nullptr);
     EXPECT_NE(qtListener->qt_metacast("wlan::IWlanManager::EventListener"), nullptr);
+
+    m.disconnect(1);
+    EXPECT_EQ(radio().connectedSsid(usb_), "");
+    EXPECT_TRUE(m.getCurrentConnection(1).ssid.empty());
 }
 
 TEST_F(WlanManagerTest, FailedJoinReportsKindAndMessageAndRemovesOnlyItsOwnProfile)

@@ -424,46 +424,47 @@ std::string Radio::connectedSsid(const WlanGuid& adapter) const
     return a ? a->connectedSsid : std::string();
 }
 
-void Radio::setOpenFails(bool fails)
+namespace {
+
+// One switch of the service, set under its lock.
+template <typename T>
+void setSwitch(T Service::*field, T value)
 {
     Service& s = Service::get();
     std::lock_guard<std::mutex> lock(s.mutex_);
-    s.openFails_ = fails;
+    s.*field = std::move(value);
+}
+
+}  // namespace
+
+void Radio::setOpenFails(bool fails)
+{
+    setSwitch(&Service::openFails_, fails);
 }
 
 void Radio::setEnumFails(bool fails)
 {
-    Service& s = Service::get();
-    std::lock_guard<std::mutex> lock(s.mutex_);
-    s.enumFails_ = fails;
+    setSwitch(&Service::enumFails_, fails);
 }
 
 void Radio::setScanRefused(bool refused)
 {
-    Service& s = Service::get();
-    std::lock_guard<std::mutex> lock(s.mutex_);
-    s.scanRefused_ = refused;
+    setSwitch(&Service::scanRefused_, refused);
 }
 
 void Radio::setScanSilent(bool silent)
 {
-    Service& s = Service::get();
-    std::lock_guard<std::mutex> lock(s.mutex_);
-    s.scanSilent_ = silent;
+    setSwitch(&Service::scanSilent_, silent);
 }
 
 void Radio::setScanFailure(std::optional<std::uint32_t> reason)
 {
-    Service& s = Service::get();
-    std::lock_guard<std::mutex> lock(s.mutex_);
-    s.scanFailure_ = reason;
+    setSwitch(&Service::scanFailure_, reason);
 }
 
 void Radio::setAutomaticOutcomes(bool automatic)
 {
-    Service& s = Service::get();
-    std::lock_guard<std::mutex> lock(s.mutex_);
-    s.automatic_ = automatic;
+    setSwitch(&Service::automatic_, automatic);
 }
 
 void Radio::inject(const WlanNotification& notification)
