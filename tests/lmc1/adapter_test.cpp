@@ -249,7 +249,7 @@ TEST_F(AdapterTest, ForwardedMessagesBothWays) {
   EXPECT_EQ(forward["data"].asString(), "42535f454e41424c45");  // "BS_ENABLE"
 
   // From the receiver: the adapter's reply goes back under 0xC1.
-  client.forwardReply = "pong";
+  client.SetForwardReply("pong");
   ASSERT_TRUE(receiver->command("event C0" "00000009" "00000004" "00" + std::string(46, '0') + "70696e67"));
   EXPECT_TRUE(calls.waitFor("OnForwardMessage 9 ping"));
   const Json::Value back = receiver->waitForEvent("forwardReply");

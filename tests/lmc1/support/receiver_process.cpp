@@ -2,12 +2,24 @@
 
 #include <fcntl.h>
 #include <json/reader.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <memory>
 
 namespace lmc1test {
+
+namespace {
+
+// True until the process has ended (it is not reaped here).
+bool ProcessRunning(pid_t pid) {
+  if (pid <= 0) return false;
+  siginfo_t info{};
+  return !(waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid);
+}
+
+}  // namespace
 
 std::string ReceiverPath() { return std::string(LUMACAST_BINARY_DIR) + "/tests/peers/lmc1_test_receiver"; }
 
@@ -20,6 +32,9 @@ ReceiverProcess::ReceiverProcess(const std::vector<std::string>& args, const std
   options.logPath = dir_.file("receiver.log");
   options.stdinPipe = true;
   peer_ = std::make_unique<testsupport::PeerProcess>(argv, options);
+  // The reader looks at the process by its id only: the peer object belongs
+  // to the test's thread.
+  pid_ = peer_->pid();
   reader_ = std::thread([this] { readLoop(); });
   const Json::Value line = waitFor([](const Json::Value& l) { return l.isMember("ready"); });
   std::lock_guard<std::mutex> guard(lock_);
@@ -28,9 +43,9 @@ ReceiverProcess::ReceiverProcess(const std::vector<std::string>& args, const std
 }
 
 ReceiverProcess::~ReceiverProcess() {
-  peer_->stop(std::chrono::seconds(2));
   stopReading_ = true;
   if (reader_.joinable()) reader_.join();
+  peer_->stop(std::chrono::seconds(2));
 }
 
 void ReceiverProcess::readLoop() {
@@ -65,7 +80,7 @@ void ReceiverProcess::readLoop() {
     if (finalPass) break;
     // Nothing new: the receiver ended (one more pass drains the file), or
     // the test is done with it; else look again shortly.
-    if (stopReading_ || !peer_->running()) {
+    if (stopReading_ || !ProcessRunning(pid_)) {
       finalPass = true;
       continue;
     }

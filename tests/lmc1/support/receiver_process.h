@@ -4,6 +4,7 @@
 // collected on a thread, commands written to its standard input, stopped by
 // its PID when the fixture goes.
 #include <json/value.h>
+#include <sys/types.h>
 
 #include <atomic>
 #include <chrono>
@@ -58,6 +59,7 @@ class ReceiverProcess {
 
   testsupport::ScratchDir dir_{"lmc1-receiver"};
   std::unique_ptr<testsupport::PeerProcess> peer_;
+  pid_t pid_ = -1;
   std::atomic<bool> stopReading_{false};
   std::thread reader_;
   mutable std::mutex lock_;

@@ -91,7 +91,8 @@ class TestClient : public Lumacast2::Lumacast2ClientToV1 {
   bool IsConnecting() override { return false; }
   bool OnOpenStream(std::int32_t streamId, std::int32_t gender, bool audio, bool video) override {
     log_->record("OnOpenStream " + std::to_string(streamId) + " " + std::to_string(gender));
-    return streamToOpen && OpenStream(streamToOpen, streamId, audio, video) == 0;
+    Lumacast2::SendScreenStreamToV1* stream = streamToOpen;
+    return stream && OpenStream(stream, streamId, audio, video) == 0;
   }
   void OnConnectClose() override {
     Lumacast2ClientToV1::OnConnectClose();
@@ -102,15 +103,22 @@ class TestClient : public Lumacast2::Lumacast2ClientToV1 {
                         std::string& reply) override {
     log_->record("OnForwardMessage " + std::to_string(id) + " " +
                  std::string(reinterpret_cast<const char*>(data), size));
-    reply = forwardReply;
+    std::lock_guard<std::mutex> guard(replyLock_);
+    reply = forwardReply_;
+  }
+  void SetForwardReply(const std::string& reply) {
+    std::lock_guard<std::mutex> guard(replyLock_);
+    forwardReply_ = reply;
   }
 
-  Lumacast2::SendScreenStreamToV1* streamToOpen = nullptr;
-  std::string forwardReply;
+  // The events arrive on the client's threads while the test sets these.
+  std::atomic<Lumacast2::SendScreenStreamToV1*> streamToOpen{nullptr};
   std::atomic<int> closes{0};
 
  private:
   CallLog* log_;
+  std::mutex replyLock_;
+  std::string forwardReply_;
 };
 
 }  // namespace lmc1test
