@@ -1,10 +1,9 @@
 #include "lmc1/my_ib_sender.h"
 
-#include <cryptopp/salsa.h>
-
 #include "lmc1/cipher_keys.h"
 #include "lmc1/lmc1_log.h"
 #include "lmc1/send_screen_stream_to_v1.h"
+#include "sdk/lmc2/salsa20.h"
 
 namespace Lumacast2 {
 
@@ -23,6 +22,7 @@ void MyIBSender::SetPayloadMode(int mode) {
   if (keys.loginKey) m_PartialCipher.SetKey(keys.loginKey->data());
   m_FullKey = keys.fullModeKey;
   m_FullIv = keys.fullModeIv;
+  if (m_FullKey) Salsa20KeySetup(&m_Salsa, m_FullKey->data(), 256, 64);
 }
 
 bool MyIBSender::AppendPayload(std::string& packet, const std::uint8_t* data, std::uint32_t size) {
@@ -45,9 +45,9 @@ bool MyIBSender::AppendPayload(std::string& packet, const std::uint8_t* data, st
         return false;
       }
       packet.resize(start + size);
-      CryptoPP::Salsa20::Encryption salsa;
-      salsa.SetKeyWithIV(m_FullKey->data(), m_FullKey->size(), m_FullIv->data(), m_FullIv->size());
-      salsa.ProcessData(reinterpret_cast<std::uint8_t*>(&packet[start]), data, size);
+      // The key stream starts afresh for every packet.
+      Salsa20IvSetup(&m_Salsa, m_FullIv->data());
+      Salsa20XorBytes(&m_Salsa, data, reinterpret_cast<std::uint8_t*>(&packet[start]), size);
       return true;
     }
     default:

@@ -16,6 +16,7 @@
 
 #include "lmc1/aes_ecb_cipher.h"
 #include "lmc1/ib_sender.h"
+#include "sdk/lmc2/salsa20.h"
 
 namespace Lumacast2 {
 
@@ -40,6 +41,7 @@ class MyIBSender : public IBSender {
   AesEcbCipher m_PartialCipher;
   std::optional<std::array<std::uint8_t, 32>> m_FullKey;
   std::optional<std::array<std::uint8_t, 8>> m_FullIv;
+  Salsa20Context m_Salsa;
 };
 
 }  // namespace Lumacast2

@@ -2,6 +2,7 @@
 // starting and stopping, the quarter layout, real H.264, JPEG and PCM from
 // outside tools arriving unchanged, and receiver-started sending.
 #include <gtest/gtest.h>
+#include <openssl/sha.h>
 
 #include <atomic>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "lmc1/cipher_keys.h"
 #include "lmc1/my_cmd_client.h"
 #include "lmc1/support/capturing_log.h"
 #include "lmc1/support/receiver_process.h"
@@ -71,6 +73,15 @@ class SendStreamTest : public ::testing::Test {
   TestClient client{&calls};
   TestStream stream{&calls};
 };
+
+std::string Sha256Hex(const std::string& bytes) {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : digest) out += std::string{hex[c >> 4], hex[c & 15]};
+  return out;
+}
 
 bool HaveTools(std::initializer_list<const char*> tools, std::string* missing) {
   for (const char* t : tools)
@@ -371,6 +382,51 @@ TEST_F(SendStreamTest, LostMediaConnectionsAreReported) {
   EXPECT_EQ(stream.SendVideo(&frame, 4, 0), -6528002);
   // The command connection stays.
   EXPECT_TRUE(client.IsConnected());
+}
+
+// Protected payloads as the receiver decodes them: AES over the first 48
+// bytes (partial) or Salsa20 over all (full), under fixture keys.
+TEST(SendStreamPayloadTest, ProtectedPayloadsDecodeToTheFrame) {
+  const char* loginKey = "000102030405060708090a0b0c0d0e0f";
+  const char* fullKey = "8899aabbccddeeff00112233445566778899aabbccddeeff0011223344556677";
+  const char* iv = "0706050403020100";
+  Lmc1CipherKeys keys;
+  ASSERT_TRUE(keys.ParseHex(loginKey, fullKey, iv));
+  SetLmc1CipherKeys(keys);
+  std::string frameBytes(3000, '\0');
+  for (std::size_t i = 0; i < frameBytes.size(); ++i) frameBytes[i] = static_cast<char>(i * 31 + 7);
+  for (const char* encryption : {"partial", "full"}) {
+    ReceiverProcess receiver({"--command-port", "0", "--image-port", "0", "--version", "300", "--encryption",
+                              encryption, "--login-key", loginKey, "--salsa-key", fullKey, "--salsa-iv", iv});
+    ASSERT_TRUE(receiver.ready());
+    CallLog calls;
+    TestClient client(&calls);
+    TestStream stream(&calls);
+    Lumacast2::Lmc1Ports ports;
+    ports.command = {receiver.port("command")};
+    ports.imageBlock = {};
+    client.SetPorts(ports);
+    ASSERT_EQ(client.Connect("127.0.0.1", 0, 5), 0);
+    ASSERT_EQ(client.Login("secure", ""), 0);
+    ASSERT_EQ(client.OpenStream(&stream, 1, false, true), 0);
+    Lumacast2::ScreenParamType param = Lumacast2::DefaultScreenParam();
+    param.bAudio = false;
+    ASSERT_EQ(stream.Start(&param, 128), 0) << stream.GetErrorTextUtf8();
+    Lumacast2::VideoFrame frame;
+    frame.SetData(frameBytes.data());
+    frame.SetSize(3000);
+    frame.SetWidth(64);
+    frame.SetHeight(64);
+    frame.SetCodec(Lumacast2::kVideoCodecH264);
+    ASSERT_EQ(stream.SendVideo(&frame, 4, 0), 3088);
+    ASSERT_EQ(stream.SendVideo(&frame, 4, 0), 3088);
+    for (int i = 0; i < 2; ++i) {
+      const Json::Value image = receiver.waitForEvent("image");
+      EXPECT_EQ(image["payloadMode"].asInt64(), std::string(encryption) == "full" ? 2 : 1) << encryption;
+      EXPECT_EQ(image["sha256"].asString(), Sha256Hex(frameBytes)) << encryption;
+    }
+  }
+  SetLmc1CipherKeys(Lmc1CipherKeys());
 }
 
 // The protocol's own ports, in a namespace of the test's own: commands on
