@@ -2,7 +2,6 @@
 // login forms with the login-field cipher, the converted records, forwarded
 // messages and the receiver's remote input.
 #include <gtest/gtest.h>
-#include <openssl/sha.h>
 
 #include <cstdio>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "lmc1/partner_brands.h"
 #include "lmc1/property_conversion.h"
 #include "lmc1/support/capturing_log.h"
+#include "lmc1/support/fixtures.h"
 #include "lmc1/support/receiver_process.h"
 #include "lmc1/support/test_v1_peers.h"
 #include "support/files.h"
@@ -30,28 +30,14 @@ using lmc1test::TestStream;
 
 const char kLoginKeyHex[] = "2b7e151628aed2a6abf7158809cf4f3c";
 
-struct KeysGuard {
-  explicit KeysGuard(const std::string& loginKeyHex) {
-    Lmc1CipherKeys keys;
-    keys.ParseHex(loginKeyHex, "", "");
-    SetLmc1CipherKeys(keys);
-  }
-  ~KeysGuard() { SetLmc1CipherKeys(Lmc1CipherKeys()); }
-};
-
 class AdapterTest : public ::testing::Test {
  protected:
   // Starts the receiver with its ports chosen by the kernel, and points the
   // adapter at them.
-  void StartReceiver(std::vector<std::string> args) {
-    for (const char* a : {"--command-port", "0", "--image-port", "0", "--audio-port", "0"}) args.push_back(a);
-    receiver = std::make_unique<ReceiverProcess>(args);
+  void StartReceiver(const std::vector<std::string>& args) {
+    receiver = std::make_unique<ReceiverProcess>(lmc1test::WithLoopbackPorts(args));
     ASSERT_TRUE(receiver->ready());
-    Lumacast2::Lmc1Ports ports;
-    ports.command = {receiver->port("command")};
-    ports.imageBlock = {};  // the device record announces the receiver's image port
-    ports.audio = receiver->port("audio");
-    client.SetPorts(ports);
+    client.SetPorts(lmc1test::PortsOf(*receiver));
     client.SetLog(&log);
   }
   void Connect() { ASSERT_EQ(client.Connect("127.0.0.1", 0, 5), 0) << client.GetErrorTextUtf8(); }
@@ -61,15 +47,6 @@ class AdapterTest : public ::testing::Test {
   std::unique_ptr<ReceiverProcess> receiver;
   TestClient client{&calls};
 };
-
-std::string Sha256Hex(const std::string& bytes) {
-  unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : digest) out += std::string{hex[c >> 4], hex[c & 15]};
-  return out;
-}
 
 // Bytes 48 to 63 of the login record (address, code, os, app, pointer, sb)
 // enciphered by the openssl command line under the same key.
@@ -85,7 +62,7 @@ std::string OpensslLoginField(const std::string& clear) {
 
 TEST_F(AdapterTest, LoginExFieldsAreEncipheredAsOpensslDoes) {
   if (!testsupport::toolAvailable("openssl")) GTEST_SKIP() << "openssl not installed";
-  KeysGuard keys(kLoginKeyHex);
+  lmc1test::CipherKeysGuard keys(kLoginKeyHex);
   StartReceiver({"--version", "300", "--encryption", "partial", "--login-key", kLoginKeyHex, "--login-code", "4321"});
   Connect();
   Lumacast2::SenderProperty sender;
@@ -111,7 +88,7 @@ TEST_F(AdapterTest, LoginExFieldsAreEncipheredAsOpensslDoes) {
   const std::string clear = std::string("\x7f\x00\x00\x01", 4) + std::string("4321\0\0\0\0", 8) +
                             std::string("\x0a\x0a\x1e\x00", 4);
   ASSERT_EQ(clear.size(), 16u);
-  EXPECT_EQ(login["field48Sha256"].asString(), Sha256Hex(OpensslLoginField(clear)));
+  EXPECT_EQ(login["field48Sha256"].asString(), lmc1test::Sha256Hex(OpensslLoginField(clear)));
   EXPECT_EQ(client.GetPayloadMode(), Lumacast2::Lumacast2ClientToV1::kPayloadPartial);
   // The sender key is asked for after a login (version above 283).
   EXPECT_FALSE(receiver->waitForRequest("GetKey").isNull());
@@ -129,7 +106,7 @@ TEST_F(AdapterTest, WithoutALoginKeyNoProtectionIsAskedFor) {
 }
 
 TEST_F(AdapterTest, FullEncryptionGivesTheFullPayloadMode) {
-  KeysGuard keys(kLoginKeyHex);
+  lmc1test::CipherKeysGuard keys(kLoginKeyHex);
   StartReceiver({"--version", "300", "--encryption", "full", "--login-key", kLoginKeyHex});
   Connect();
   ASSERT_EQ(client.Login("carol", ""), 0) << client.GetErrorTextUtf8();

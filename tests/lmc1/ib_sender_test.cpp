@@ -13,6 +13,7 @@
 #include "lmc1/cipher_keys.h"
 #include "lmc1/my_ib_sender.h"
 #include "lmc1/support/capturing_log.h"
+#include "lmc1/support/fixtures.h"
 #include "lmc1/support/receiver_process.h"
 
 namespace {
@@ -155,19 +156,12 @@ TEST(IBSenderTest, FlowControlHoldsOnlyWhileTooManyAreUnacknowledged) {
   EXPECT_LT(std::chrono::steady_clock::now() - released, std::chrono::milliseconds(900));
 }
 
-struct KeysGuard {
-  explicit KeysGuard(const Lmc1CipherKeys& keys) { SetLmc1CipherKeys(keys); }
-  ~KeysGuard() { SetLmc1CipherKeys(Lmc1CipherKeys()); }
-};
-
 const char kLoginKeyHex[] = "000102030405060708090a0b0c0d0e0f";
 const char kFullKeyHex[] = "8899aabbccddeeff00112233445566778899aabbccddeeff0011223344556677";
 const char kIvHex[] = "0706050403020100";
 
 TEST(ImageBlockPayloadTest, PartialModeEnciphersTheFirst48BytesOnly) {
-  Lmc1CipherKeys keys;
-  ASSERT_TRUE(keys.ParseHex(kLoginKeyHex, "", ""));
-  KeysGuard guard(keys);
+  lmc1test::CipherKeysGuard guard(kLoginKeyHex);
   Lumacast2::MyIBSender sender(nullptr);
   sender.SetPayloadMode(1);
   for (std::size_t n : {47u, 48u, 100u}) {
@@ -186,9 +180,8 @@ TEST(ImageBlockPayloadTest, PartialModeEnciphersTheFirst48BytesOnly) {
 
 TEST(ImageBlockPayloadTest, FullModeEqualsLibsodiumAndCryptoppSalsa20) {
   ASSERT_GE(sodium_init(), 0);
-  Lmc1CipherKeys keys;
-  ASSERT_TRUE(keys.ParseHex(kLoginKeyHex, kFullKeyHex, kIvHex));
-  KeysGuard guard(keys);
+  lmc1test::CipherKeysGuard guard(kLoginKeyHex, kFullKeyHex, kIvHex);
+  const Lmc1CipherKeys keys = GetLmc1CipherKeys();
   Lumacast2::MyIBSender sender(nullptr);
   sender.SetPayloadMode(2);
   for (std::size_t n : {1u, 63u, 64u, 65u, 5000u}) {
@@ -211,9 +204,7 @@ TEST(ImageBlockPayloadTest, FullModeEqualsLibsodiumAndCryptoppSalsa20) {
 }
 
 TEST(ImageBlockPayloadTest, FullModeWithoutItsKeySendsNothing) {
-  Lmc1CipherKeys keys;
-  ASSERT_TRUE(keys.ParseHex(kLoginKeyHex, "", ""));
-  KeysGuard guard(keys);
+  lmc1test::CipherKeysGuard guard(kLoginKeyHex);
   Lumacast2::MyIBSender sender(nullptr);
   sender.SetPayloadMode(2);
   const std::vector<std::uint8_t> data = Pattern(64);

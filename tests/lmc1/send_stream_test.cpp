@@ -2,7 +2,6 @@
 // starting and stopping, the quarter layout, real H.264, JPEG and PCM from
 // outside tools arriving unchanged, and receiver-started sending.
 #include <gtest/gtest.h>
-#include <openssl/sha.h>
 
 #include <atomic>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include "lmc1/cipher_keys.h"
 #include "lmc1/my_cmd_client.h"
 #include "lmc1/support/capturing_log.h"
+#include "lmc1/support/fixtures.h"
 #include "lmc1/support/receiver_process.h"
 #include "lmc1/support/test_v1_peers.h"
 #include "support/files.h"
@@ -32,15 +32,10 @@ using lmc1test::TestStream;
 class SendStreamTest : public ::testing::Test {
  protected:
   void StartReceiver(std::vector<std::string> args) {
-    for (const char* a : {"--command-port", "0", "--image-port", "0", "--audio-port", "0"}) args.push_back(a);
     args.insert(args.end(), {"--image-dump", dir.file("image.dump"), "--pcm-dump", dir.file("pcm.dump")});
-    receiver = std::make_unique<ReceiverProcess>(args);
+    receiver = std::make_unique<ReceiverProcess>(lmc1test::WithLoopbackPorts(args));
     ASSERT_TRUE(receiver->ready());
-    Lumacast2::Lmc1Ports ports;
-    ports.command = {receiver->port("command")};
-    ports.imageBlock = {};
-    ports.audio = receiver->port("audio");
-    client.SetPorts(ports);
+    client.SetPorts(lmc1test::PortsOf(*receiver));
     client.SetLog(&log);
     ASSERT_EQ(client.Connect("127.0.0.1", 0, 5), 0) << client.GetErrorTextUtf8();
     ASSERT_EQ(client.Login("tester", ""), 0) << client.GetErrorTextUtf8();
@@ -73,15 +68,6 @@ class SendStreamTest : public ::testing::Test {
   TestClient client{&calls};
   TestStream stream{&calls};
 };
-
-std::string Sha256Hex(const std::string& bytes) {
-  unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : digest) out += std::string{hex[c >> 4], hex[c & 15]};
-  return out;
-}
 
 bool HaveTools(std::initializer_list<const char*> tools, std::string* missing) {
   for (const char* t : tools)
@@ -390,9 +376,7 @@ TEST(SendStreamPayloadTest, ProtectedPayloadsDecodeToTheFrame) {
   const char* loginKey = "000102030405060708090a0b0c0d0e0f";
   const char* fullKey = "8899aabbccddeeff00112233445566778899aabbccddeeff0011223344556677";
   const char* iv = "0706050403020100";
-  Lmc1CipherKeys keys;
-  ASSERT_TRUE(keys.ParseHex(loginKey, fullKey, iv));
-  SetLmc1CipherKeys(keys);
+  lmc1test::CipherKeysGuard keys(loginKey, fullKey, iv);
   std::string frameBytes(3000, '\0');
   for (std::size_t i = 0; i < frameBytes.size(); ++i) frameBytes[i] = static_cast<char>(i * 31 + 7);
   for (const char* encryption : {"partial", "full"}) {
@@ -402,10 +386,7 @@ TEST(SendStreamPayloadTest, ProtectedPayloadsDecodeToTheFrame) {
     CallLog calls;
     TestClient client(&calls);
     TestStream stream(&calls);
-    Lumacast2::Lmc1Ports ports;
-    ports.command = {receiver.port("command")};
-    ports.imageBlock = {};
-    client.SetPorts(ports);
+    client.SetPorts(lmc1test::PortsOf(receiver));
     ASSERT_EQ(client.Connect("127.0.0.1", 0, 5), 0);
     ASSERT_EQ(client.Login("secure", ""), 0);
     ASSERT_EQ(client.OpenStream(&stream, 1, false, true), 0);
@@ -423,10 +404,9 @@ TEST(SendStreamPayloadTest, ProtectedPayloadsDecodeToTheFrame) {
     for (int i = 0; i < 2; ++i) {
       const Json::Value image = receiver.waitForEvent("image");
       EXPECT_EQ(image["payloadMode"].asInt64(), std::string(encryption) == "full" ? 2 : 1) << encryption;
-      EXPECT_EQ(image["sha256"].asString(), Sha256Hex(frameBytes)) << encryption;
+      EXPECT_EQ(image["sha256"].asString(), lmc1test::Sha256Hex(frameBytes)) << encryption;
     }
   }
-  SetLmc1CipherKeys(Lmc1CipherKeys());
 }
 
 // The protocol's own ports, in a namespace of the test's own: commands on
