@@ -1,6 +1,8 @@
 // Two carrier clients over loopback, one answering with the carried method set.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -30,7 +32,8 @@ bool eventually(Pred pred, int ms = 3000) {
 }  // namespace
 
 TEST(Carrier, PropertyRoundTrip) {
-  CarrierPair pair;
+  auto pairOwner = std::make_unique<CarrierPair>();
+  auto& pair = *pairOwner;
   ASSERT_TRUE(pair.ok);
   pair.receiver.OwnProperty().VendorName = "Fixture";
   ASSERT_EQ(0, pair.sender.GetPeerProperty());
@@ -43,7 +46,8 @@ TEST(Carrier, PropertyRoundTrip) {
 }
 
 TEST(Carrier, UnknownMethodAndEmptyResult) {
-  CarrierPair pair;
+  auto pairOwner = std::make_unique<CarrierPair>();
+  auto& pair = *pairOwner;
   ASSERT_TRUE(pair.ok);
   std::atomic<int> seenRequestId{0};
   pair.receiver.RegisterRequestHandler(
@@ -62,7 +66,8 @@ TEST(Carrier, UnknownMethodAndEmptyResult) {
 
 // Any error answer is a failure: the unified protocol's own codes are positive.
 TEST(Carrier, ErrorAnswersFailWhateverTheirCode) {
-  CarrierPair pair;
+  auto pairOwner = std::make_unique<CarrierPair>();
+  auto& pair = *pairOwner;
   ASSERT_TRUE(pair.ok);
   pair.receiver.RegisterRequestHandler(
       "Refuse", [&](const Json::Value& p, const unsigned char*, std::uint32_t, Json::Value&) {
@@ -77,7 +82,8 @@ TEST(Carrier, ErrorAnswersFailWhateverTheirCode) {
 }
 
 TEST(Carrier, TimeoutLateAnswerAndTimeoutZero) {
-  CarrierPair pair;
+  auto pairOwner = std::make_unique<CarrierPair>();
+  auto& pair = *pairOwner;
   ASSERT_TRUE(pair.ok);
   pair.receiver.RegisterRequestHandler(
       "Slow", [](const Json::Value&, const unsigned char*, std::uint32_t, Json::Value&) {
@@ -98,7 +104,8 @@ TEST(Carrier, TimeoutLateAnswerAndTimeoutZero) {
 }
 
 TEST(Carrier, RequestIdsWrapToOne) {
-  CarrierPair pair;
+  auto pairOwner = std::make_unique<CarrierPair>();
+  auto& pair = *pairOwner;
   ASSERT_TRUE(pair.ok);
   std::atomic<int> seen{0};
   pair.receiver.RegisterRequestHandler(
@@ -116,7 +123,8 @@ TEST(Carrier, RequestIdsWrapToOne) {
 // Malformed carrier frames are dropped without reading past them (ASan); the
 // connection stays up and the next request is answered.
 TEST(Carrier, MalformedFramesAreDropped) {
-  CarrierPair pair;
+  auto pairOwner = std::make_unique<CarrierPair>();
+  auto& pair = *pairOwner;
   ASSERT_TRUE(pair.ok);
   auto header = [](std::uint32_t j, std::uint32_t b) {
     std::string h = Lumacast2::BuildCarrierFrame("", nullptr, 0);
@@ -143,7 +151,8 @@ TEST(Carrier, MalformedFramesAreDropped) {
 // A member of the wrong type from the peer answers -32602; a notification
 // with one is dropped; neither ends the process or the connection.
 TEST(Carrier, WrongTypedMembersNeverStopTheClient) {
-  CarrierPair pair;
+  auto pairOwner = std::make_unique<CarrierPair>();
+  auto& pair = *pairOwner;
   ASSERT_TRUE(pair.ok);
   Json::Value params(Json::objectValue);
   params["nStreamID"] = "seven";
@@ -161,7 +170,8 @@ TEST(Carrier, WrongTypedMembersNeverStopTheClient) {
 }
 
 TEST(Carrier, NonceMustBeEightBytes) {
-  CarrierPair pair;
+  auto pairOwner = std::make_unique<CarrierPair>();
+  auto& pair = *pairOwner;
   ASSERT_TRUE(pair.ok);
   Json::Value params(Json::objectValue);
   params["nStreamID"] = 3;
@@ -174,7 +184,8 @@ TEST(Carrier, NonceMustBeEightBytes) {
 }
 
 TEST(Carrier, CarrierNeedsTheConnectReplysConsent) {
-  CarrierPair pair;
+  auto pairOwner = std::make_unique<CarrierPair>();
+  auto& pair = *pairOwner;
   ASSERT_TRUE(pair.ok);
   for (const char* reply : {"{}", "{\"SupportUPC\":\"true\"}", "{\"SupportUPC\":false}", "not json"}) {
     pair.sender.SetUserData(reply);
@@ -185,7 +196,8 @@ TEST(Carrier, CarrierNeedsTheConnectReplysConsent) {
 }
 
 TEST(Carrier, VolumeIsSentAsSixteenBitsCappedAtHundred) {
-  CarrierPair pair;
+  auto pairOwner = std::make_unique<CarrierPair>();
+  auto& pair = *pairOwner;
   ASSERT_TRUE(pair.ok);
   std::mutex lock;
   std::vector<int> volumes;
@@ -203,7 +215,8 @@ TEST(Carrier, VolumeIsSentAsSixteenBitsCappedAtHundred) {
 }
 
 TEST(Carrier, NotificationsCarryTheirBinaryPart) {
-  CarrierPair pair;
+  auto pairOwner = std::make_unique<CarrierPair>();
+  auto& pair = *pairOwner;
   ASSERT_TRUE(pair.ok);
   std::mutex lock;
   std::string got;
@@ -224,7 +237,8 @@ TEST(Carrier, NotificationsCarryTheirBinaryPart) {
 }
 
 TEST(Carrier, StreamRequestsReachMissingStreamsAsErrors) {
-  CarrierPair pair;
+  auto pairOwner = std::make_unique<CarrierPair>();
+  auto& pair = *pairOwner;
   ASSERT_TRUE(pair.ok);
   Lumacast2::ScreenParamType screen = Lumacast2::DefaultScreenParam();
   EXPECT_EQ(-6529006, pair.sender.StartSend(9, &screen, 128));
@@ -235,7 +249,8 @@ TEST(Carrier, StreamRequestsReachMissingStreamsAsErrors) {
 }
 
 TEST(Carrier, LostConnectionEndsAWaitingRequest) {
-  CarrierPair pair;
+  auto pairOwner = std::make_unique<CarrierPair>();
+  auto& pair = *pairOwner;
   ASSERT_TRUE(pair.ok);
   pair.receiver.RegisterRequestHandler(
       "Hang", [](const Json::Value&, const unsigned char*, std::uint32_t, Json::Value&) {

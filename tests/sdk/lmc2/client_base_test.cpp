@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <condition_variable>
 #include <mutex>
 
@@ -50,7 +52,8 @@ struct Connected {
 }  // namespace
 
 TEST(ClientBase, EmptyForwardMessageIsSeventeenBytes) {
-  Connected c;
+  auto cOwner = std::make_unique<Connected>();
+  auto& c = *cOwner;
   ASSERT_EQ(0, c.client.ForwardMessage(0x11223344u, 0, nullptr));
   const std::string wire = c.peer.read(17);
   EXPECT_EQ(std::string("lmc2cmd1\xC0\0\0\0\0\x11\x22\x33\x44", 17), wire);
@@ -58,7 +61,8 @@ TEST(ClientBase, EmptyForwardMessageIsSeventeenBytes) {
 }
 
 TEST(ClientBase, ForwardMessagesArriveWithTheirBodies) {
-  Connected c;
+  auto cOwner = std::make_unique<Connected>();
+  auto& c = *cOwner;
   const std::string body = "hello, receiver";
   ASSERT_TRUE(c.peer.write("lmc2cmd1\xC0" + lmc2test::be32(0) + lmc2test::be32(7) + "lmc2cmd1\xC0" +
                            lmc2test::be32(static_cast<std::uint32_t>(body.size())) +
@@ -70,7 +74,8 @@ TEST(ClientBase, ForwardMessagesArriveWithTheirBodies) {
 }
 
 TEST(ClientBase, OversizedForwardMessageClosesWithoutAllocating) {
-  Connected c;
+  auto cOwner = std::make_unique<Connected>();
+  auto& c = *cOwner;
   ASSERT_TRUE(c.peer.write(std::string("lmc2cmd1\xC0\xFF\xFF\xFF\xFF", 13) + lmc2test::be32(1)));
   EXPECT_TRUE(c.peer.waitClosed(2000));
   EXPECT_TRUE(c.client.ids.empty());
@@ -79,7 +84,8 @@ TEST(ClientBase, OversizedForwardMessageClosesWithoutAllocating) {
 }
 
 TEST(ClientBase, NotificationsForUnknownStreamsAreReported) {
-  RecordingClient client;
+  auto clientOwner = std::make_unique<RecordingClient>();
+  auto& client = *clientOwner;
   Lumacast2::ScreenParamType screen;
   EXPECT_EQ(-6529006, client.OnStartRecv(4, &screen));
   EXPECT_NE(std::string::npos, client.GetErrorTextUtf8().find("Invalid object or not exist!"));

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include <mutex>
 #include <thread>
 
 #include "foundation/wide_text.h"
@@ -31,9 +34,11 @@ class StreamAsker : public Lumacast2ClientToV2 {
  public:
   ~StreamAsker() override { StopCarrierThreads(); }
   bool OnRequestNewStream(std::int32_t id, std::int32_t gender, bool audio, bool video) override {
+    std::lock_guard<std::mutex> g(lock);
     asked.push_back({id, gender, audio, video});
     return gender != 200;
   }
+  std::mutex lock;
   struct Ask {
     int id, gender;
     bool audio, video;
@@ -65,7 +70,8 @@ TEST(Lmc2Handshake, Table) {
     SCOPED_TRACE(c.name);
     ReceiverProcess receiver(c.options);
     ASSERT_TRUE(receiver.ok());
-    Lumacast2ClientUPC client;
+    auto clientOwner = std::make_unique<Lumacast2ClientUPC>();
+    auto& client = *clientOwner;
     const std::uint32_t start = plat::tickCountMs();
     const int r = client.Connect("127.0.0.1", receiver.port(), c.data, c.data ? 3 : 0, 5);
     const std::uint32_t took = plat::tickCountMs() - start;
@@ -89,7 +95,8 @@ TEST(Lmc2Handshake, Table) {
   }
   // Wrong echo detail.
   ReceiverProcess receiver({"--echo", "lmc2xxxx"});
-  Lumacast2ClientUPC client;
+  auto clientOwner = std::make_unique<Lumacast2ClientUPC>();
+  auto& client = *clientOwner;
   client.Connect("127.0.0.1", receiver.port(), nullptr, 0, 5);
   EXPECT_NE(std::string::npos, client.GetErrorTextUtf8().find("alivemsg"));
 }
@@ -97,9 +104,11 @@ TEST(Lmc2Handshake, Table) {
 TEST(Lmc2Client, StreamHandshakesAndStreamOpend) {
   ReceiverProcess receiver;
   ASSERT_TRUE(receiver.ok());
-  Lumacast2ClientToV2 client;
+  auto clientOwner = std::make_unique<Lumacast2ClientToV2>();
+  auto& client = *clientOwner;
   ASSERT_EQ(0, client.Connect("127.0.0.1", receiver.port(), 5));
-  SendScreenStreamUPC videoOnly;
+  auto videoOnlyOwner = std::make_unique<SendScreenStreamUPC>();
+  auto& videoOnly = *videoOnlyOwner;
   ASSERT_EQ(0, client.OpenStream(&videoOnly, 3, false, true, 5)) << client.GetErrorTextUtf8();
   const auto channels = receiver.waitFor("stream-channel");
   ASSERT_EQ(1u, channels.size());
@@ -130,7 +139,8 @@ TEST(Lmc2Client, StreamHandshakesAndStreamOpend) {
 TEST(Lmc2Client, RequestStreamGenderMapping) {
   ReceiverProcess receiver;
   ASSERT_TRUE(receiver.ok());
-  StreamAsker client;
+  auto clientOwner = std::make_unique<StreamAsker>();
+  auto& client = *clientOwner;
   ASSERT_EQ(0, client.Connect("127.0.0.1", receiver.port(), 5));
   receiver.waitFor("connect");
   receiver.command("request-stream 9 1");
@@ -141,6 +151,7 @@ TEST(Lmc2Client, RequestStreamGenderMapping) {
   EXPECT_EQ(0, results[0]["result"].asInt());
   EXPECT_EQ(0, results[1]["result"].asInt());
   EXPECT_EQ(-6527004, results[2]["result"].asInt());
+  std::lock_guard<std::mutex> g(client.lock);
   ASSERT_EQ(3u, client.asked.size());
   EXPECT_EQ(2, client.asked[0].gender);
   EXPECT_EQ(1, client.asked[1].gender);

@@ -1,6 +1,8 @@
 // Log-in, properties, moderation and stream requests of the generation
 // client against the test receiver.
 #include <gtest/gtest.h>
+
+#include <memory>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -36,7 +38,8 @@ TEST(Lmc2Login, VersionGateAndRefusals) {
     SCOPED_TRACE(c.name);
     ReceiverProcess receiver(c.options);
     ASSERT_TRUE(receiver.ok());
-    Lumacast2ClientToV2 client;
+    auto clientOwner = std::make_unique<Lumacast2ClientToV2>();
+    auto& client = *clientOwner;
     ASSERT_EQ(0, client.Connect("127.0.0.1", receiver.port(), 5));
     EXPECT_EQ(c.expected, client.Login("alice", c.password)) << client.GetErrorTextUtf8();
     EXPECT_EQ("alice", client.OwnSenderInfo().UserID);
@@ -49,7 +52,8 @@ TEST(Lmc2Login, EndpointTypeDecidesWhatIsAReceiver) {
     SCOPED_TRACE(endpoint);
     ReceiverProcess receiver({"--endpoint", std::to_string(endpoint)});
     ASSERT_TRUE(receiver.ok());
-    Lumacast2ClientToV2 client;
+    auto clientOwner = std::make_unique<Lumacast2ClientToV2>();
+    auto& client = *clientOwner;
     ASSERT_EQ(0, client.Connect("127.0.0.1", receiver.port(), 5));
     BaseStationProperty property;
     const bool receiverKind = endpoint >= 100 && endpoint <= 130;
@@ -67,7 +71,8 @@ TEST(Lmc2Login, PropertiesBothWaysAndFixedCapability) {
   ASSERT_TRUE(StreamCipher::SetDefaultKey(lmc2test::fixtureKey()));
   ReceiverProcess receiver;
   ASSERT_TRUE(receiver.ok());
-  Lumacast2ClientToV2 client;
+  auto clientOwner = std::make_unique<Lumacast2ClientToV2>();
+  auto& client = *clientOwner;
   ASSERT_EQ(0, client.Connect("127.0.0.1", receiver.port(), 5));
   ASSERT_EQ(0, client.Login("bob", "pw"));
   EXPECT_EQ(0x00020D00u, client.GetPeerUPVersion());
@@ -103,7 +108,8 @@ TEST(Lmc2Login, NoPasswordInAnyLog) {
   ASSERT_EQ(0, chdir(dir.path().c_str()));
   testsupport::writeFile("Lumacast2Client.log", "");
   {
-    Lumacast2ClientToV2 client;
+    auto clientOwner = std::make_unique<Lumacast2ClientToV2>();
+    auto& client = *clientOwner;
     EXPECT_EQ(0, client.Connect("127.0.0.1", receiver.port(), 5));
     EXPECT_EQ(0, client.Login("carol", "Login-Secret-7"));
     EXPECT_EQ(0, client.ClientModerationStart("Mod-Secret-9"));
@@ -133,7 +139,10 @@ class Listener : public Lumacast2ClientToV2::EventListener {
     add("status " + std::to_string(s.nGlobalStreamID) + " " + std::to_string(s.nProjectionStatus));
   }
   void OnModerationThumbnail(int id, VideoFrame frame) override {
-    thumbnail.assign(static_cast<const char*>(frame.GetData()), frame.GetSize());
+    {
+      std::lock_guard<std::mutex> g(lock);
+      thumbnail.assign(static_cast<const char*>(frame.GetData()), frame.GetSize());
+    }
     add("thumbnail " + std::to_string(id) + " " + std::to_string(frame.GetWidth()));
   }
   void OnModerationStartResult(int code, int client) override {
@@ -170,7 +179,8 @@ TEST(Lmc2Moderation, SessionStreamsAndThumbnail) {
   if (!lmc2test::makeJpeg(dir.path(), &jpeg, &why)) GTEST_SKIP() << why;
   ReceiverProcess receiver({"--moderation-password", "m0d", "--stop-stream-error", "-32601"});
   ASSERT_TRUE(receiver.ok());
-  Lumacast2ClientToV2 client;
+  auto clientOwner = std::make_unique<Lumacast2ClientToV2>();
+  auto& client = *clientOwner;
   Listener listener;
   client.SetEventListener(&listener);
   ASSERT_EQ(0, client.Connect("127.0.0.1", receiver.port(), 5));
@@ -199,11 +209,18 @@ TEST(Lmc2Moderation, SessionStreamsAndThumbnail) {
   testsupport::writeFile(dir.file("t.jpg"), jpeg);
   receiver.command("thumbnail 5 " + dir.file("t.jpg"));
   ASSERT_TRUE(listener.waitFor("thumbnail 5 160"));
-  EXPECT_EQ(jpeg, listener.thumbnail);
-  testsupport::writeFile(dir.file("back.jpg"), listener.thumbnail);
+  std::string thumbnail;
+  {
+    std::lock_guard<std::mutex> g(listener.lock);
+    thumbnail = listener.thumbnail;
+  }
+  EXPECT_EQ(jpeg, thumbnail);
+  testsupport::writeFile(dir.file("back.jpg"), thumbnail);
   EXPECT_EQ(0, testsupport::runTool({"djpeg", "-outfile", dir.file("back.ppm"), dir.file("back.jpg")}).exitCode);
-  for (const char* line : {"status 6 200"})
-    EXPECT_EQ(0, std::count(listener.lines.begin(), listener.lines.end(), line));
+  {
+    std::lock_guard<std::mutex> g(listener.lock);
+    EXPECT_EQ(0, std::count(listener.lines.begin(), listener.lines.end(), "status 6 200"));
+  }
   EXPECT_EQ(0, client.ClientModerationStop());
   EXPECT_EQ(-1, client.GetModerationID());
   receiver.waitFor("moderation.stopModeration");
@@ -213,7 +230,8 @@ TEST(Lmc2Moderation, SessionStreamsAndThumbnail) {
 TEST(Lmc2Moderation, RefusedStartLeavesNoSession) {
   ReceiverProcess receiver({"--moderation-password", "right"});
   ASSERT_TRUE(receiver.ok());
-  Lumacast2ClientToV2 client;
+  auto clientOwner = std::make_unique<Lumacast2ClientToV2>();
+  auto& client = *clientOwner;
   Listener listener;
   client.SetEventListener(&listener);
   ASSERT_EQ(0, client.Connect("127.0.0.1", receiver.port(), 5));
@@ -227,9 +245,11 @@ TEST(Lmc2Moderation, RefusedStartLeavesNoSession) {
 TEST(Lmc2Streams, MuteOnceAndResumeOnlyOnSuccess) {
   ReceiverProcess receiver;
   ASSERT_TRUE(receiver.ok());
-  Lumacast2ClientToV2 client;
+  auto clientOwner = std::make_unique<Lumacast2ClientToV2>();
+  auto& client = *clientOwner;
   ASSERT_EQ(0, client.Connect("127.0.0.1", receiver.port(), 5));
-  RecvScreenStream stream;
+  auto streamOwner = std::make_unique<RecvScreenStream>();
+  auto& stream = *streamOwner;
   // The test receiver takes only sending streams: opening reports the refusal
   // but leaves the stream attached to the client.
   EXPECT_EQ(-6527004, client.OpenStream(&stream, 8, true, true, 5));
@@ -248,4 +268,19 @@ TEST(Lmc2Streams, MuteOnceAndResumeOnlyOnSuccess) {
   client.SetUserData("{}");
   EXPECT_EQ(-6529001, stream.Resume());
   EXPECT_EQ(ScreenStream::kPaused, stream.GetState()) << "a failed resume changes nothing";
+}
+
+// A retransmit request that could not be sent reports its failure.
+TEST(Lmc2Streams, SetRetransmitReportsAFailedRequest) {
+  ReceiverProcess receiver;
+  ASSERT_TRUE(receiver.ok());
+  auto clientOwner = std::make_unique<Lumacast2ClientToV2>();
+  auto& client = *clientOwner;
+  ASSERT_EQ(0, client.Connect("127.0.0.1", receiver.port(), 5));
+  auto streamOwner = std::make_unique<SendScreenStreamUPC>();
+  auto& stream = *streamOwner;
+  ASSERT_EQ(0, client.OpenStream(&stream, 2, false, true, 5));
+  EXPECT_EQ(0, stream.SetRetransmit(true));
+  client.SetUserData("{}");
+  EXPECT_EQ(-6529001, stream.SetRetransmit(true));
 }

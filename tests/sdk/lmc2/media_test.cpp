@@ -3,6 +3,8 @@
 #include <cryptopp/salsa.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/time_services.h"
 #include "sdk/lmc2/lumacast2_client_to_v2.h"
 #include "sdk/lmc2/screen_stream_upc.h"
@@ -109,7 +111,8 @@ class Media : public ::testing::Test {
 }  // namespace
 
 TEST_F(Media, ClipAndSoundArriveByteIdentical) {
-  Session s({"--user", "alice", "--password", "secret"});
+  auto sOwner = std::make_unique<Session>(std::vector<std::string>{"--user", "alice", "--password", "secret"});
+  auto& s = *sOwner;
   ASSERT_TRUE(s.ok) << s.client.GetErrorTextUtf8();
   EXPECT_FALSE(s.client.IsSecure()) << "no stream key configured: no secure streams";
   ASSERT_EQ(0, s.start()) << s.stream.GetErrorTextUtf8();
@@ -135,7 +138,8 @@ TEST_F(Media, ClipAndSoundArriveByteIdentical) {
 // made by the openssl tool. Thumbnails and sound stay in the clear.
 TEST_F(Media, SecureVideoUsesTheAgreedCipher) {
   ASSERT_TRUE(StreamCipher::SetDefaultKey(lmc2test::fixtureKey()));
-  Session s({"--stream-key", lmc2test::kFixtureKeyHex});
+  auto sOwner = std::make_unique<Session>(std::vector<std::string>{"--stream-key", lmc2test::kFixtureKeyHex});
+  auto& s = *sOwner;
   ASSERT_TRUE(s.ok) << s.client.GetErrorTextUtf8();
   ASSERT_TRUE(s.client.IsSecure());
   const ActiveCipherPropType agreed = s.client.OwnSenderInfo().ActiveCipherProp;
@@ -195,7 +199,8 @@ TEST_F(Media, SecureVideoUsesTheAgreedCipher) {
 
 TEST_F(Media, ReceiverWithoutTheCipherGetsClearVideo) {
   ASSERT_TRUE(StreamCipher::SetDefaultKey(lmc2test::fixtureKey()));
-  Session s({"--ciphers", "1"});
+  auto sOwner = std::make_unique<Session>(std::vector<std::string>{"--ciphers", "1"});
+  auto& s = *sOwner;
   ASSERT_TRUE(s.ok);
   EXPECT_FALSE(s.client.IsSecure());
   EXPECT_TRUE(s.client.OwnSenderInfo().ActiveCipherProp == ActiveCipherPropType());
@@ -204,7 +209,8 @@ TEST_F(Media, ReceiverWithoutTheCipherGetsClearVideo) {
 }
 
 TEST(FlowControl, LatencyZeroWaitsForEachAcknowledgement) {
-  Session s({});
+  auto sOwner = std::make_unique<Session>(std::vector<std::string>{});
+  auto& s = *sOwner;
   ASSERT_TRUE(s.ok);
   ASSERT_EQ(0, s.start());
   const std::string payload(20000, 'v');
@@ -218,7 +224,8 @@ TEST(FlowControl, LatencyZeroWaitsForEachAcknowledgement) {
 }
 
 TEST(FlowControl, UnreleasedFramesMakeTheSenderWaitToItsLimit) {
-  Session s({"--hold", "100"});
+  auto sOwner = std::make_unique<Session>(std::vector<std::string>{"--hold", "100"});
+  auto& s = *sOwner;
   ASSERT_TRUE(s.ok);
   ASSERT_EQ(0, s.start());
   const std::string payload(1000, 'h');
@@ -238,7 +245,8 @@ TEST(FlowControl, UnreleasedFramesMakeTheSenderWaitToItsLimit) {
 }
 
 TEST(FlowControl, OversizeIsRefusedBeforeSendingAndUsesASequenceNumber) {
-  Session s({});
+  auto sOwner = std::make_unique<Session>(std::vector<std::string>{});
+  auto& s = *sOwner;
   ASSERT_TRUE(s.ok);
   ASSERT_EQ(0, s.start());
   std::string big(0x400001, 'b');
@@ -256,7 +264,8 @@ TEST(FlowControl, OversizeIsRefusedBeforeSendingAndUsesASequenceNumber) {
 // Twelve 1 MiB frames unthrottled fill the receiver's 4 MiB ring several
 // times over; it waits for space as frames are released and loses none.
 TEST(FlowControl, FullRingRecovers) {
-  Session s({});
+  auto sOwner = std::make_unique<Session>(std::vector<std::string>{});
+  auto& s = *sOwner;
   ASSERT_TRUE(s.ok);
   ASSERT_EQ(0, s.start());
   std::vector<std::string> frames;

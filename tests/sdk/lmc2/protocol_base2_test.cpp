@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -72,14 +74,16 @@ std::string frame(std::uint8_t code, const std::string& params) {
 }  // namespace
 
 TEST(ProtocolBase2, GarbageBeforeAPrefixIsSkipped) {
-  Connected c;
+  auto cOwner = std::make_unique<Connected>();
+  auto& c = *cOwner;
   ASSERT_TRUE(c.peer.write("\x01xyzlmc2te" + frame(kEvent, "ABCD")));
   ASSERT_TRUE(c.transport.waitEvents(1));
   EXPECT_EQ("ABCD", c.transport.events[0]);
 }
 
 TEST(ProtocolBase2, PrefixSplitOverTwoWrites) {
-  Connected c;
+  auto cOwner = std::make_unique<Connected>();
+  auto& c = *cOwner;
   const std::string f = frame(kEvent, "WXYZ");
   ASSERT_TRUE(c.peer.write(f.substr(0, 5)));
   plat::sleepMs(40);
@@ -89,7 +93,8 @@ TEST(ProtocolBase2, PrefixSplitOverTwoWrites) {
 }
 
 TEST(ProtocolBase2, EventWithoutHandlerKeepsTheConnection) {
-  Connected c;
+  auto cOwner = std::make_unique<Connected>();
+  auto& c = *cOwner;
   ASSERT_TRUE(c.peer.write(frame(0x55, "junk") + frame(kEvent, "1234")));
   ASSERT_TRUE(c.transport.waitEvents(1));
   EXPECT_EQ("1234", c.transport.events[0]);
@@ -97,14 +102,16 @@ TEST(ProtocolBase2, EventWithoutHandlerKeepsTheConnection) {
 }
 
 TEST(ProtocolBase2, KeepAliveFramesCarryNoCode) {
-  Connected c;
+  auto cOwner = std::make_unique<Connected>();
+  auto& c = *cOwner;
   ASSERT_TRUE(c.peer.write("lmc2live" + frame(kEvent, "abcd")));
   ASSERT_TRUE(c.transport.waitEvents(1));
   EXPECT_EQ("abcd", c.transport.events[0]);
 }
 
 TEST(ProtocolBase2, RequestGetsItsAnswer) {
-  Connected c;
+  auto cOwner = std::make_unique<Connected>();
+  auto& c = *cOwner;
   std::thread answerer([&] {
     const std::string req = c.peer.read(8 + 1 + 3);
     EXPECT_EQ(frame(kRequest, "abc"), req);
@@ -118,7 +125,8 @@ TEST(ProtocolBase2, RequestGetsItsAnswer) {
 }
 
 TEST(ProtocolBase2, TimeoutZeroSendsAndReturnsAtOnce) {
-  Connected c;
+  auto cOwner = std::make_unique<Connected>();
+  auto& c = *cOwner;
   const std::uint32_t start = plat::tickCountMs();
   EXPECT_EQ(0, c.transport.RequestCommand(kRequest, kAnswer, L"Probe", "", false, 0));
   EXPECT_LT(plat::tickCountMs() - start, 30u);
@@ -126,7 +134,8 @@ TEST(ProtocolBase2, TimeoutZeroSendsAndReturnsAtOnce) {
 }
 
 TEST(ProtocolBase2, TimeoutNamesTheRequestAndTheSeconds) {
-  Connected c;
+  auto cOwner = std::make_unique<Connected>();
+  auto& c = *cOwner;
   const std::uint32_t start = plat::tickCountMs();
   EXPECT_EQ(-6528101, c.transport.RequestCommand(kRequest, kAnswer, L"Probe", "", false, 1));
   const std::uint32_t took = plat::tickCountMs() - start;
@@ -138,7 +147,8 @@ TEST(ProtocolBase2, TimeoutNamesTheRequestAndTheSeconds) {
 }
 
 TEST(ProtocolBase2, PeerCloseWhileWaitingEndsTheRequest) {
-  Connected c;
+  auto cOwner = std::make_unique<Connected>();
+  auto& c = *cOwner;
   std::thread closer([&] {
     c.peer.read(9);
     c.peer.close();
@@ -152,7 +162,8 @@ TEST(ProtocolBase2, PeerCloseWhileWaitingEndsTheRequest) {
 }
 
 TEST(ProtocolBase2, SendAfterPeerClosedFailsAndTheProcessSurvives) {
-  Connected c;
+  auto cOwner = std::make_unique<Connected>();
+  auto& c = *cOwner;
   c.peer.close();
   for (int i = 0; i < 100 && c.transport.IsRunning(); ++i) plat::sleepMs(10);
   EXPECT_FALSE(c.transport.IsRunning());
@@ -162,7 +173,8 @@ TEST(ProtocolBase2, SendAfterPeerClosedFailsAndTheProcessSurvives) {
 }
 
 TEST(ProtocolBase2, ConcurrentRequestsAreSerialised) {
-  Connected c;
+  auto cOwner = std::make_unique<Connected>();
+  auto& c = *cOwner;
   std::thread answerer([&] {
     for (int i = 0; i < 2; ++i) {
       const std::string req = c.peer.read(9 + 1);
@@ -184,7 +196,8 @@ TEST(ProtocolBase2, ConcurrentRequestsAreSerialised) {
 
 TEST(ProtocolBase2, NoDispatchConsumesEventsWithoutHandlers) {
   Listener listener;
-  ScriptedTransport transport;
+  auto transportOwner = std::make_unique<ScriptedTransport>();
+  auto& transport = *transportOwner;
   ASSERT_EQ(0, transport.OpenConnect("127.0.0.1", {listener.port()}, true, 2));
   RawPeer peer(listener.accept());
   ASSERT_TRUE(peer.write(frame(kEvent, "1111")));
@@ -195,7 +208,8 @@ TEST(ProtocolBase2, NoDispatchConsumesEventsWithoutHandlers) {
 }
 
 TEST(ProtocolBase2, WithoutChannelRequestsFail) {
-  ScriptedTransport transport;
+  auto transportOwner = std::make_unique<ScriptedTransport>();
+  auto& transport = *transportOwner;
   EXPECT_EQ(-6529006, transport.RequestCommand(kRequest, kAnswer, L"Probe", "", false, 1));
   EXPECT_EQ(-6529006, transport.AckCommand(kEvent, L"Probe", "", false));
   EXPECT_EQ(-6527004, transport.SendCommandData("x", 1, 0, true));

@@ -1,6 +1,8 @@
 // Ring buffer, receiving channel and stream state without a receiver process.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cstring>
 
 #include "platform/sockets.h"
@@ -91,7 +93,8 @@ struct Fed {
 }  // namespace
 
 TEST(VideoChannel, OversizeFrameIsDrainedAndTheNextReadCorrectly) {
-  Fed f;
+  auto fOwner = std::make_unique<Fed>();
+  auto& f = *fOwner;
   const std::uint32_t over = VideoStream::kMaxVideo + 1;
   ASSERT_TRUE(f.peer.write(Fed::frame(8, std::string(over, 'x'), over, 1) +
                            Fed::frame(8, "next frame", 10, 2)));
@@ -109,7 +112,8 @@ TEST(VideoChannel, OversizeFrameIsDrainedAndTheNextReadCorrectly) {
 }
 
 TEST(VideoChannel, FramesReleasedOutOfOrderKeepTheirBytes) {
-  Fed f;
+  auto fOwner = std::make_unique<Fed>();
+  auto& f = *fOwner;
   ASSERT_TRUE(f.peer.write(Fed::frame(8, "first!!!", 8, 1) + Fed::frame(8, "", 0, 2) +
                            Fed::frame(8, "third...", 8, 3)));
   VideoFrame one, two, three;
@@ -129,7 +133,8 @@ TEST(VideoChannel, FramesReleasedOutOfOrderKeepTheirBytes) {
 }
 
 TEST(VideoChannel, AHeldThumbnailIsNeverOverwritten) {
-  Fed f;
+  auto fOwner = std::make_unique<Fed>();
+  auto& f = *fOwner;
   ASSERT_TRUE(f.peer.write(Fed::frame(18, "thumb-1", 7, 1)));
   VideoFrame held;
   ASSERT_EQ(0, f.channel.RecvThumbnail(&held, 3000));
@@ -146,7 +151,8 @@ TEST(VideoChannel, AHeldThumbnailIsNeverOverwritten) {
 }
 
 TEST(StreamState, WithoutAClient) {
-  SendScreenStream send;
+  auto sendOwner = std::make_unique<SendScreenStream>();
+  auto& send = *sendOwner;
   EXPECT_EQ(GENDER_TYPE_SEND, send.GetGenderType());
   EXPECT_EQ(ScreenStream::kClosed, send.GetState());
   EXPECT_EQ(-6528001, send.VolumeNotification(5)) << "closed";
@@ -168,7 +174,8 @@ TEST(StreamState, WithoutAClient) {
   EXPECT_FALSE(send.WaitSendVideoQueue(4, 0));
   EXPECT_EQ(-6527011, send.ChangeGenderToRecvScreenStream());
 
-  RecvScreenStream recv;
+  auto recvOwner = std::make_unique<RecvScreenStream>();
+  auto& recv = *recvOwner;
   EXPECT_EQ(GENDER_TYPE_RECV, recv.GetGenderType());
   EXPECT_EQ(-6527004, recv.RequestFullFrame(0));
   EXPECT_NE(std::string::npos, recv.GetErrorTextUtf8().find("m_pClientBase"));
@@ -188,7 +195,8 @@ TEST(StreamState, WithoutAClient) {
 
 TEST(SecureStream, ConfigureSecureFillsOnlyAZeroNonce) {
   ASSERT_TRUE(StreamCipher::SetDefaultKey(std::string(32, 'k')));
-  SendScreenStreamUPC stream;
+  auto streamOwner = std::make_unique<SendScreenStreamUPC>();
+  auto& stream = *streamOwner;
   ActiveCipherPropType prop;
   prop.bEnable = 1;
   prop.ucKeyType = 2;

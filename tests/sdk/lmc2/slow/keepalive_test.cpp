@@ -2,6 +2,8 @@
 // time-out, so these run in their own executable beside the other suites.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <thread>
 #include <vector>
 
@@ -37,7 +39,8 @@ struct Connected {
 }  // namespace
 
 TEST(KeepAlive, SentEveryThreeToFourSeconds) {
-  Connected c(0);
+  auto cOwner = std::make_unique<Connected>(0);
+  auto& c = *cOwner;
   std::vector<std::uint32_t> arrivals;
   while (arrivals.size() < 4) {
     const std::string bytes = c.peer.read(8, 6000);
@@ -56,8 +59,10 @@ TEST(KeepAlive, SentEveryThreeToFourSeconds) {
 // With the 20 s time-out a silent peer goes after 20 s plus at most one
 // check round (about 0.9 s); with time-out 0 it never goes.
 TEST(KeepAlive, SilentPeerIsDroppedAtTheTimeout) {
-  Connected checked(20);
-  Connected unchecked(0);
+  auto checkedOwner = std::make_unique<Connected>(20);
+  auto& checked = *checkedOwner;
+  auto uncheckedOwner = std::make_unique<Connected>(0);
+  auto& unchecked = *uncheckedOwner;
   while (checked.client.IsRunning() && plat::tickCountMs() - checked.start < 25000) {
     checked.peer.readUntilQuiet(50);  // swallow keep-alives, send nothing
     unchecked.peer.readUntilQuiet(1);
@@ -72,7 +77,8 @@ TEST(KeepAlive, SilentPeerIsDroppedAtTheTimeout) {
 }
 
 TEST(KeepAlive, PeerSendingOnlyKeepAlivesStaysUpPastSixtySeconds) {
-  Connected c(20);
+  auto cOwner = std::make_unique<Connected>(20);
+  auto& c = *cOwner;
   while (plat::tickCountMs() - c.start < 62000) {
     ASSERT_TRUE(c.peer.write("lmc2live"));
     c.peer.readUntilQuiet(3000);
