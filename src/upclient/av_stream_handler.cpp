@@ -138,11 +138,15 @@ void AVStreamHandler::encryptionActive()
 {
     UP_LOG(platform_, LOG_INFO, "AVStreamHandler", "%s encrypted", name());
     encrypted_ = true;
+    if (delegate_)
+        delegate_->onAVStreamReadyToSend(kind_);
 }
 
 void AVStreamHandler::frameFeedbackEvent(const Message51Record&)
 {
     ++sendCredit_;
+    if (delegate_)
+        delegate_->onAVStreamReadyToSend(kind_);
 }
 
 bool AVStreamHandler::isReadyToSend() const

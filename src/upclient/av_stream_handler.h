@@ -59,6 +59,8 @@ public:
         // connection; false refuses them (the connection is then closed).
         virtual bool onAVStreamCountersOffered(int kind,
                                                const unifiedprotocoldataplane::EncryptionCounters& counters) = 0;
+        // The connection may have become ready to send (feedback, encryption).
+        virtual void onAVStreamReadyToSend(int kind) {}
     };
 
     // The data-plane stream of a connection, reporting to its handler.

@@ -58,6 +58,8 @@ void EventLooper::loop(const std::shared_ptr<State>& state)
         dropQueued(*state);
         state->table.clear();
     }
+    // An id the system may hand to another thread later.
+    state->threadId = std::thread::id();
 }
 
 void EventLooper::dropQueued(State& state)
@@ -81,14 +83,17 @@ void EventLooper::stop()
         std::lock_guard<std::mutex> lock(threadMutex_);
         thread = std::move(thread_);
     }
-    const bool fromLooper = thread && thread->get_id() == std::this_thread::get_id();
+    // Called by a handler (also a second time, once the thread object is
+    // gone): joining or taking the write lock would wait for this very call.
+    const bool fromLooper = isLooperThread();
     state_->closed = true;
     state_->stopped = true;
     state_->wakeups.signal();
     if (fromLooper) {
-        // Joining here would wait for this very call; the thread ends by
-        // itself once the handler returns, holding its own share of the state.
-        thread->detach();
+        // The thread ends by itself once the handler returns, holding its
+        // own share of the state.
+        if (thread)
+            thread->detach();
         dropQueued(*state_);
         return;
     }

@@ -15,7 +15,7 @@
 #include "upclient/av_stream_handler.h"
 #include "upclient/base_protocol_handler.h"
 #include "upclient/compositor_protocol_handler_v1_1.h"
-#include "upclient/file_meta_data.h"
+#include "sdk/moderation_records.h"
 #include "upclient/moderation_module_handler.h"
 #include "upclient/protocol_handler.h"
 #include "upclient/resource_protocol_handler.h"
@@ -151,6 +151,9 @@ public:
     bool isVisible() const;
     bool isSharing() const;
     bool canSendVideo() const;
+    // Waits at most `limit` for a change that may let video go (feedback,
+    // encryption, share state); returns canSendVideo().
+    bool waitForVideoReady(std::chrono::milliseconds limit);
     bool isSlideshowReady() const;
     // Whether the receiver offered the base unit's extension module.
     bool isBaseUnitOffered() const { return baseUnitOffered_.load(); }
@@ -222,6 +225,7 @@ public:
     // AVStreamHandler::Delegate
     void onAVStreamConnectionStateChanged(int kind, bool connected) override;
     bool onAVStreamCountersOffered(int kind, const unifiedprotocoldataplane::EncryptionCounters& counters) override;
+    void onAVStreamReadyToSend(int kind) override;
     // ModerationModuleHandler::Delegate
     void onModerationControlStateChanged(bool enabled) override;
     void onModerationControl(bool started, int32_t code) override;
@@ -342,6 +346,9 @@ private:
     uint64_t fileTickets_ = 0;
     std::vector<uint8_t> attachedFileCopy_;
     std::mutex resourceSendMutex_;
+    std::mutex readyMutex_;
+    std::condition_variable readyCondition_;
+    uint64_t readyChanges_ = 0;
     std::atomic<int> replyWaitMs_{kReplyWaitMs};
 
     mutable std::mutex filesMutex_;

@@ -180,6 +180,7 @@ void UnifiedProtocolHandler::triggerShareStateChanged(int32_t state, int32_t cod
     shareState_ = state;
     screenFull_ = code == ERR_SCREEN_IS_FULL;
     updateInProgress_ = code == ERR_UPDATE_IN_PROGRESS;
+    onAVStreamReadyToSend(AVStreamHandler::kVideo);
     if (listener_)
         listener_->onShareStateChanged(static_cast<SourceState>(state));
     else
@@ -316,6 +317,31 @@ bool UnifiedProtocolHandler::onAVStreamCountersOffered(int kind,
         return false;
     }
     return true;
+}
+
+void UnifiedProtocolHandler::onAVStreamReadyToSend(int)
+{
+    {
+        std::lock_guard<std::mutex> lock(readyMutex_);
+        ++readyChanges_;
+    }
+    readyCondition_.notify_all();
+}
+
+bool UnifiedProtocolHandler::waitForVideoReady(std::chrono::milliseconds limit)
+{
+    uint64_t mark = 0;
+    {
+        std::lock_guard<std::mutex> lock(readyMutex_);
+        mark = readyChanges_;
+    }
+    if (canSendVideo())
+        return true;
+    {
+        std::unique_lock<std::mutex> lock(readyMutex_);
+        readyCondition_.wait_for(lock, limit, [&] { return readyChanges_ != mark; });
+    }
+    return canSendVideo();
 }
 
 // Sending (application threads).

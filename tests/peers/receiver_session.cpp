@@ -260,7 +260,7 @@ ReceiverSession::ReceiverSession(Platform* platform, TlsChannel* channel, const 
         authenticator_ = std::make_unique<test::ReceiverAuthenticator>(
             protocol_->getAuthenticationModule(),
             [this] { return std::make_pair(channel_->sentRecord(), channel_->receivedRecord()); });
-        authenticator_->pick = options_.passcode.empty() ? AUTH_NULL : AUTH_PA;
+        authenticator_->pick = options_.certificateBox ? AUTH_DCAP : options_.passcode.empty() ? AUTH_NULL : AUTH_PA;
         authenticator_->passcode = options_.passcode;
         authenticator_->pinLength = static_cast<uint8_t>(options_.passcode.size());
         authenticator_->wrongPin = options_.wrongPin;

@@ -33,6 +33,9 @@ struct ReceiverOptions {
     // What the receiver does with a wrong PIN, and the code it names.
     unifiedprotocol::test::WrongPinAnswer wrongPin = unifiedprotocol::test::WrongPinAnswer::FailureNotification;
     unifiedprotocol::ErrorCodes wrongPinCode = unifiedprotocol::ERR_UNDEFINED_AUTHENTICATION_ERROR;
+    // Offer only the certificate box (dcap), which a sender without
+    // certificates cannot speak: its authentication fails with 5002.
+    bool certificateBox = false;
     int connectError = 0; // answer protocol.connect with this error code
     int shareError = 0; // answer compositor.shareSource with this error code
     // The compositor's encryption list starts with a NULL entry and ends with

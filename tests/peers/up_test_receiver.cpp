@@ -34,6 +34,8 @@
 //                    with that code; the default is notify:5003), error:CODE
 //                    (an error reply to the perform request) or answer (the
 //                    perform reply as if it were right)
+//   --certificate-box     the negotiation picks the certificate box (dcap),
+//                    which a sender without certificates fails with 5002
 //   --connect-error CODE  protocol.connect is answered with this error and
 //                    the connection closed
 //   --share-error CODE    every compositor.shareSource is answered with this
@@ -144,6 +146,8 @@ bool parse(int argc, char** argv, Arguments& a)
             } else {
                 return false;
             }
+        } else if (name == "--certificate-box") {
+            a.options.certificateBox = true;
         } else if (name == "--connect-error" && hasValue) {
             a.options.connectError = std::atoi(argv[++i]);
         } else if (name == "--share-error" && hasValue) {
@@ -174,7 +178,8 @@ int main(int argc, char** argv)
     Arguments arguments;
     if (!parse(argc, argv, arguments)) {
         std::fprintf(stderr, "usage: %s --port P --cert FILE --key FILE [--pin CODE] [--version V[,V...]] "
-                             "[--no-resource] [--base-unit] [--verbose] [--wrong-pin HOW] [--connect-error CODE] "
+                             "[--no-resource] [--base-unit] [--verbose] [--wrong-pin HOW] [--certificate-box] "
+                             "[--connect-error CODE] "
                              "[--share-error CODE] [--decoy-keys] [--same-counters] [--offer-file N] "
                              "[--thumbnail FILE] [--dump DIR] [--silent-after EVENT]\n", argv[0]);
         return 2;

@@ -68,7 +68,9 @@ void NetworkedChannel::close()
 
 int NetworkedChannel::write(const void* data, int length)
 {
+    ++writing_;
     int result = socket_->write(data, length, kIoTimeout);
+    --writing_;
     if (result > 0) {
         std::lock_guard<std::mutex> lock(sentMutex_);
         if (recordSent_)
@@ -118,6 +120,21 @@ void NetworkedChannel::dataAvailable()
 
 void NetworkedChannel::poll()
 {
+    std::string lost;
+    bool deferred = false;
+    {
+        std::lock_guard<std::mutex> lock(deferredMutex_);
+        deferred = lossDeferred_;
+        lossDeferred_ = false;
+        lost.swap(deferredReason_);
+    }
+    if (deferred) {
+        if (listener_) {
+            CallbackLock lock(platform_);
+            listener_->disconnectedEvent(lost);
+        }
+        return;
+    }
     if (bytesAvailable() > 0) {
         dataAvailable();
         return;
@@ -218,6 +235,12 @@ void NetworkedChannel::onDisconnected(const std::string& reason)
     if (platform_)
         platform_->log(LOG_ROUTINE, "[NetworkedChannel::onDisconnected]: %u %s", static_cast<unsigned>(id_),
                        reason.c_str());
+    if (writing_.load() > 0) {
+        std::lock_guard<std::mutex> lock(deferredMutex_);
+        lossDeferred_ = true;
+        deferredReason_ = reason;
+        return;
+    }
     if (listener_)
         listener_->disconnectedEvent(reason);
 }

@@ -7,6 +7,7 @@
 #include "unifiedprotocol/engine/channel.h"
 #include "unifiedprotocol/engine/platform_event_listener.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -94,6 +95,11 @@ private:
     mutable std::mutex receivedMutex_;
     mutable std::mutex sentMutex_;
     int32_t timeout_ = kDefaultConnectTimeoutSeconds;
+    // Writes in progress, and a loss they found, reported by the next poll.
+    std::atomic<int> writing_{0};
+    std::mutex deferredMutex_;
+    bool lossDeferred_ = false;
+    std::string deferredReason_;
 };
 
 } // namespace unifiedprotocol

@@ -1,0 +1,183 @@
+#include "upclient/my_unified_client.h"
+
+#include "upclient/lumacast2_client_up.h"
+#include "upclient/send_screen_stream_up.h"
+
+#include "foundation/logger.h"
+#include "unifiedprotocol/engine/error_codes.h"
+
+#include <algorithm>
+
+namespace Lumacast2 {
+
+using namespace unifiedprotocol;
+
+#define SESSION_LOG(level, ...) GetLog()->Print(__FILE__, __LINE__, level, __VA_ARGS__)
+
+MyUnifiedClient::MyUnifiedClient(Lumacast2ClientUP* owner) : m_pOwner(owner) {}
+
+MyUnifiedClient::~MyUnifiedClient()
+{
+    // Neither thread may reach this object while it goes.
+    shutdown();
+}
+
+void MyUnifiedClient::upsenderOnConnectionStateChanged(CONNECTION_STATE)
+{
+    m_pOwner->NotifyConnection();
+    // A connection that fails while it is being made is reported by Connect
+    // only. The owner may end this client in its callback: nothing of this
+    // object is used after it.
+    if (getConnectionState() == DISCONNECTED && getPreviousConnectionState() != CONNECTING)
+        m_pOwner->OnConnectClose();
+}
+
+void MyUnifiedClient::upsenderOnShareStateChanged(SourceState state)
+{
+    m_pOwner->m_LastShareState = state;
+    m_pOwner->NotifyShare();
+}
+
+void MyUnifiedClient::upsenderOnResolutionDidChange(int32_t width, int32_t height)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_pOwner->m_StreamLock);
+    if (SendScreenStreamUP* stream = m_pOwner->CurrentStream())
+        stream->OnResolutionChanged(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+}
+
+void MyUnifiedClient::upSenderOnModerationControlReady(bool ready, ErrorCodes code)
+{
+    if (code != 0) {
+        SESSION_LOG(Logger::LEVEL_WARN, "%s error: %s", __func__, errorCodeToString(code).c_str());
+        return;
+    }
+    m_pOwner->OnModerationStateChanged(ready);
+}
+
+std::vector<DisplayRecord> MyUnifiedClient::ToDisplayRecords(const std::vector<DisplayObjectsParams>& in)
+{
+    std::vector<DisplayRecord> out;
+    for (const DisplayObjectsParams& display : in) {
+        DisplayRecord record;
+        record.displayID = display.displayID;
+        record.name = display.name;
+        record.positionX = display.positionX;
+        record.positionY = display.positionY;
+        record.width = display.width;
+        record.height = display.height;
+        for (const DisplaySourceParams& source : display.sources) {
+            DisplaySourceRecord s;
+            s.moderationSourceID = source.moderationSourceID;
+            s.x = static_cast<int32_t>(source.positionX * display.width);
+            s.y = static_cast<int32_t>(source.positionY * display.height);
+            s.width = static_cast<int32_t>(source.width * display.width);
+            s.height = static_cast<int32_t>(source.height * display.height);
+            s.animationType = source.animationType;
+            s.animationTime = source.animationTime;
+            record.sources.push_back(s);
+        }
+        std::stable_sort(record.sources.begin(), record.sources.end(),
+                         [](const DisplaySourceRecord& a, const DisplaySourceRecord& b) {
+                             return a.y != b.y ? a.y > b.y : a.x < b.x;
+                         });
+        out.push_back(std::move(record));
+    }
+    return out;
+}
+
+void MyUnifiedClient::upSenderOnModerationDisplayList(int32_t sequence, std::vector<DisplayObjectsParams> displays)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_DisplayLock);
+        if (sequence < m_LastDisplayNumber) {
+            SESSION_LOG(Logger::LEVEL_DEBUG, "%s:%d, Skip display notification:%d (current:%d).", __func__, __LINE__,
+                        static_cast<int>(sequence), static_cast<int>(m_LastDisplayNumber));
+            return;
+        }
+        m_LastDisplayNumber = sequence;
+    }
+    const std::vector<DisplayRecord> records = ToDisplayRecords(displays);
+    std::lock_guard<std::recursive_mutex> lock(m_pOwner->m_StreamLock);
+    if (SendScreenStreamUP* stream = m_pOwner->CurrentStream())
+        stream->OnDisplayNotification(records);
+}
+
+void MyUnifiedClient::upSenderOnModerationSourceList(std::vector<SourcesNotificationParams> sources)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_pOwner->m_StreamLock);
+    SendScreenStreamUP* stream = m_pOwner->CurrentStream();
+    if (!stream)
+        return;
+    for (const SourcesNotificationParams& source : sources) {
+        const int32_t action = static_cast<int32_t>(source.action);
+        stream->OnSourceNotification(source.moderationSourceID, source.name,
+                                     action >= 1 && action <= 3 ? action : 0);
+    }
+}
+
+void MyUnifiedClient::upSenderOnModerationThumbnailReceived(ModerationSendThumbnailParams params, uint32_t size,
+                                                            char* data)
+{
+    VideoFrame frame;
+    frame.SetData(data);
+    frame.SetSize(size);
+    frame.SetWidth(static_cast<int32_t>(params.horResolution));
+    frame.SetHeight(static_cast<int32_t>(params.verResolution));
+    frame.SetTimestamp(0);
+    frame.SetType(kFrameTypeThumbnail);
+    if (params.mimeType == MIME_IMAGE_JPG) {
+        frame.SetCodec(static_cast<int32_t>(kVideoCodecJpeg));
+    } else if (params.mimeType == MIME_IMAGE_PNG) {
+        frame.SetCodec(100);
+    } else {
+        frame.SetCodec(0);
+        SESSION_LOG(Logger::LEVEL_WARN, "Thumbnail format unknown.");
+    }
+    std::lock_guard<std::recursive_mutex> lock(m_pOwner->m_StreamLock);
+    if (SendScreenStreamUP* stream = m_pOwner->CurrentStream())
+        stream->OnThumbnailReceived(params.moderationSourceID, &frame);
+}
+
+void MyUnifiedClient::upSenderOnModerationWallpaperReceived(WallpaperNotificationParams params, const char* data,
+                                                            uint32_t size)
+{
+    VideoFrame frame;
+    frame.SetData(data);
+    frame.SetSize(size);
+    frame.SetWidth(static_cast<int32_t>(params.horResolution));
+    frame.SetHeight(static_cast<int32_t>(params.verResolution));
+    frame.SetTimestamp(0);
+    frame.SetType(kFrameTypeThumbnail);
+    if (params.mimeType == MIME_IMAGE_JPG) {
+        frame.SetCodec(static_cast<int32_t>(kVideoCodecJpeg));
+    } else if (params.mimeType == MIME_IMAGE_PNG) {
+        frame.SetCodec(100);
+    } else if (params.mimeType == MIME_ANY) {
+        frame.SetCodec(0);
+        SESSION_LOG(Logger::LEVEL_DEBUG, "Wallpaper format is ANY.");
+    } else {
+        frame.SetCodec(0);
+        SESSION_LOG(Logger::LEVEL_WARN, "Wallpaper format unknown.");
+    }
+    std::lock_guard<std::recursive_mutex> lock(m_pOwner->m_StreamLock);
+    if (SendScreenStreamUP* stream = m_pOwner->CurrentStream())
+        stream->OnWallpaperReceived(params.displayID, &frame);
+}
+
+void MyUnifiedClient::upSenderOnFileAttached(FileMetaData file)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_pOwner->m_StreamLock);
+    if (SendScreenStreamUP* stream = m_pOwner->CurrentStream())
+        stream->OnFileAttached(file);
+}
+
+void MyUnifiedClient::thumbnailRegistration(bool registered, RegisterSourceForThumbnailParams params)
+{
+    // Handled here on the client loop, not through the event thread.
+    m_bThumbnailRegistered = registered;
+    m_pOwner->OnThumbnailRegistered(registered, static_cast<int32_t>(params.horResolution),
+                                    static_cast<int32_t>(params.verResolution),
+                                    static_cast<int32_t>(params.timeInterval));
+}
+
+} // namespace Lumacast2
