@@ -22,10 +22,11 @@ std::uint64_t Event::TryBegin() {
   return ++ticket_;
 }
 
-void Event::Complete(std::uint64_t ticket) {
+void Event::Complete(std::uint64_t ticket, int result) {
   std::lock_guard<std::mutex> guard(lock_);
   if (!pending_ || (ticket != 0 && ticket != ticket_)) return;
   pending_ = false;
+  outcomes_[ticket_ % 4] = {ticket_, result};
   cv_.notify_all();
 }
 
@@ -39,16 +40,21 @@ bool Event::IsCurrent(std::uint64_t ticket) const {
   return pending_ && ticket == ticket_;
 }
 
-int Event::WaitForResponse(int stepMs, int count) {
-  const std::uint64_t ticket = Begin();
+int Event::WaitForResponse(int stepMs, int count) { return Wait(Begin(), stepMs, count); }
+
+int Event::Wait(std::uint64_t ticket, int stepMs, int count, int* result) {
+  const auto done = [&] {
+    if (pending_ && ticket_ == ticket) return false;
+    const Outcome& o = outcomes_[ticket % 4];
+    if (result) *result = o.ticket == ticket ? o.result : 0;
+    return true;
+  };
   for (int i = 0; i < count; ++i) {
     PumpMessages();
     std::unique_lock<std::mutex> guard(lock_);
-    if (!pending_ || ticket_ != ticket) return 0;
-    if (cv_.wait_for(guard, std::chrono::milliseconds(stepMs), [&] { return !pending_ || ticket_ != ticket; }))
-      return 0;
+    if (done() || cv_.wait_for(guard, std::chrono::milliseconds(stepMs), done)) return 0;
   }
-  Complete(ticket);
+  Complete(ticket, kEventTimedOut);
   return kEventTimedOut;
 }
 

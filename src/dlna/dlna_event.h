@@ -19,14 +19,20 @@ class Event {
   std::uint64_t Begin();
   // Like Begin, but fails (returns 0) when a round is pending.
   std::uint64_t TryBegin();
-  // Completes the round with ticket (0: whatever round is pending).
-  void Complete(std::uint64_t ticket = 0);
+  // Completes the round with ticket (0: whatever round is pending); result
+  // is what Wait hands that round's waiter.
+  void Complete(std::uint64_t ticket = 0, int result = 0);
   bool IsPending() const;
   // Whether ticket is the round still waiting for its response.
   bool IsCurrent(std::uint64_t ticket) const;
-  // Begin, then up to count waits of step ms: 0 once completed, else
-  // completes the round and returns kEventTimedOut.
+  // Begin, then Wait for that round.
   int WaitForResponse(int stepMs, int count);
+  // Up to count waits of step ms for the round of ticket: 0 once it is
+  // completed (also when that happened before the call), with the result it
+  // was completed with in *result; else completes it and returns
+  // kEventTimedOut. Each round's result is its own, whoever completes
+  // other rounds meanwhile.
+  int Wait(std::uint64_t ticket, int stepMs, int count, int* result = nullptr);
   // Waits once for ms; ends early when the latch is completed or woken.
   void Sleep(int ms);
   // Wakes every sleeper (close requests) without touching the round.
@@ -38,6 +44,12 @@ class Event {
   bool pending_ = false;
   std::uint64_t ticket_ = 0;
   std::uint64_t wakes_ = 0;
+  // Results of the latest completed rounds, by ticket.
+  struct Outcome {
+    std::uint64_t ticket = 0;
+    int result = 0;
+  };
+  Outcome outcomes_[4];
 };
 
 }  // namespace dlna

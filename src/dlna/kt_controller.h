@@ -130,8 +130,9 @@ class KTDController {
   using Handler = std::function<void(int result, const ReplyValues&)>;
   void Send(UpnpService service, const char* action, ActionArguments in, std::vector<std::string> out,
             Event& latch, std::uint64_t ticket, Handler handler);
-  int WaitLong(const char* what);
-  int WaitShort(Event& latch, int stepMs, int count);
+  // The waits of an action whose latch round is ticket.
+  int WaitLong(std::uint64_t ticket);
+  int WaitShort(Event& latch, std::uint64_t ticket, int stepMs, int count);
   int PlayEx();
   int PauseResumeEx();
   int StopEx(bool quick = false);

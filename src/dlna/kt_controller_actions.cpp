@@ -58,8 +58,9 @@ bool KTDController::HandlerMayRun(const char* what) {
 }
 
 // The 30 s wait of Play and SetAVTransportURI.
-int KTDController::WaitLong(const char*) {
-  if (actionLatch_.WaitForResponse(150, 200) == kEventTimedOut) {
+int KTDController::WaitLong(std::uint64_t ticket) {
+  int result = 0;
+  if (actionLatch_.Wait(ticket, 150, 200, &result) == kEventTimedOut) {
     DLNA_LOG("======== Time-out for %d ms and then to stop by ID:%d ========", 30000, id_);
     DLNA_LOG("======== Quick Stop without Response by ID: %d ========", id_);
     const RendererRecord renderer = Renderer();
@@ -67,19 +68,19 @@ int KTDController::WaitLong(const char*) {
       cp->Invoke(renderer, UpnpService::AVTransport, "Stop", Instance(renderer), {}, [](int, const ReplyValues&) {});
     return kActionTimedOut;
   }
-  const int result = lastResult_;
   if (result == 0) return 0;
   if (result == 501) return kVideoUnsupported;
   if (result == kCpNoAnswer || result == kCpTimedOut) return kActionTimedOut;
   return kActionFailed;
 }
 
-int KTDController::WaitShort(Event& latch, int stepMs, int count) {
-  if (latch.WaitForResponse(stepMs, count) == kEventTimedOut) {
+int KTDController::WaitShort(Event& latch, std::uint64_t ticket, int stepMs, int count) {
+  int result = 0;
+  if (latch.Wait(ticket, stepMs, count, &result) == kEventTimedOut) {
     DLNA_LOG("======== Time out for %d ms by ID:%d ========", stepMs * count, id_);
     return kActionTimedOut;
   }
-  return MapShortResult(lastResult_);
+  return MapShortResult(result);
 }
 
 // Completes latch for ticket with result unless the answer belongs to an
@@ -119,10 +120,10 @@ int KTDController::PlayEx() {
     }
     lastResult_ = result;
     actionInFlight_ = false;
-    actionLatch_.Complete(ticket);
+    actionLatch_.Complete(ticket, result);
   });
   actionInFlight_ = false;
-  return WaitLong("Play");
+  return WaitLong(ticket);
 }
 
 int KTDController::PauseResumeEx() {
@@ -141,10 +142,10 @@ int KTDController::PauseResumeEx() {
          }
          lastResult_ = result;
          actionInFlight_ = false;
-         actionLatch_.Complete(ticket);
+         actionLatch_.Complete(ticket, result);
        });
   actionInFlight_ = false;
-  return WaitShort(actionLatch_, 500, 20);
+  return WaitShort(actionLatch_, ticket, 500, 20);
 }
 
 int KTDController::StopEx(bool quick) {
@@ -163,11 +164,11 @@ int KTDController::StopEx(bool quick) {
          }
          lastResult_ = result;
          actionInFlight_ = false;
-         actionLatch_.Complete(ticket);
+         actionLatch_.Complete(ticket, result);
        });
   actionInFlight_ = false;
   (void)quick;
-  return WaitShort(actionLatch_, 500, 20);
+  return WaitShort(actionLatch_, ticket, 500, 20);
 }
 
 int KTDController::SetUri(const std::string& uriIn, const std::string& metadataIn) {
@@ -228,10 +229,10 @@ int KTDController::SetUri(const std::string& uriIn, const std::string& metadataI
          }
          lastResult_ = result;
          actionInFlight_ = false;
-         actionLatch_.Complete(ticket);
+         actionLatch_.Complete(ticket, result);
        });
   actionInFlight_ = false;
-  return WaitLong("SetUri");
+  return WaitLong(ticket);
 }
 
 int KTDController::SeekEx(unsigned seconds) {
@@ -252,7 +253,7 @@ int KTDController::SeekEx(unsigned seconds) {
     args.push_back({"Unit", "ABS_COUNT"});
     args.push_back({"Target", std::to_string(seconds)});
   } else {
-    actionLatch_.Complete(ticket);
+    actionLatch_.Complete(ticket, kCpNoService);
     seeking_ = false;
     seekTarget_ = seekRestore_.load();
     return kNotSupported;
@@ -268,10 +269,10 @@ int KTDController::SeekEx(unsigned seconds) {
     else progress_ = seekTarget_.load();
     lastResult_ = result;
     actionInFlight_ = false;
-    actionLatch_.Complete(ticket);
+    actionLatch_.Complete(ticket, result);
   });
   actionInFlight_ = false;
-  const int result = WaitShort(actionLatch_, 500, 20);
+  const int result = WaitShort(actionLatch_, ticket, 500, 20);
   if (result != 0) seeking_ = false;
   return result;
 }
@@ -300,10 +301,10 @@ int KTDController::SetMuteEx(int mute) {
          }
          lastResult_ = result;
          actionInFlight_ = false;
-         actionLatch_.Complete(ticket);
+         actionLatch_.Complete(ticket, result);
        });
   actionInFlight_ = false;
-  return WaitShort(actionLatch_, 500, 20);
+  return WaitShort(actionLatch_, ticket, 500, 20);
 }
 
 int KTDController::SetVolLevelEx(int level) {
@@ -330,10 +331,10 @@ int KTDController::SetVolLevelEx(int level) {
          if (HandlerMayRun("OnSetVolLevelResponse") && result == 0) volume_ = desiredVolume_.load();
          lastResult_ = result;
          actionInFlight_ = false;
-         actionLatch_.Complete(ticket);
+         actionLatch_.Complete(ticket, result);
        });
   actionInFlight_ = false;
-  return WaitShort(actionLatch_, 500, 20);
+  return WaitShort(actionLatch_, ticket, 500, 20);
 }
 
 int KTDController::GetMediaProgressEx() {
@@ -346,7 +347,7 @@ int KTDController::GetMediaProgressEx() {
        positionLatch_, ticket, [this, ticket](int result, const ReplyValues& values) {
          ANSWER(positionLatch_, ticket, "OnGetPositionResponse");
          if (!HandlerMayRun("OnGetPositionResponse")) {
-           positionLatch_.Complete(ticket);
+           positionLatch_.Complete(ticket, result);
            return;
          }
          long long seconds = 0;
@@ -363,9 +364,9 @@ int KTDController::GetMediaProgressEx() {
            }
          }
          lastResult_ = result;
-         positionLatch_.Complete(ticket);
+         positionLatch_.Complete(ticket, result);
        });
-  return WaitShort(positionLatch_, 400, 20);
+  return WaitShort(positionLatch_, ticket, 400, 20);
 }
 
 int KTDController::ReAcquireDMRState() {
@@ -377,7 +378,7 @@ int KTDController::ReAcquireDMRState() {
   const RendererRecord r = Renderer();
   auto cp = SharedControlPoint();
   if (!cp || !r.handle) {
-    reacquireLatch_.Complete(ticket);
+    reacquireLatch_.Complete(ticket, kCpNoService);
     return kNoRenderer;
   }
   auto live = liveness_;
@@ -386,9 +387,9 @@ int KTDController::ReAcquireDMRState() {
     if (!live->self) return;
     if (!reacquireLatch_.IsCurrent(ticket)) return;
     lastResult_ = result;
-    reacquireLatch_.Complete(ticket);
+    reacquireLatch_.Complete(ticket, result);
   });
-  const int result = WaitShort(reacquireLatch_, 400, 20);
+  const int result = WaitShort(reacquireLatch_, ticket, 400, 20);
   RendererRecord fresh;
   if (FreshRenderer(&fresh)) AdoptRendererState(fresh);
   return result;

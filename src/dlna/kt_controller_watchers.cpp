@@ -29,7 +29,9 @@ void KTDController::RefreshMediaProgress() {
           timeoutCounter_ = 0;
         } else if (playState_ == kPlaying || playState_ == kPaused) {
           if (progress_ == 0) positionLatch_.Sleep(1000);
-          if (GetMediaProgressEx() == kActionTimedOut) {
+          // A renderer that said goodbye answers no more than a crashed one.
+          const int result = GetMediaProgressEx();
+          if (result == kActionTimedOut || result == kNoRenderer) {
             timedOut = true;
             ++timeoutCounter_;
             DLNA_LOG("======== The %d time refresh status failed for time-out from DMR by ID: %d ========",

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <map>
 
 #include "dlna/renderer_description_reader.h"
 
@@ -224,6 +225,7 @@ struct RendererControlPoint::Impl : std::enable_shared_from_this<Impl> {
   std::vector<GUPnPControlPoint*> points;
   GSource* pollTimer = nullptr;
   bool closing = false;
+  std::map<std::string, GCancellable*> fetches;  // descriptions being fetched, by UDN
 
   GMainContext* Context() const { return static_cast<GMainContext*>(chain->MainContext()); }
 
@@ -288,38 +290,111 @@ struct RendererControlPoint::Impl : std::enable_shared_from_this<Impl> {
     if (entry->published && removed) removed(copy);
   }
 
+  // -- a renderer appears: its description is fetched again and read by our
+  // own reader before anything of it is trusted --
+  struct DescriptionFetch {
+    std::weak_ptr<Impl> impl;
+    GUPnPDeviceProxy* proxy;
+    std::string udn;
+    std::string location;
+    GCancellable* cancellable;
+  };
+
   static void OnDeviceAvailable(GUPnPControlPoint*, GUPnPDeviceProxy* proxy, gpointer self) {
     Impl* impl = static_cast<Impl*>(self);
-    RendererDescription description;
-    if (!ReadRendererInfo(GUPNP_DEVICE_INFO(proxy), &description)) {
-      g_warning("renderer description refused");
+    GUPnPDeviceInfo* info = GUPNP_DEVICE_INFO(proxy);
+    const std::string udn = BoundedText(gupnp_device_info_get_udn(info), 256);
+    const std::string location = BoundedText(gupnp_device_info_get_location(info));
+    GUPnPContext* context = gupnp_device_info_get_context(info);
+    SoupMessage* message =
+        udn.empty() || !context ? nullptr : soup_message_new(SOUP_METHOD_GET, location.c_str());
+    if (!message) {
+      g_warning("renderer without a usable location ignored");
       return;
     }
-    if (auto old = impl->FindByUdn(description.udn)) impl->Forget(old);
+    impl->CancelFetch(udn);
+    auto* fetch = new DescriptionFetch{impl->weak_from_this(), GUPNP_DEVICE_PROXY(g_object_ref(proxy)), udn, location,
+                                       g_cancellable_new()};
+    impl->fetches[udn] = G_CANCELLABLE(g_object_ref(fetch->cancellable));
+    soup_session_send_and_read_async(gupnp_context_get_session(context), message, G_PRIORITY_DEFAULT,
+                                     fetch->cancellable, OnDescriptionFetched, fetch);
+    g_object_unref(message);
+  }
+
+  void CancelFetch(const std::string& udn) {
+    auto it = fetches.find(udn);
+    if (it == fetches.end()) return;
+    g_cancellable_cancel(it->second);
+    g_object_unref(it->second);
+    fetches.erase(it);
+  }
+
+  void CancelFetches() {
+    for (auto& f : fetches) {
+      g_cancellable_cancel(f.second);
+      g_object_unref(f.second);
+    }
+    fetches.clear();
+  }
+
+  static void OnDescriptionFetched(GObject* session, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<DescriptionFetch> fetch(static_cast<DescriptionFetch*>(data));
+    GError* error = nullptr;
+    GBytes* body = soup_session_send_and_read_finish(SOUP_SESSION(session), result, &error);
+    const bool cancelled = g_cancellable_is_cancelled(fetch->cancellable);
+    SoupMessage* message = soup_session_get_async_result_message(SOUP_SESSION(session), result);
+    const bool fine = body && !error && message && soup_message_get_status(message) == SOUP_STATUS_OK;
+    auto impl = fetch->impl.lock();
+    if (impl && !cancelled) {
+      auto it = impl->fetches.find(fetch->udn);
+      if (it != impl->fetches.end() && it->second == fetch->cancellable) {
+        g_object_unref(it->second);
+        impl->fetches.erase(it);
+      }
+      RendererDescription description;
+      gsize size = 0;
+      const char* bytes = fine ? static_cast<const char*>(g_bytes_get_data(body, &size)) : nullptr;
+      if (!impl->closing && bytes && ReadRendererDescription(bytes, size, fetch->location, &description) &&
+          description.udn == fetch->udn)
+        impl->Adopt(fetch->proxy, description);
+      else if (!impl->closing)
+        g_warning("renderer description refused");
+    }
+    g_clear_error(&error);
+    if (body) g_bytes_unref(body);
+    g_object_unref(fetch->proxy);
+    g_object_unref(fetch->cancellable);
+  }
+
+  void Adopt(GUPnPDeviceProxy* proxy, const RendererDescription& description) {
+    if (auto old = FindByUdn(description.udn)) Forget(old);
     auto entry = std::make_shared<RendererEntry>();
     entry->device = GUPNP_DEVICE_PROXY(g_object_ref(proxy));
     entry->cancellable = g_cancellable_new();
     const UpnpService kinds[3] = {UpnpService::AVTransport, UpnpService::RenderingControl,
                                   UpnpService::ConnectionManager};
+    const bool declared[3] = {description.avTransport, description.renderingControl, description.connectionManager};
     for (int i = 0; i < 3; ++i) {
-      GUPnPServiceInfo* info = gupnp_device_info_get_service(GUPNP_DEVICE_INFO(proxy), ServiceType(kinds[i]));
+      GUPnPServiceInfo* info =
+          declared[i] ? gupnp_device_info_get_service(GUPNP_DEVICE_INFO(proxy), ServiceType(kinds[i])) : nullptr;
       entry->services[i] = info ? GUPNP_SERVICE_PROXY(info) : nullptr;
     }
     {
-      std::lock_guard<std::mutex> guard(impl->lock);
+      std::lock_guard<std::mutex> guard(lock);
       entry->record.udn = description.udn;
       entry->record.location = description.location;
       entry->record.host = description.host;
       entry->record.friendlyName = description.friendlyName;
-      impl->entries.push_back(entry);
+      entries.push_back(entry);
     }
-    impl->Introspect(entry, 1);
+    Introspect(entry, 1);
   }
 
   static void OnDeviceUnavailable(GUPnPControlPoint*, GUPnPDeviceProxy* proxy, gpointer self) {
     Impl* impl = static_cast<Impl*>(self);
     const char* udn = gupnp_device_info_get_udn(GUPNP_DEVICE_INFO(proxy));
     if (!udn) return;
+    impl->CancelFetch(BoundedText(udn, 256));
     if (auto entry = impl->FindByUdn(BoundedText(udn, 256))) impl->Forget(entry);
   }
 
@@ -634,6 +709,7 @@ struct RendererControlPoint::Impl : std::enable_shared_from_this<Impl> {
 
   void Teardown() {
     closing = true;
+    CancelFetches();
     if (pollTimer) {
       g_source_destroy(pollTimer);
       g_source_unref(pollTimer);
@@ -666,6 +742,7 @@ struct RendererControlPoint::Impl : std::enable_shared_from_this<Impl> {
       gone = entries;
     }
     for (auto& e : gone) Forget(e);
+    CancelFetches();
     for (GUPnPControlPoint* point : points) DropPoint(point);
     points.clear();
     for (GUPnPContext* context : contexts) StartSearch(context);

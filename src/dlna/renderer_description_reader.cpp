@@ -1,6 +1,7 @@
 #include "dlna/renderer_description_reader.h"
 
-#include <libgupnp/gupnp.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include <cstring>
 
@@ -8,83 +9,89 @@ namespace dlna {
 
 namespace {
 
-bool HasDtd(const xmlNode* element) {
-  return element && element->doc && (element->doc->intSubset || element->doc->extSubset);
+constexpr int kMaxDepth = 8;  // descriptions nest a device list or two
+constexpr int kMaxChildren = 4096;
+
+bool Named(const xmlNode* node, const char* name) {
+  return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, BAD_CAST name) == 0;
 }
 
-bool HasService(GUPnPDeviceInfo* info, const char* type) {
-  GUPnPServiceInfo* service = gupnp_device_info_get_service(info, type);
-  if (!service) return false;
-  g_object_unref(service);
-  return true;
+const xmlNode* Child(const xmlNode* parent, const char* name) {
+  int seen = 0;
+  for (const xmlNode* child = parent->children; child && seen < kMaxChildren; child = child->next, ++seen)
+    if (Named(child, name)) return child;
+  return nullptr;
 }
 
-xmlNode* FindRendererElement(xmlNode* node, int depth) {
-  if (depth > 8) return nullptr;  // descriptions nest a device list or two
-  for (; node; node = node->next) {
+// The element's text, bounded; empty when it has none.
+std::string Text(const xmlNode* element, std::size_t max) {
+  if (!element) return std::string();
+  xmlChar* content = xmlNodeGetContent(element);
+  std::string text = BoundedText(reinterpret_cast<const char*>(content), max);
+  xmlFree(content);
+  // Descriptions are often pretty-printed.
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return std::string();
+  const std::size_t last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+bool TypeIs(const std::string& type, const char* wanted) {
+  // Any version of the type: "...:MediaRenderer:1" matches "...:MediaRenderer:2".
+  const std::size_t stem = std::strlen(wanted) - 1;
+  return type.size() > stem && type.compare(0, stem, wanted, stem) == 0;
+}
+
+const xmlNode* FindRenderer(const xmlNode* node, int depth) {
+  if (depth > kMaxDepth) return nullptr;
+  int seen = 0;
+  for (; node && seen < kMaxChildren; node = node->next, ++seen) {
+    if (Named(node, "device") && TypeIs(Text(Child(node, "deviceType"), 256), kMediaRendererType)) return node;
     if (node->type != XML_ELEMENT_NODE) continue;
-    if (xmlStrcmp(node->name, BAD_CAST "device") == 0) {
-      for (xmlNode* child = node->children; child; child = child->next) {
-        if (child->type == XML_ELEMENT_NODE && xmlStrcmp(child->name, BAD_CAST "deviceType") == 0) {
-          xmlChar* type = xmlNodeGetContent(child);
-          const bool renderer = type && std::strncmp(reinterpret_cast<const char*>(type),
-                                                     "urn:schemas-upnp-org:device:MediaRenderer:", 42) == 0;
-          xmlFree(type);
-          if (renderer) return node;
-        }
-      }
-    }
-    if (xmlNode* found = FindRendererElement(node->children, depth + 1)) return found;
+    if (const xmlNode* found = FindRenderer(node->children, depth + 1)) return found;
   }
   return nullptr;
 }
 
-}  // namespace
-
-bool ReadRendererInfo(GUPnPDeviceInfo* info, RendererDescription* out) {
-  *out = RendererDescription();
-  if (!info) return false;
-  GUPnPDeviceInfoClass* klass = GUPNP_DEVICE_INFO_GET_CLASS(info);
-  if (!klass->get_element || HasDtd(klass->get_element(info))) return false;
-  const char* type = gupnp_device_info_get_device_type(info);
-  if (!type || std::strncmp(type, "urn:schemas-upnp-org:device:MediaRenderer:", 42) != 0) return false;
-  out->udn = BoundedText(gupnp_device_info_get_udn(info), 256);
-  out->location = BoundedText(gupnp_device_info_get_location(info));
-  out->host = UrlHost(out->location);
-  char* name = gupnp_device_info_get_friendly_name(info);
-  out->friendlyName = BoundedText(name, 127);
-  g_free(name);
-  out->avTransport = HasService(info, kAvTransportType);
-  out->renderingControl = HasService(info, kRenderingControlType);
-  out->connectionManager = HasService(info, kConnectionManagerType);
-  return !out->udn.empty() && !out->host.empty();
+void ReadServices(const xmlNode* device, RendererDescription* out) {
+  const xmlNode* list = Child(device, "serviceList");
+  if (!list) return;
+  int seen = 0;
+  for (const xmlNode* service = list->children; service && seen < kMaxChildren; service = service->next, ++seen) {
+    if (!Named(service, "service")) continue;
+    const std::string type = Text(Child(service, "serviceType"), 256);
+    out->avTransport = out->avTransport || TypeIs(type, kAvTransportType);
+    out->renderingControl = out->renderingControl || TypeIs(type, kRenderingControlType);
+    out->connectionManager = out->connectionManager || TypeIs(type, kConnectionManagerType);
+  }
 }
 
-bool ReadRendererFromDocument(GUPnPXMLDoc* doc, const std::string& location, RendererDescription* out) {
+}  // namespace
+
+bool ReadRendererDescription(const char* data, std::size_t size, const std::string& location,
+                             RendererDescription* out) {
   *out = RendererDescription();
-  const xmlDoc* xml = gupnp_xml_doc_get_doc(doc);
-  if (!xml || xml->intSubset || xml->extSubset) return false;
-  xmlNode* root = xmlDocGetRootElement(const_cast<xmlDoc*>(xml));
-  if (!root) return false;
-  xmlNode* element = FindRendererElement(root->children, 0);
-  if (!element) return false;
-  xmlChar* udn = nullptr;
-  for (xmlNode* child = element->children; child; child = child->next)
-    if (child->type == XML_ELEMENT_NODE && xmlStrcmp(child->name, BAD_CAST "UDN") == 0) udn = xmlNodeGetContent(child);
-  if (!udn) return false;
-  GUri* base = g_uri_parse(location.c_str(), G_URI_FLAGS_NONE, nullptr);
-  if (!base) {
-    xmlFree(udn);
-    return false;
+  if (!data || size == 0 || size > kMaxReplyBytes) return false;
+  // No network, no entity substitution, no DTD loading; recover from the
+  // small faults renderers are known for, silently.
+  xmlDoc* doc = xmlReadMemory(data, static_cast<int>(size), nullptr, nullptr,
+                              XML_PARSE_NONET | XML_PARSE_RECOVER | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (!doc) return false;
+  bool ok = false;
+  if (!doc->intSubset && !doc->extSubset) {
+    const xmlNode* root = xmlDocGetRootElement(doc);
+    const xmlNode* device = root && Named(root, "root") ? FindRenderer(root->children, 0) : nullptr;
+    if (device) {
+      out->udn = Text(Child(device, "UDN"), 256);
+      out->friendlyName = Text(Child(device, "friendlyName"), 127);
+      out->location = BoundedText(location.c_str());
+      out->host = UrlHost(out->location);
+      ReadServices(device, out);
+      ok = !out->udn.empty() && !out->host.empty();
+    }
   }
-  GUPnPContext* context = nullptr;  // reading needs none
-  GObject* proxy = static_cast<GObject*>(g_object_new(GUPNP_TYPE_DEVICE_PROXY, "context", context, "location",
-                                                      location.c_str(), "udn", reinterpret_cast<char*>(udn),
-                                                      "url-base", base, "document", doc, "element", element, nullptr));
-  xmlFree(udn);
-  g_uri_unref(base);
-  const bool ok = ReadRendererInfo(GUPNP_DEVICE_INFO(proxy), out);
-  g_object_unref(proxy);
+  xmlFreeDoc(doc);
+  if (!ok) *out = RendererDescription();
   return ok;
 }
 

@@ -1,12 +1,13 @@
 #pragma once
-// Reading a renderer from a description document the control point parsed;
-// shared by the control point and by the description fuzz target.
+// Reading a renderer's device description. The control point fetches the
+// description itself (bounded, with a time-out) and reads it here before it
+// trusts the renderer: no network access, no DTD (a renderer has no use for
+// one; it is where entity tricks live), bounded texts. Shared with the
+// description fuzz target.
+#include <cstddef>
 #include <string>
 
 #include "dlna/upnp_values.h"
-
-typedef struct _GUPnPXMLDoc GUPnPXMLDoc;
-typedef struct _GUPnPDeviceInfo GUPnPDeviceInfo;
 
 namespace dlna {
 
@@ -14,12 +15,5 @@ constexpr const char* kMediaRendererType = "urn:schemas-upnp-org:device:MediaRen
 constexpr const char* kAvTransportType = "urn:schemas-upnp-org:service:AVTransport:1";
 constexpr const char* kRenderingControlType = "urn:schemas-upnp-org:service:RenderingControl:1";
 constexpr const char* kConnectionManagerType = "urn:schemas-upnp-org:service:ConnectionManager:1";
-
-// The device behind info, refused when its document carries a DTD (a
-// renderer has no use for one; it is where entity tricks live) or it is not a
-// media renderer.
-bool ReadRendererInfo(GUPnPDeviceInfo* info, RendererDescription* out);
-// Finds the first MediaRenderer device element in doc and reads it.
-bool ReadRendererFromDocument(GUPnPXMLDoc* doc, const std::string& location, RendererDescription* out);
 
 }  // namespace dlna

@@ -1,12 +1,9 @@
 #include "dlna/upnp_values.h"
 
 #include <glib.h>
-#include <libgupnp/gupnp.h>
-#include <libxml/parser.h>
 
 #include <cstring>
 
-#include "dlna/renderer_description_reader.h"
 
 namespace dlna {
 
@@ -99,19 +96,6 @@ std::string UrlHost(const std::string& url) {
   std::string host = BoundedText(g_uri_get_host(uri), 255);
   g_uri_unref(uri);
   return host;
-}
-
-bool ReadRendererDescription(const char* data, std::size_t size, const std::string& location,
-                             RendererDescription* out) {
-  if (!data || size == 0 || size > kMaxReplyBytes) return false;
-  // The options the control point parses descriptions with: no network
-  // access and no entity substitution.
-  xmlDoc* doc = xmlReadMemory(data, static_cast<int>(size), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_RECOVER);
-  if (!doc) return false;
-  GUPnPXMLDoc* wrapper = gupnp_xml_doc_new(doc);  // owns doc from here
-  const bool ok = ReadRendererFromDocument(wrapper, location, out);
-  g_object_unref(wrapper);
-  return ok;
 }
 
 }  // namespace dlna

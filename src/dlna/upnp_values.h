@@ -41,7 +41,8 @@ struct RendererDescription {
 
 // Reads a description document the way the control point does (no network,
 // no DTD, no entity expansion, bounded size) and fills out for the first
-// MediaRenderer device in it. False when it is refused.
+// MediaRenderer device in it, embedded ones included; location is where the
+// document came from. False when it is refused.
 bool ReadRendererDescription(const char* data, std::size_t size, const std::string& location,
                              RendererDescription* out);
 
