@@ -4,9 +4,9 @@
 #include <list>
 #include <mutex>
 
-#include "dlna/local_port_probe.h"
 #include "dlna/pseudo_web_server.h"
 #include "foundation/wide_text.h"
+#include "lmc1/protocol_base.h"
 
 namespace dlna {
 
@@ -18,7 +18,9 @@ std::atomic<int> gReferenceCount{0};
 // server shuts down); they are kept here and joined once finished, and at exit.
 class ServerThreads {
  public:
-  void Start(const PwsFunctions* functions, int port) {
+  using Done = std::shared_ptr<std::atomic<bool>>;
+  // Runs the server on a thread of its own; the flag tells when it ended.
+  Done Start(const PwsFunctions* functions, int port) {
     std::lock_guard<std::mutex> guard(lock_);
     ReapLocked();
     auto done = std::make_shared<std::atomic<bool>>(false);
@@ -27,6 +29,7 @@ class ServerThreads {
                           *done = true;
                         }),
                         done});
+    return done;
   }
   ~ServerThreads() {
     BuiltInPws().shutdown();
@@ -38,7 +41,7 @@ class ServerThreads {
  private:
   struct Entry {
     std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
+    Done done;
   };
   void ReapLocked() {
     for (auto it = threads_.begin(); it != threads_.end();) {
@@ -64,6 +67,13 @@ bool Complete(const PwsFunctions* f) {
 }
 
 constexpr int kProbes = 10;
+
+// Whether port on this host accepts a connection within a second, asked the
+// way every first-generation connection is made.
+bool PortAnswers(int port) {
+  ProtocolBase probe;
+  return probe.OpenConnect("127.0.0.1", {static_cast<std::uint16_t>(port)}, 1, 1) >= 0;
+}
 
 }  // namespace
 
@@ -104,21 +114,27 @@ PWSStream::~PWSStream() = default;
 int PWSStream::Initialize(std::uint16_t port) {
   if (!Complete(functions_)) return SetError(kPwsLoadFailure);
   port_ = port;
+  ServerThreads::Done ended;
   try {
-    Threads().Start(functions_, port);
+    ended = Threads().Start(functions_, port);
   } catch (const std::system_error&) {
     return SetError(kCreateObjectFailed, std::string("m_pHttpServerThread"));
   }
+  // Ten probes a second apart. A refused connect answers at once, so each
+  // probe first waits, for the rest of its second, until the built-in server
+  // says it listens. A server thread that has ended and left the port
+  // unanswered will not start listening later (an earlier server that holds
+  // the port does answer the probe).
+  const bool builtIn = functions_ == &BuiltInPws();
   for (int probe = 0; probe < kProbes; ++probe) {
-    int target = ListeningPort();
-    if (target == 0) {
-      // The kernel's port is known once the server listens.
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-      while ((target = ListeningPort()) == 0 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      if (target == 0) continue;
-    }
-    if (ProbeLocalPort(target, 1)) return SetError(0);
+    const auto second = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (builtIn && PwsListeningPort() == 0 && !*ended && std::chrono::steady_clock::now() < second)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const int target = ListeningPort();
+    if (target != 0 && PortAnswers(target)) return SetError(0);
+    if (*ended) break;
+    while (!*ended && std::chrono::steady_clock::now() < second)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return SetError(kPwsInitFailed, std::to_string(port));
 }
@@ -159,9 +175,18 @@ int PWSStream::Shutdown() {
 VideoFileStream::VideoFileStream() { SetError(0); }
 
 VideoFileStream::~VideoFileStream() {
-  // Nothing stays published once its publisher is gone.
+  // Nothing stays published once its publisher is gone, and the holds it
+  // took on the server go with it, so the last publisher stops the server.
   if (started_) Stop(std::wstring());
+  while (holds_ > 0) Release();
   Shutdown();
+}
+
+void VideoFileStream::Release() {
+  if (holds_ > 0) --holds_;
+  int count = gReferenceCount.load();
+  while (count > 0 && !gReferenceCount.compare_exchange_weak(count, count - 1)) {
+  }
 }
 
 int VideoFileStream::ReferenceCount() { return gReferenceCount; }
@@ -174,6 +199,7 @@ int VideoFileStream::Initialize(std::uint16_t port, bool transcode) {
       if (!transcode_ && gReferenceCount > 0) return SetError(kPwsMultipleInstances);
     } else if (!transcode_ && gReferenceCount > 0) {
       ++gReferenceCount;
+      ++holds_;
       KT_LOG(GetLog(), Logger::LEVEL_DEBUG, "vfs bypass init, ref count = %d", gReferenceCount.load());
       return SetError(0);
     }
@@ -190,6 +216,7 @@ int VideoFileStream::Initialize(std::uint16_t port, bool transcode) {
   if (result < 0) {
     initialized_ = false;
     gReferenceCount = 0;
+    holds_ = 0;
     KT_LOG(GetLog(), Logger::LEVEL_DEBUG, "vfs init fail, ref count=0");
     CopyError(transcode ? static_cast<KTErrorHandler&>(transcoding_) : static_cast<KTErrorHandler&>(plain_));
   } else {
@@ -197,6 +224,7 @@ int VideoFileStream::Initialize(std::uint16_t port, bool transcode) {
     // Every publisher that holds the server counts once, so one publisher's
     // shutdown never takes the server from under another's files.
     ++gReferenceCount;
+    ++holds_;
     KT_LOG(GetLog(), Logger::LEVEL_DEBUG, "vfs init ok, ref count=%d,usPort=%d", gReferenceCount.load(), port);
     SetError(0);
   }
@@ -227,7 +255,7 @@ int VideoFileStream::Stop(const std::wstring& path) {
   if (!initialized_) return SetError(kPwsNotRunning);
   if (!started_) return SetError(0);
   const int result = transcode_ ? transcoding_.Deregister() : plain_.Deregister();
-  if (gReferenceCount > 0) --gReferenceCount;
+  Release();
   started_ = false;
   KT_LOG(GetLog(), Logger::LEVEL_DEBUG, "vfs stop, ref count = %d", gReferenceCount.load());
   if (result < 0) {

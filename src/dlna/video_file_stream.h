@@ -70,7 +70,9 @@ class VideoFileStream : public KTErrorHandler {
   bool Started() const { return started_; }
   int ListeningPort() const { return plain_.ListeningPort(); }
 
-  // The process-wide reference count of the HTTP server.
+  // The process-wide reference count of the HTTP server: every successful
+  // initialisation adds one hold (also a repeated one), every stop of a
+  // started publisher and the publisher's end release one.
   static int ReferenceCount();
 
  private:
@@ -80,6 +82,9 @@ class VideoFileStream : public KTErrorHandler {
   bool started_ = false;
   bool transcode_ = false;
   std::uint16_t port_ = 0;
+  // Holds this publisher has on the server's reference count.
+  int holds_ = 0;
+  void Release();
 };
 
 }  // namespace dlna

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
+#include <locale.h>
 #include <mutex>
 
 #define UNICODE
@@ -26,6 +28,17 @@ bool LoadMediaInfo() {
     if (loaded) MediaInfo_Option(nullptr, L"Legacy", L"1");
   });
   return loaded;
+}
+
+// MediaInfo turns the wide path into a file name with the C library's
+// conversion of the calling thread's locale; UTF-8 for this thread only keeps
+// every name reachable whatever the process locale is.
+std::size_t OpenByName(void* handle, const std::wstring& path) {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  const locale_t previous = utf8 ? uselocale(utf8) : static_cast<locale_t>(nullptr);
+  const std::size_t opened = MediaInfo_Open(handle, path.c_str());
+  if (utf8) uselocale(previous);
+  return opened;
 }
 
 std::wstring LastComponent(const std::wstring& path) {
@@ -77,9 +90,16 @@ int CVideoInfo::Open(const std::wstring& path) {
     Close();
     return 0;
   }
-  const std::wstring byDescriptor = L"/proc/self/fd/" + std::to_wstring(fd_);
-  const size_t opened = MediaInfo_Open(handle_, byDescriptor.c_str());
-  if (!opened) return 0;
+  // MediaInfo opens the path itself: given the name it picks its parser by
+  // the extension (given /proc/self/fd/N it would try every parser and read
+  // the whole file). The path must still be the plain file checked above.
+  const std::string utf8 = WideToUtf8(path);
+  struct stat now {};
+  if (::stat(utf8.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino ||
+      !OpenByName(handle_, path)) {
+    Close();
+    return 0;
+  }
   videoCodec_ = Query(MediaInfo_Stream_Video, L"Codec");
   audioCodec_ = Query(MediaInfo_Stream_Audio, L"Codec");
   imageCodec_ = Query(MediaInfo_Stream_Image, L"Codec");
@@ -99,7 +119,7 @@ int CVideoInfo::Open(const std::wstring& path) {
     }
     if (width != L"0" && height != L"0") resolution_ = width + L"x" + height;
   }
-  return static_cast<int>(opened);
+  return 1;
 }
 
 void CVideoInfo::Close() {

@@ -13,8 +13,8 @@ class CVideoInfo {
   CVideoInfo(const CVideoInfo&) = delete;
   CVideoInfo& operator=(const CVideoInfo&) = delete;
 
-  // Non-zero when MediaInfo read the file. The path is Unicode; the file is
-  // opened here and handed to MediaInfo by descriptor, so any name works.
+  // Non-zero when MediaInfo read the file. The path is Unicode; only a plain
+  // file is handed to MediaInfo (a FIFO or device would stall it).
   int Open(const std::wstring& path);
   void Close();
   // False when the MediaInfo library could not be loaded.

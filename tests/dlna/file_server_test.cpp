@@ -15,11 +15,21 @@ using dlnatest::run;
 
 class FileServer : public ::testing::Test {
  protected:
+  // One clip for the whole suite.
+  static void SetUpTestSuite() {
+    dir_ = new dlnatest::ScratchDir;
+    clip_ = dir_->file("cl\xc3\xadp & <x>.mp4");
+    clipMade_ = dlnatest::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-f", "lavfi", "-i",
+                                  "sine=frequency=440:sample_rate=8000", "-t", "2", "-c:v", "libx264", "-preset",
+                                  "ultrafast", "-c:a", "aac", clip_});
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
   void SetUp() override {
     if (!dlnatest::haveTool("curl")) GTEST_SKIP() << "curl missing";
-    clip_ = dir_.file("cl\xc3\xadp & <x>.mp4");
-    ASSERT_TRUE(dlnatest::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-f", "lavfi", "-i",
-                                  "sine=frequency=440", "-t", "2", "-c:v", "libx264", "-c:a", "aac", clip_}));
+    ASSERT_TRUE(clipMade_);
     // Port 0: the kernel picks one, so parallel suites never collide.
     ASSERT_EQ(publisher_.Initialize(0, false), 0);
     ASSERT_EQ(publisher_.Start(Utf8ToWide(clip_), &urlPath_), 0);
@@ -34,18 +44,23 @@ class FileServer : public ::testing::Test {
     return out;
   }
 
-  dlnatest::ScratchDir dir_;
-  std::string clip_;
+  static dlnatest::ScratchDir* dir_;
+  static std::string clip_;
+  static bool clipMade_;
   VideoFileStream publisher_;
   std::string urlPath_;
   std::string base_;
 };
 
+dlnatest::ScratchDir* FileServer::dir_ = nullptr;
+std::string FileServer::clip_;
+bool FileServer::clipMade_ = false;
+
 TEST_F(FileServer, RangeHeadAndWholeFile) {
   EXPECT_EQ(urlPath_.rfind("/media/", 0), 0u);
   EXPECT_EQ(urlPath_.size(), 7 + 32 + 4) << urlPath_;  // token and ".mp4": no name in the URL
   const std::string whole = dlnatest::readFile(clip_);
-  const std::string part = dir_.file("part");
+  const std::string part = dir_->file("part-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
   EXPECT_EQ(curl({"-o", part, "-w", "%{http_code}", "-r", "100-199", base_ + urlPath_}), "206");
   EXPECT_EQ(dlnatest::readFile(part), whole.substr(100, 100));
   EXPECT_EQ(curl({"-o", part, "-w", "%{http_code}", base_ + urlPath_}), "200");
@@ -109,7 +124,7 @@ TEST(Publisher, CodesOfAMissingOrFailingServer) {
   }
   SetPwsLoader(DeadLibrary);
   {
-    // The server never listens: ten probes of one second each, then the code.
+    // The server never listens and its thread has ended: nothing will answer.
     VideoFileStream p;
     EXPECT_EQ(p.Initialize(1, false), kPwsInitFailed);
   }
@@ -120,7 +135,14 @@ TEST(Publisher, CodesOfAMissingOrFailingServer) {
     ASSERT_EQ(p.Initialize(0, false), 0);
     std::string url;
     EXPECT_EQ(p.Start(L"/nonexistent/file.mp4", &url), kPwsRegisterFailed);
+    // A second server on the port finds it taken and ends at once; the
+    // probe reaches the running one, so publishing still works.
+    VideoFileStream second;
+    EXPECT_EQ(second.Initialize(static_cast<std::uint16_t>(PwsListeningPort()), false), 0);
+    EXPECT_EQ(VideoFileStream::ReferenceCount(), 2);
   }
+  EXPECT_EQ(VideoFileStream::ReferenceCount(), 0);
+  EXPECT_EQ(PwsListeningPort(), 0);
   SetPwsLoader(nullptr);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The outside tools the media tests make fixtures with, over the shared
 // test support.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,5 +19,14 @@ bool haveTool(const std::string& name);
 // ffmpeg with the given arguments after "-loglevel error -y"; true on success.
 bool ffmpeg(const std::vector<std::string>& args);
 std::string readFile(const std::string& path);
+
+// A file to make in a scratch folder: ffmpeg arguments (the output path
+// is appended), or a whole command when the first word is not an option.
+struct Fixture {
+  std::string name;
+  std::vector<std::string> args;
+};
+// Makes the fixtures side by side; the names of those that were made.
+std::set<std::string> makeFixtures(const testsupport::ScratchDir& dir, const std::vector<Fixture>& fixtures);
 
 }  // namespace dlnatest
