@@ -2,7 +2,10 @@
 
 namespace dlna {
 
-DLNAClient::~DLNAClient() { owner_ = nullptr; }
+DLNAClient::~DLNAClient() {
+  EndThreads();
+  owner_ = nullptr;
+}
 
 void DLNAClient::OnStopped(int) {
   if (owner_) owner_->setDlnaPlayingState(kStreamStopped);

@@ -78,9 +78,7 @@ KTDController::~KTDController() {
   closeRequest_ = true;
   destructing_ = true;
   for (int i = 0; i < 50 && actionLatch_.IsPending(); ++i) generalPause_.Sleep(800);
-  JoinCloseThread();
-  CloseAllThread();
-  CloseLoginLoop();
+  EndThreads();
   {
     std::lock_guard<std::mutex> guard(liveness_->lock);
     liveness_->self = nullptr;  // responses still in flight find nobody
@@ -114,6 +112,20 @@ KTDController::~KTDController() {
   chain_->Stop();
   DLNA_LOG("======== Reset all event by ID: %d ========", id_);
   ReleaseDlnaLog();
+}
+
+// Once destructing, no close thread starts and no hook runs; the threads
+// that could call into a derived part are joined here, which the most
+// derived class does first thing in its destructor.
+void KTDController::EndThreads() {
+  {
+    std::lock_guard<std::mutex> guard(stopLock_);
+    destructing_ = true;
+  }
+  closeRequest_ = true;
+  CloseAllThread();
+  JoinCloseThread();
+  CloseLoginLoop();
 }
 
 // ---- discovery ----

@@ -99,9 +99,11 @@ class KTDController {
   void OnStop(int reason);
   void OnDisconnect(int reason);
   void CloseDMCStructure();
+  // Stops every thread that may call a hook. A class that overrides a hook
+  // calls this first in its destructor; the base destructor calls it too.
+  void EndThreads();
 
  private:
-  friend struct ControllerAccess;
   struct Liveness;
 
   // process-wide control point plumbing

@@ -266,14 +266,14 @@ void KTDController::OnStop(int reason) {
   relativeTime_ = 0;
   playState_ = kNoMedia;
   lastStopReason_ = reason;
-  if (insideMediaSource_) return;
+  if (insideMediaSource_ || destructing_) return;
   closePending_ = true;
   StartCloseThread();
 }
 
 void KTDController::OnDisconnect(int reason) {
   std::lock_guard<std::mutex> guard(stopLock_);
-  if (closePending_) return;
+  if (closePending_ || destructing_) return;
   DLNA_LOG("======== OnDisconnect reason: %d in %s by ID: %d ========", reason, friendlyName_.c_str(), id_);
   connected_ = false;
   lastStopReason_ = reason;
@@ -294,6 +294,7 @@ void KTDController::CloseDMCStructure() {
   }
   CloseDevice();
   const int reason = lastStopReason_;
+  if (destructing_) return;  // the derived part that would hear it is going
   if (reason == kReasonRendererGone)
     OnDisconnected(reason);
   else

@@ -25,7 +25,7 @@ using dlnatest::RendererLab;
 // Records how sessions ended, as the engine would learn it.
 class RecordingClient : public iDLNA {
  public:
-  ~RecordingClient() override = default;
+  ~RecordingClient() override { EndThreads(); }
   void OnStopped(int reason) override { Record(reason, false); }
   void OnDisconnected(int reason) override { Record(reason, true); }
 
