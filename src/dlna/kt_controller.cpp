@@ -356,6 +356,13 @@ bool KTDController::Selected() const {
   return renderer_.handle != nullptr;
 }
 
+int KTDController::GetPlayState() const { return Selected() ? playState_.load() : kUnknown; }
+
+std::string KTDController::FriendlyName() const {
+  std::lock_guard<std::mutex> guard(rendererLock_);
+  return friendlyName_;
+}
+
 RendererRecord KTDController::Renderer() const {
   std::lock_guard<std::mutex> guard(rendererLock_);
   return renderer_;
@@ -464,7 +471,7 @@ void KTDController::CloseAllThread() {
 
 void KTDController::CloseDevice() {
   if (!Selected()) return;
-  DLNA_LOG("======== CloseDevice from %s by ID: %d ========", friendlyName_.c_str(), id_);
+  DLNA_LOG("======== CloseDevice from %s by ID: %d ========", FriendlyName().c_str(), id_);
   {
     std::lock_guard<std::mutex> guard(rendererLock_);
     target_.clear();

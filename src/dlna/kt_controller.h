@@ -73,7 +73,7 @@ class KTDController {
   int GetMuteState();
   int GetMediaDuration();
   int GetMediaProgress();
-  int GetPlayState() const { return renderer_.handle ? playState_.load() : kUnknown; }
+  int GetPlayState() const;
   int ID() const { return id_; }
   // The last stop reason given to OnStop or OnDisconnect (0 before any).
   int LastStopReason() const { return lastStopReason_; }
@@ -126,6 +126,7 @@ class KTDController {
   void CloseLoginLoop();
   bool Selected() const;
   RendererRecord Renderer() const;
+  std::string FriendlyName() const;
   bool FreshRenderer(RendererRecord* out) const;
 
   // actions

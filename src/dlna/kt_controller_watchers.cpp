@@ -24,7 +24,7 @@ void KTDController::RefreshMediaProgress() {
       } else if (playbackStarted_ && !stoppedByEvent_) {
         progressStopped_ = false;
         if (actionInFlight_ || !connected_) {
-          DLNA_LOG("GetMediaProgressEx was skipped by pending or disconnection from %s by ID %d", friendlyName_.c_str(),
+          DLNA_LOG("GetMediaProgressEx was skipped by pending or disconnection from %s by ID %d", FriendlyName().c_str(),
                    id_);
           timeoutCounter_ = 0;
         } else if (playState_ == kPlaying || playState_ == kPaused) {
@@ -181,12 +181,12 @@ void KTDController::OnStopDetection() {
     transportState_ = state;
     const bool error = transportError_ == 1;
     if (TransportStateName(state)[0] == '\0' && previous != -2) {
-      DLNA_LOG("DMR Error State: %d from %s by ID %d", state, friendlyName_.c_str(), id_);
+      DLNA_LOG("DMR Error State: %d from %s by ID %d", state, FriendlyName().c_str(), id_);
       state = previous;
     }
     DLNA_LOG("DMR State: %s\tAV Transport: %s\tPlayback Time:%d/%d from %s by ID %d", TransportStateName(state),
              error ? "ERROR_OCCURRED" : "OK", static_cast<int>(duration), static_cast<int>(progress_.load()),
-             friendlyName_.c_str(), id_);
+             FriendlyName().c_str(), id_);
     const std::uint64_t unsignedLeft = static_cast<std::uint64_t>(duration - progress_);
     if ((unsignedLeft >= 1 && unsignedLeft <= 3 && duration != 0 && progress_ != 0) || passes > 10) {
       endReached_ = true;
@@ -259,7 +259,7 @@ void KTDController::OnStop(int reason) {
              lastStopReason_.load(), id_);
     return;
   }
-  DLNA_LOG("======== OnStop reason: %d in %s by ID: %d ========", reason, friendlyName_.c_str(), id_);
+  DLNA_LOG("======== OnStop reason: %d in %s by ID: %d ========", reason, FriendlyName().c_str(), id_);
   if (reason != kReasonCovered || mediaClass == kMediaImage) stoppedByEvent_ = true;
   actionInFlight_ = false;
   progress_ = 0;
@@ -274,7 +274,7 @@ void KTDController::OnStop(int reason) {
 void KTDController::OnDisconnect(int reason) {
   std::lock_guard<std::mutex> guard(stopLock_);
   if (closePending_ || destructing_) return;
-  DLNA_LOG("======== OnDisconnect reason: %d in %s by ID: %d ========", reason, friendlyName_.c_str(), id_);
+  DLNA_LOG("======== OnDisconnect reason: %d in %s by ID: %d ========", reason, FriendlyName().c_str(), id_);
   connected_ = false;
   lastStopReason_ = reason;
   closePending_ = true;

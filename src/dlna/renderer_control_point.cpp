@@ -41,17 +41,6 @@ constexpr guint kSessionTimeoutSeconds = 10;
 
 // ---- the chain ----
 
-struct Task {
-  std::function<void()> fn;
-};
-
-gboolean RunTask(gpointer data) {
-  static_cast<Task*>(data)->fn();
-  return G_SOURCE_REMOVE;
-}
-
-void DeleteTask(gpointer data) { delete static_cast<Task*>(data); }
-
 GSource* AttachTimeout(GMainContext* context, guint ms, GSourceFunc fn, gpointer data, GDestroyNotify destroy) {
   GSource* source = g_timeout_source_new(ms);
   g_source_set_callback(source, fn, data, destroy);
@@ -88,6 +77,9 @@ void OnRequestQueued(SoupSession* session, SoupMessage* message, gpointer) {
 }
 
 void HardenSession(SoupSession* session) {
+  // Renderers sit on the local network: never through a proxy (and no
+  // proxy look-up on a worker thread for every connection).
+  soup_session_set_proxy_resolver(session, nullptr);
   soup_session_set_timeout(session, kSessionTimeoutSeconds);
   soup_session_set_idle_timeout(session, 60);
   g_signal_connect(session, "request-queued", G_CALLBACK(OnRequestQueued), nullptr);
@@ -177,11 +169,31 @@ void ControlPointChain::Stop() {
 bool ControlPointChain::OnChain() const { return std::this_thread::get_id() == chainId_; }
 
 void ControlPointChain::Post(std::function<void()> fn) {
+  bool schedule;
+  {
+    std::lock_guard<std::mutex> guard(tasksLock_);
+    tasks_.push_back(std::move(fn));
+    schedule = !drainScheduled_;
+    drainScheduled_ = true;
+  }
+  if (!schedule) return;
   GSource* source = g_idle_source_new();
   g_source_set_priority(source, G_PRIORITY_DEFAULT);
-  g_source_set_callback(source, RunTask, new Task{std::move(fn)}, DeleteTask);
+  g_source_set_callback(source, reinterpret_cast<GSourceFunc>(&ControlPointChain::Drain), this, nullptr);
   g_source_attach(source, static_cast<GMainContext*>(context_));
   g_source_unref(source);
+}
+
+int ControlPointChain::Drain(void* self) {
+  auto* chain = static_cast<ControlPointChain*>(self);
+  std::deque<std::function<void()>> tasks;
+  {
+    std::lock_guard<std::mutex> guard(chain->tasksLock_);
+    tasks.swap(chain->tasks_);
+    chain->drainScheduled_ = false;
+  }
+  for (auto& task : tasks) task();
+  return G_SOURCE_REMOVE;
 }
 
 void ControlPointChain::Call(const std::function<void()>& fn) {
@@ -294,6 +306,7 @@ struct RendererControlPoint::Impl : std::enable_shared_from_this<Impl> {
   // own reader before anything of it is trusted --
   struct DescriptionFetch {
     std::weak_ptr<Impl> impl;
+    SoupMessage* message;
     GUPnPDeviceProxy* proxy;
     std::string udn;
     std::string location;
@@ -313,12 +326,11 @@ struct RendererControlPoint::Impl : std::enable_shared_from_this<Impl> {
       return;
     }
     impl->CancelFetch(udn);
-    auto* fetch = new DescriptionFetch{impl->weak_from_this(), GUPNP_DEVICE_PROXY(g_object_ref(proxy)), udn, location,
-                                       g_cancellable_new()};
+    auto* fetch = new DescriptionFetch{impl->weak_from_this(), message, GUPNP_DEVICE_PROXY(g_object_ref(proxy)), udn,
+                                       location, g_cancellable_new()};
     impl->fetches[udn] = G_CANCELLABLE(g_object_ref(fetch->cancellable));
     soup_session_send_and_read_async(gupnp_context_get_session(context), message, G_PRIORITY_DEFAULT,
                                      fetch->cancellable, OnDescriptionFetched, fetch);
-    g_object_unref(message);
   }
 
   void CancelFetch(const std::string& udn) {
@@ -342,8 +354,7 @@ struct RendererControlPoint::Impl : std::enable_shared_from_this<Impl> {
     GError* error = nullptr;
     GBytes* body = soup_session_send_and_read_finish(SOUP_SESSION(session), result, &error);
     const bool cancelled = g_cancellable_is_cancelled(fetch->cancellable);
-    SoupMessage* message = soup_session_get_async_result_message(SOUP_SESSION(session), result);
-    const bool fine = body && !error && message && soup_message_get_status(message) == SOUP_STATUS_OK;
+    const bool fine = body && !error && soup_message_get_status(fetch->message) == SOUP_STATUS_OK;
     auto impl = fetch->impl.lock();
     if (impl && !cancelled) {
       auto it = impl->fetches.find(fetch->udn);
@@ -362,6 +373,7 @@ struct RendererControlPoint::Impl : std::enable_shared_from_this<Impl> {
     }
     g_clear_error(&error);
     if (body) g_bytes_unref(body);
+    g_object_unref(fetch->message);
     g_object_unref(fetch->proxy);
     g_object_unref(fetch->cancellable);
   }
@@ -564,7 +576,8 @@ struct RendererControlPoint::Impl : std::enable_shared_from_this<Impl> {
       g_clear_error(&error);
       g_hash_table_unref(hash);
     }
-    if (action) gupnp_service_proxy_action_unref(action);
+    // The action the finish hands back is the call's own (transfer none); the
+    // reference taken when it was made was given up once it was sent.
     g_cancellable_disconnect(pending->renderer, pending->link);
     g_object_unref(pending->renderer);
     auto impl = pending->impl.lock();

@@ -8,6 +8,7 @@
 // limit are dropped, every request has a time-out, descriptions with a DTD are
 // refused and every value is bounded before use (upnp_values.h).
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -67,12 +68,19 @@ class ControlPointChain {
   void* MainContext() const { return context_; }
 
  private:
+  static int Drain(void* self);
+
   void* context_ = nullptr;  // GMainContext
   void* loop_ = nullptr;     // GMainLoop
   std::thread thread_;
   std::thread::id chainId_;
   mutable std::mutex lock_;
   bool running_ = false;
+  // Posted work, handed over under a lock of ours (GLib's own locks are not
+  // visible to the thread checker); one idle source drains it.
+  std::mutex tasksLock_;
+  std::deque<std::function<void()>> tasks_;
+  bool drainScheduled_ = false;
 };
 
 class RendererControlPoint {
