@@ -147,6 +147,7 @@ class KTDController {
   int ReAcquireDMRState();
   bool HandlerMayRun(const char* what);
   void AdoptRendererState(const RendererRecord& fresh);
+  void ExpectRendererState(int state);
 
   // threads
   void JoinWatchers();
@@ -173,6 +174,11 @@ class KTDController {
   std::atomic<std::int64_t> progress_{0}, relativeTime_{0}, seekTarget_{0}, seekRestore_{0};
   std::atomic<int> timeoutCounter_{0};
   std::atomic<std::int64_t> actionDoneAt_{0};  // steady ms of the last answered action
+  // The state the last answered Play, Pause or Stop leads to, until the
+  // renderer reports it or the grace time ends (-1: none).
+  static constexpr std::int64_t kStateGraceMs = 10000;
+  std::atomic<int> expectedState_{-1};
+  std::atomic<std::int64_t> expectedUntil_{0};
 
   mutable std::mutex mediaLock_;
   MediaDescription media_;

@@ -116,7 +116,7 @@ int KTDController::PlayEx() {
         playingUrl_ = currentUri_;
       }
       playState_ = mediaClass == kMediaImage ? kStopped : kPlaying;
-      actionDoneAt_ = SteadyMs();
+      ExpectRendererState(playState_);
     }
     lastResult_ = result;
     actionInFlight_ = false;
@@ -138,7 +138,7 @@ int KTDController::PauseResumeEx() {
          ANSWER(actionLatch_, ticket, "OnPauseResumeResponse");
          if (result == 0) {
            playState_ = kPaused;
-           actionDoneAt_ = SteadyMs();
+           ExpectRendererState(kPaused);
          }
          lastResult_ = result;
          actionInFlight_ = false;
@@ -160,7 +160,7 @@ int KTDController::StopEx(bool quick) {
          ANSWER(actionLatch_, ticket, "OnStopResponse");
          if (HandlerMayRun("OnStopResponse") && result == 0) {
            playState_ = kStopped;
-           actionDoneAt_ = SteadyMs();
+           ExpectRendererState(kStopped);
          }
          lastResult_ = result;
          actionInFlight_ = false;
@@ -395,6 +395,16 @@ int KTDController::ReAcquireDMRState() {
   return result;
 }
 
+// After Play, Pause or Stop the renderer takes a while to get there (a
+// renderer still fetching and prerolling reads STOPPED for seconds after a
+// successful Play): until it reports the state the action led to, or the
+// grace time has passed, what it reports does not overrule the action.
+void KTDController::ExpectRendererState(int state) {
+  actionDoneAt_ = SteadyMs();
+  expectedUntil_ = actionDoneAt_ + kStateGraceMs;
+  expectedState_ = state;
+}
+
 // The renderer's own state, as last asked for, becomes the play state when
 // it was asked for after our last answered action (an older answer may
 // predate that action). Stands in for the renderer's state events.
@@ -408,6 +418,11 @@ void KTDController::AdoptRendererState(const RendererRecord& fresh) {
     if (media_.mediaClass == kMediaImage) return;
   }
   const int state = TransportStateNumber(fresh.transportState);
+  const int expected = expectedState_;
+  if (expected >= 0) {
+    if (state != expected && SteadyMs() < expectedUntil_) return;
+    expectedState_ = -1;
+  }
   if (state >= 0 && state != kTransitioning) playState_ = state;
   transportError_ = fresh.transportStatus == "ERROR_OCCURRED" ? 1 : 0;
 }

@@ -5,6 +5,8 @@
 #include <signal.h>
 
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "dlna/support/renderer_lab.h"
 #include "dlna/support/scratch.h"
 #include "foundation/wide_text.h"
+#include "support/files.h"
 #include "support/readiness.h"
 
 namespace dlna {
@@ -56,6 +59,11 @@ class RendererPush : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!lab_.skipReason().empty()) GTEST_SKIP() << lab_.skipReason();
+    // The controller writes its log only to a file that exists where it
+    // looks (this process is the test's own, started by ctest).
+    dlnaLog_ = dir_.file("DLNA SDK.log");
+    testsupport::writeFile(dlnaLog_, "");
+    ::setenv("TMPDIR", dir_.path().c_str(), 1);
     SetPwsRequestObserver([this](const std::string& line) {
       std::lock_guard<std::mutex> guard(requestsLock_);
       requests_.push_back(line);
@@ -70,6 +78,12 @@ class RendererPush : public ::testing::Test {
   void TearDown() override {
     client_.reset();
     SetPwsRequestObserver(nullptr);
+    if (HasFailure() && !dlnaLog_.empty()) {
+      const std::vector<std::string> lines = testsupport::readLines(dlnaLog_);
+      std::printf("---- last lines of the DLNA log ----\n");
+      for (std::size_t i = lines.size() > 120 ? lines.size() - 120 : 0; i < lines.size(); ++i)
+        std::printf("%s\n", lines[i].c_str());
+    }
   }
 
   // Makes a clip of seconds, publishes it and plays it; the renderer itself
@@ -98,6 +112,7 @@ class RendererPush : public ::testing::Test {
   }
 
   dlnatest::ScratchDir dir_;
+  std::string dlnaLog_;
   RendererLab lab_;
   std::string clip_;
   std::mutex requestsLock_;
