@@ -79,8 +79,10 @@ void BM_Ours(benchmark::State& state)
     DataPacketStreamClientSide stream(&platform);
     stream.setKeys(keyText(kCipherKey), keyText(kMacKey));
     auto* channel = new NullChannel();
-    const char start[] = {0, 0, 0, 35, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2,
-                          0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 4};
+    // Counters 1, 2^63 + 1, 3, 2^63 + 3: both directions far apart, as the
+    // stream demands.
+    const char start[] = {0, 0, 0, 35, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, char(0x80), 0, 0, 0, 0, 0, 0, 1,
+                          0, 0, 0, 0, 0, 0, 0, 3, char(0x80), 0, 0, 0, 0, 0, 0, 3};
     channel->input.assign(start, sizeof start);
     stream.setChannel(channel);
     if (!stream.isEncrypted()) {
