@@ -224,45 +224,38 @@ struct FailingDigestProvider : RecordedProvider {
     CryptoProviderListener* owner = nullptr;
 };
 
+// A PIN box whose digests all fail.
+struct FailingBox {
+    FailingBox() { box.setListener(&listener); }
+    FailingDigestProvider provider;
+    Pin box{&provider};
+    BoxListener listener;
+};
+
 TEST(PinBox, AFailedDigestNeverMatchesWhatAPeerSends)
 {
     const std::string forged = KeyedDigestHelper::kError;
     {
         // Sender: the receiver's perform proof and its transcript proof.
-        FailingDigestProvider provider;
-        Pin box(&provider);
-        BoxListener listener;
-        box.setListener(&listener);
-        box.negotiateReplyReceived(challenge('s'), "");
-        box.sendPerformRequest();
-        box.performReplyReceived(forged, "", "");
-        EXPECT_EQ(listener.last, "serverResponse:false");
-    }
-    {
-        FailingDigestProvider provider;
-        Pin box(&provider);
-        BoxListener listener;
-        box.setListener(&listener);
-        box.negotiateReplyReceived(challenge('s'), "");
-        box.sendPerformRequest();
-        box.performReplyReceived(forged, "", "");
-        box.sendVerifyRequest();
-        box.verifyReplyReceived(forged);
-        EXPECT_EQ(listener.last, "serverDone:false");
-        EXPECT_NE(box.getCurrentState(), Pin::DONE);
+        FailingBox sender;
+        sender.box.negotiateReplyReceived(challenge('s'), "");
+        sender.box.sendPerformRequest();
+        sender.box.performReplyReceived(forged, "", "");
+        EXPECT_EQ(sender.listener.last, "serverResponse:false");
+        sender.box.sendVerifyRequest();
+        sender.box.verifyReplyReceived(forged);
+        EXPECT_EQ(sender.listener.last, "serverDone:false");
+        EXPECT_NE(sender.box.getCurrentState(), Pin::DONE);
     }
     {
         // Receiver: the sender's perform proof and its transcript proof.
-        FailingDigestProvider provider;
-        Pin box(&provider);
-        BoxListener listener;
-        box.setListener(&listener);
-        box.negotiationRequested();
-        box.performRequestReceived(challenge('c'), "", "", forged);
-        EXPECT_EQ(listener.last, "clientChallenge:false");
-        box.sendPerformReply();
-        box.verifyRequestReceived(forged);
-        EXPECT_EQ(listener.last, "clientDone:false");
+        FailingBox receiver;
+        receiver.box.negotiationRequested();
+        receiver.box.performRequestReceived(challenge('c'), "", "", forged);
+        EXPECT_EQ(receiver.listener.last, "clientChallenge:false");
+        receiver.box.sendPerformReply();
+        receiver.box.verifyRequestReceived(forged);
+        EXPECT_EQ(receiver.listener.last, "clientDone:false");
     }
 }
 

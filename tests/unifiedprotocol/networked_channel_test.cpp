@@ -59,6 +59,23 @@ class NetworkedChannelTest : public ::testing::Test {
 protected:
     void SetUp() override { setReceiverAuthorityFile(testPki().caPem); }
     void TearDown() override { setReceiverAuthorityFile(""); }
+
+    // Connects the channel, recording what it receives, to the server.
+    bool connectTo(uptest::TlsTestServer& server, NetworkedChannel& channel, ChannelEvents& events)
+    {
+        bool accepted = false;
+        std::thread acceptor([&] { accepted = server.accept(5000ms); });
+        events.channel = &channel;
+        channel.setEventListener(&events);
+        channel.setPeerAddress("127.0.0.1", server.port());
+        channel.startRecordingReceivedData();
+        ::testing::internal::CaptureStdout();
+        channel.connect();
+        ::testing::internal::GetCapturedStdout();
+        acceptor.join();
+        return accepted && channel.isConnected();
+    }
+
     LockingPlatform platform;
 };
 
@@ -113,19 +130,9 @@ TEST_F(NetworkedChannelTest, BytesTheServerReceivesEqualTheSentRecord)
 TEST_F(NetworkedChannelTest, PollReportsUnderTheCallbackLockAndRecordsWhatWasRead)
 {
     uptest::TlsTestServer server(testPki().serverCert, testPki().serverKey);
-    bool accepted = false;
-    std::thread acceptor([&] { accepted = server.accept(5000ms); });
     NetworkedChannel channel(&platform, 0, true);
     ChannelEvents events(platform);
-    events.channel = &channel;
-    channel.setEventListener(&events);
-    channel.setPeerAddress("127.0.0.1", server.port());
-    channel.startRecordingReceivedData();
-    ::testing::internal::CaptureStdout();
-    channel.connect();
-    ::testing::internal::GetCapturedStdout();
-    acceptor.join();
-    ASSERT_TRUE(accepted && channel.isConnected());
+    ASSERT_TRUE(connectTo(server, channel, events));
 
     channel.poll();  // nothing waiting: nothing reported
     EXPECT_EQ(events.events, (std::vector<std::string>{"connected"}));
@@ -168,19 +175,9 @@ TEST_F(NetworkedChannelTest, ReceivedRecordKeepsTheFirstTwoFramesWithinABound)
     };
     for (const Case& c : cases) {
         uptest::TlsTestServer server(testPki().serverCert, testPki().serverKey);
-        bool accepted = false;
-        std::thread acceptor([&] { accepted = server.accept(5000ms); });
         NetworkedChannel channel(&platform, 0, true);
         ChannelEvents events(platform);
-        events.channel = &channel;
-        channel.setEventListener(&events);
-        channel.setPeerAddress("127.0.0.1", server.port());
-        channel.startRecordingReceivedData();
-        ::testing::internal::CaptureStdout();
-        channel.connect();
-        ::testing::internal::GetCapturedStdout();
-        acceptor.join();
-        ASSERT_TRUE(accepted && channel.isConnected()) << c.what;
+        ASSERT_TRUE(connectTo(server, channel, events)) << c.what;
         server.send(c.stream);
         for (int i = 0; i < 5000 && events.received.size() < c.stream.size(); ++i) {
             channel.poll();

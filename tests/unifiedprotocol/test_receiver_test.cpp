@@ -253,6 +253,30 @@ protected:
         ASSERT_NE(compositor, nullptr);
     }
 
+    // The sender's two sources announced and "screen" set up and shared;
+    // true once the share was answered.
+    bool shareScreen(uint32_t width = 1280, uint32_t height = 720)
+    {
+        compositor->setSources(twoSources());
+        SetupSourceParams setup;
+        setup.sourceID = "screen";
+        setup.width = width;
+        setup.height = height;
+        setup.encryptionType = ENCRYPTION_SALSA20;
+        compositor->setupSource(setup, nullptr);
+        compositor->shareSource({"screen", LAYOUT_FULL}, nullptr);
+        return runUntil([&] { return events.count("shareSourceReplyV1_1") + events.count("shareSourceReply") == 1; });
+    }
+
+    // What the sender client writes on a media connection before the stream's
+    // first message: session id and medium.
+    void writePreamble(NetworkedChannel* media, const std::string& sessionId, const std::string& medium)
+    {
+        const std::string text = sessionId + "/1/2/" + medium;
+        const std::string preamble = std::string(1, '\0') + std::string(1, static_cast<char>(text.size())) + text;
+        media->write(preamble.data(), static_cast<int>(preamble.size()));
+    }
+
     FakePlatform platform;
     uptest::TempDir dir;
     int port = 0;
@@ -289,15 +313,8 @@ TEST_F(TestReceiver, MirroringSessionWithPinFramesAndThumbnail)
     ASSERT_EQ(capability.encryptions.size(), 1u);
     EXPECT_EQ(capability.encryptions[0].encryptionType, ENCRYPTION_SALSA20);
 
-    compositor->setSources(twoSources());
-    SetupSourceParams setup;
-    setup.sourceID = "screen";
-    setup.width = 1920;
-    setup.height = 1080;
-    setup.encryptionType = ENCRYPTION_SALSA20;
-    compositor->setupSource(setup, nullptr);
-    compositor->shareSource({"screen", LAYOUT_FULL}, nullptr);
-    ASSERT_TRUE(runUntil([&] { return events.count("shareSourceReplyV1_1") == 1; }));
+    ASSERT_TRUE(shareScreen(1920, 1080));
+    ASSERT_EQ(events.count("shareSourceReplyV1_1"), 1u);
     EXPECT_EQ(events.lastShareV1_1.sharedSourceID, "slot-1");
     EXPECT_EQ(events.lastShareV1_1.sourceState, SOURCE_STATE_SHARING);
     EXPECT_EQ(events.lastSetup.width, 1920u);
@@ -310,9 +327,7 @@ TEST_F(TestReceiver, MirroringSessionWithPinFramesAndThumbnail)
     stream->setEventListener(&feedback);
     ASSERT_TRUE(stream->setKeys(capability.encryptions[0].encryptionKey, capability.encryptions[0].authenticationKey));
     stream->setChannel(mediaChannel);
-    const std::string text = client->getSessionId() + "/1/2/video";
-    const std::string preamble = std::string(1, '\0') + std::string(1, static_cast<char>(text.size())) + text;
-    mediaChannel->write(preamble.data(), static_cast<int>(preamble.size()));
+    writePreamble(mediaChannel, client->getSessionId(), "video");
     ASSERT_TRUE(runUntil([&] { return stream->isEncrypted(); }));
 
     std::mt19937 random(11);
@@ -401,9 +416,7 @@ TEST_F(TestReceiver, NullAuthenticationVersionOneZeroAndAnUnknownSession)
     testsupport::RecordingStreamListener heard;
     stream->setEventListener(&heard);
     stream->setChannel(mediaChannel);
-    const std::string text = "session-99/1/2/audio";
-    const std::string preamble = std::string(1, '\0') + std::string(1, static_cast<char>(text.size())) + text;
-    mediaChannel->write(preamble.data(), static_cast<int>(preamble.size()));
+    writePreamble(mediaChannel, "session-99", "audio");
     ASSERT_TRUE(waitForLine([](const Json::Value& l) { return l["event"] == "mediaRefused"; }));
     EXPECT_FALSE(stream->isEncrypted());
     for (const Json::Value& line : lines()) {
@@ -412,25 +425,6 @@ TEST_F(TestReceiver, NullAuthenticationVersionOneZeroAndAnUnknownSession)
         }
     }
 }
-
-namespace {
-
-// The compositor set up, "screen" shared; true once the share was answered.
-bool shareScreen(CompositorModuleClient* compositor, const std::function<bool(const std::function<bool()>&)>& wait,
-                 SenderEvents& events)
-{
-    compositor->setSources(twoSources());
-    SetupSourceParams setup;
-    setup.sourceID = "screen";
-    setup.width = 1280;
-    setup.height = 720;
-    setup.encryptionType = ENCRYPTION_SALSA20;
-    compositor->setupSource(setup, nullptr);
-    compositor->shareSource({"screen", LAYOUT_FULL}, nullptr);
-    return wait([&] { return events.count("shareSourceReplyV1_1") + events.count("shareSourceReply") == 1; });
-}
-
-} // namespace
 
 TEST_F(TestReceiver, AnswersTheHighestCommonVersionAndRefusesWhenThereIsNone)
 {
@@ -478,7 +472,7 @@ TEST_F(TestReceiver, SourceStateFollowsShareAndUnshareInOneOne)
     connectSender();
     setUpCompositor();
     ASSERT_EQ(client->getNegotiatedVersion(), Version(1, 1));
-    ASSERT_TRUE(shareScreen(compositor, [&](const std::function<bool()>& done) { return runUntil(done); }, events));
+    ASSERT_TRUE(shareScreen());
     ASSERT_TRUE(runUntil([&] { return events.count("sourceState") == 1; }))
         << "a sender waits for the sharing state before it streams";
     EXPECT_EQ(events.state.sourceID, "screen");
@@ -598,9 +592,7 @@ protected:
         });
         media.stream->setChannel(media.channel);
         extraMedia.push_back(media.channel);
-        const std::string text = client->getSessionId() + "/1/2/" + medium;
-        const std::string preamble = std::string(1, '\0') + std::string(1, static_cast<char>(text.size())) + text;
-        media.channel->write(preamble.data(), static_cast<int>(preamble.size()));
+        writePreamble(media.channel, client->getSessionId(), medium);
     }
 };
 
@@ -611,7 +603,7 @@ TEST_F(TestReceiverPacedSession, ThirtySecondsOfVideoAndAudioWithoutADrop)
     startReceiver({});
     connectSender();
     setUpCompositor();
-    ASSERT_TRUE(shareScreen(compositor, [&](const std::function<bool()>& done) { return runUntil(done); }, events));
+    ASSERT_TRUE(shareScreen());
     ASSERT_TRUE(runUntil([&] { return events.count("sourceState") == 1; }));
 
     Media video, audio;
