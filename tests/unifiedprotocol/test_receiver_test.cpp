@@ -393,8 +393,14 @@ TEST_F(TestReceiver, MirroringSessionWithPinFramesAndThumbnail)
             EXPECT_EQ(line["sha256"].asString(), sha256Hex(jpeg));
         }
     }
-    // Keys never appear in what the receiver reports.
-    EXPECT_EQ(uptest::readFile(output()).find(capability.encryptions[0].encryptionKey), std::string::npos);
+    // Keys, the PIN and its proofs never appear in what the receiver reports.
+    const std::string reported = uptest::readFile(output());
+    EXPECT_EQ(reported.find(capability.encryptions[0].encryptionKey), std::string::npos);
+    EXPECT_EQ(reported.find(capability.encryptions[0].authenticationKey), std::string::npos);
+    EXPECT_EQ(reported.find("\"4711\""), std::string::npos);
+    for (const char* member : {"messageAuth", "clientAuthVerify", "serverAuthVerify", "serverChallenge"}) {
+        EXPECT_EQ(reported.find(member), std::string::npos) << member;
+    }
 }
 
 TEST_F(TestReceiver, NullAuthenticationVersionOneZeroAndAnUnknownSession)
