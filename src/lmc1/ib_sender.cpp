@@ -29,7 +29,13 @@ constexpr std::uint16_t IBSender::kDefaultPorts[2];
 
 IBSender::IBSender() {
   SetCmdPrefix(kPrefix, sizeof kPrefix);
-  SetParamReader(0x10, [this](std::string& params) { return RecvParams(params, 4); });
+  // The count is taken as soon as the acknowledgement is read, so a sender
+  // held by flow control does not also wait for the dispatcher's turn.
+  SetParamReader(0x10, [this](std::string& params) {
+    const int r = RecvParams(params, 4);
+    if (r > 0) NoteAck(BE32(params.data()));
+    return r;
+  });
   SetCommandHandler(0x10, [this](const std::string& params) { return OnRecvIbAck(params); });
   SetQuietEvent(0x10, true);
 }
@@ -119,12 +125,17 @@ bool IBSender::WaitSendVideoQueue(int limit, int timeoutMs) {
   return false;
 }
 
-int IBSender::OnRecvIbAck(const std::string& params) {
+void IBSender::NoteAck(std::uint32_t sequence) {
   {
     std::lock_guard<std::mutex> guard(m_AckLock);
-    m_AckedCount = BE32(params.data());
+    // Acknowledgements only ever move forward (the count may wrap).
+    if (static_cast<std::int32_t>(sequence - m_AckedCount.load()) > 0) m_AckedCount = sequence;
   }
   m_AckCondition.notify_all();
+}
+
+int IBSender::OnRecvIbAck(const std::string& params) {
+  NoteAck(BE32(params.data()));
   LMC1_LOG(Logger::LEVEL_VERBOSE, "OnRecvIbAck %d sock:%d", static_cast<int>(m_AckedCount.load()),
            m_Socket.GetSocket());
   return 1;
@@ -152,7 +163,10 @@ int IBSender::SendImageData(const std::uint8_t* data, std::uint32_t size, int x,
   const std::uint16_t X2 = static_cast<std::uint16_t>(X + w - 1);
   const std::uint16_t Y2 = static_cast<std::uint16_t>(Y + h - 1);
 
-  std::string packet;
+  // One buffer serves every packet of the connection's sending thread.
+  std::lock_guard<std::mutex> packetGuard(m_PacketLock);
+  std::string& packet = m_Packet;
+  packet.clear();
   packet.reserve(kHeaderSize + size + kTrailerSize);
   packet.append("KOTABIB", 7);
   packet += '\x20';

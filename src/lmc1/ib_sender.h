@@ -58,6 +58,7 @@ class IBSender : public ProtocolBase {
 
  private:
   int AfterConnect(const char* what);
+  void NoteAck(std::uint32_t sequence);
 
   std::atomic<bool> m_bHandshake{true};
   std::mutex m_HandshakeLock;
@@ -68,4 +69,6 @@ class IBSender : public ProtocolBase {
   std::atomic<std::uint32_t> m_SentCount{0};
   std::mutex m_AckLock;
   std::condition_variable m_AckCondition;
+  std::mutex m_PacketLock;
+  std::string m_Packet;
 };
