@@ -444,4 +444,30 @@ TEST(SendStreamNetnsTest, DefaultPortsEndToEnd) {
   EXPECT_EQ(audio["port"].asInt64(), 1688);
 }
 
+// Audio without video: before any image-block connection the audio goes to
+// the client's receiver. In a namespace, so that the unspecified address
+// (which would mean this host) finds nothing.
+TEST(SendStreamNetnsTest, AudioWithoutVideoGoesToTheReceiver) {
+  testsupport::NetnsLab lab(1);
+  if (!lab.skipReason().empty()) GTEST_SKIP() << lab.skipReason();
+  const std::string host = testsupport::NetnsLab::receiverAddress(1);
+  ReceiverProcess receiver({"--bind", host, "--command-port", "3268", "--audio-port", "1688", "--version", "300"},
+                           lab.receiver(1));
+  ASSERT_TRUE(receiver.ready());
+  testsupport::NetnsEntry inside(lab.client());
+  ASSERT_TRUE(inside.entered());
+  CallLog calls;
+  TestClient client(&calls);
+  TestStream stream(&calls);
+  ASSERT_EQ(client.Connect(host.c_str(), 0, 5), 0) << client.GetErrorTextUtf8();
+  ASSERT_EQ(client.Login("audio", ""), 0);
+  ASSERT_EQ(client.OpenStream(&stream, 1, true, false), 0);
+  Lumacast2::ScreenParamType param = Lumacast2::DefaultScreenParam();
+  param.bVideo = false;
+  ASSERT_EQ(stream.Start(&param, 128), 0) << stream.GetErrorTextUtf8();
+  EXPECT_TRUE(param.bAudio);
+  EXPECT_TRUE(stream.IsAudioConnected());
+  EXPECT_FALSE(receiver.waitForEvent("audioHeader").isNull());
+}
+
 }  // namespace
