@@ -5,9 +5,15 @@
 #include <gtest/gtest.h>
 #include <libyuv/convert.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <random>
+#include <string>
 #include <vector>
+
+// Test names and failures show the path by name.
+static void PrintTo(ConvertPath path, std::ostream* os) { *os << ConvertPathName(path); }
 
 namespace {
 
@@ -113,17 +119,26 @@ int32_t Convert(const std::vector<uint8_t>& frame, int width, int height, Planes
     return ConvertBgraToI420(frame.data(), 4 * width, dst.data(), steps.data(), width, height);
 }
 
-// Compares the converted (even) area only.
+// Compares the converted (even) area only; reports the first sample that differs.
 void ExpectSame(const Planes& a, const Planes& b, const char* what)
 {
-    for (int r = 0; r < a.height / 2 * 2; ++r)
-        for (int x = 0; x < a.width / 2 * 2; ++x)
-            ASSERT_EQ(a.Y(x, r), b.Y(x, r)) << what << " Y at " << x << "," << r;
-    for (int j = 0; j < a.height / 2; ++j)
-        for (int i = 0; i < a.width / 2; ++i) {
-            ASSERT_EQ(a.U(i, j), b.U(i, j)) << what << " U at " << i << "," << j;
-            ASSERT_EQ(a.V(i, j), b.V(i, j)) << what << " V at " << i << "," << j;
+    const int evenWidth = a.width / 2 * 2, evenHeight = a.height / 2 * 2;
+    auto compare = [&](const char* plane, int columns, int rows, auto sample) {
+        for (int r = 0; r < rows; ++r) {
+            const uint8_t* pa = &sample(a, 0, r);
+            const uint8_t* pb = &sample(b, 0, r);
+            const auto diff = std::mismatch(pa, pa + columns, pb);
+            ASSERT_EQ(diff.first, pa + columns)
+                << what << ": " << plane << " at " << (diff.first - pa) << "," << r << " is "
+                << int{*diff.first} << ", expected " << int{*diff.second};
         }
+    };
+    compare("Y", evenWidth, evenHeight,
+            [](const Planes& p, int x, int r) -> const uint8_t& { return p.y[static_cast<size_t>(r) * p.yStep + x]; });
+    compare("U", a.width / 2, a.height / 2,
+            [](const Planes& p, int x, int r) -> const uint8_t& { return p.u[static_cast<size_t>(r) * p.cStep + x]; });
+    compare("V", a.width / 2, a.height / 2,
+            [](const Planes& p, int x, int r) -> const uint8_t& { return p.v[static_cast<size_t>(r) * p.cStep + x]; });
 }
 
 std::vector<uint8_t> Solid(int width, int height, uint8_t b, uint8_t g, uint8_t r, uint8_t a = 255)
@@ -392,6 +407,132 @@ TEST(ConvertBgraToI420, StaysCloseToLibyuv)
         }
         EXPECT_LE(worst, 2) << c.name;
     }
+}
+
+// ---- Every code path, forced one at a time ----
+
+class ConvertPathTest : public ::testing::TestWithParam<ConvertPath> {
+protected:
+    void SetUp() override
+    {
+        if (!ConvertPathSupported(GetParam()))
+            GTEST_SKIP() << "the " << ConvertPathName(GetParam())
+                         << " path is not available on this processor; not tested here";
+        ASSERT_TRUE(SetConvertPath(GetParam()));
+        ASSERT_EQ(CurrentConvertPath(), GetParam());
+    }
+    void TearDown() override { SetConvertPath(BestConvertPath()); }
+};
+
+// The reference of a large frame is computed once and shared by the paths.
+struct KnownFrame {
+    int width, height;
+    std::vector<uint8_t> frame;
+    Planes reference;
+};
+
+KnownFrame Known(int width, int height, std::vector<uint8_t> frame)
+{
+    Planes reference = Reference(frame.data(), 4 * width, width, height);
+    return KnownFrame{width, height, std::move(frame), std::move(reference)};
+}
+
+const KnownFrame& FrameOfEveryColour()
+{
+    // 4096 x 4096 pixels, pixel (x, y) of colour 4096 y + x: each of the 2^24
+    // colours once, all of them in the 8-pixel blocks.
+    static const KnownFrame known = [] {
+        const int side = 4096;
+        std::vector<uint8_t> frame(static_cast<size_t>(side) * side * 4);
+        for (uint32_t colour = 0; colour < (1u << 24); ++colour) {
+            uint8_t* p = &frame[static_cast<size_t>(colour) * 4];
+            p[0] = colour & 0xFF;
+            p[1] = (colour >> 8) & 0xFF;
+            p[2] = colour >> 16;
+            p[3] = static_cast<uint8_t>(colour * 7);
+        }
+        return Known(side, side, std::move(frame));
+    }();
+    return known;
+}
+
+TEST_P(ConvertPathTest, MatchesTheFormulasOnRandomSizesWithPadding)
+{
+    // Widths past a few 32-column steps reach every mix of wide steps,
+    // leftover 16-column blocks, the 4-pixel block and pairs; source and
+    // destination rows carry padding that must stay untouched.
+    std::mt19937 rng(2024);
+    for (int i = 0; i < 300; ++i) {
+        const int width = 2 + static_cast<int>(rng() % 199);
+        const int height = 2 + static_cast<int>(rng() % 8);
+        const int srcPad = static_cast<int>(rng() % 41);  // bytes, not a multiple of 4 on purpose
+        const int dstPad = static_cast<int>(rng() % 9);
+        const auto tight = RandomFrame(width, height, rng());
+        const int srcStep = 4 * width + srcPad;
+        std::vector<uint8_t> frame(static_cast<size_t>(srcStep) * height, 0x3C);
+        for (int r = 0; r < height; ++r)
+            std::memcpy(&frame[static_cast<size_t>(r) * srcStep], &tight[static_cast<size_t>(r) * 4 * width],
+                        4 * static_cast<size_t>(width));
+        Planes out(width, height, dstPad);
+        auto dst = out.pointers();
+        auto steps = out.steps();
+        const std::string what = std::to_string(width) + "x" + std::to_string(height) + " pads " +
+                                 std::to_string(srcPad) + "/" + std::to_string(dstPad);
+        ASSERT_EQ(ConvertBgraToI420(frame.data(), srcStep, dst.data(), steps.data(), width, height),
+                  (width | height) & 1 ? kConvertOddSize : kConvertOk)
+            << what;
+        ExpectSame(out, Reference(tight.data(), 4 * width, width, height), what.c_str());
+        for (int r = 0; r < height; ++r)
+            for (int x = r < height / 2 * 2 ? width / 2 * 2 : 0; x < out.yStep; ++x)
+                ASSERT_EQ(out.Y(x, r), 0xAA) << what << ": Y padding at " << x << "," << r;
+        for (int j = 0; j < (height + 1) / 2; ++j)
+            for (int x = j < height / 2 ? width / 2 : 0; x < out.cStep; ++x) {
+                ASSERT_EQ(out.U(x, j), 0xAA) << what << ": U padding at " << x << "," << j;
+                ASSERT_EQ(out.V(x, j), 0xAA) << what << ": V padding at " << x << "," << j;
+            }
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+TEST_P(ConvertPathTest, MatchesTheFormulasOnFullFrames)
+{
+    static const KnownFrame frames[] = {Known(1920, 1080, PhotoFrame(1920, 1080, 7)),
+                                        Known(3840, 2160, RandomFrame(3840, 2160, 17))};
+    for (const KnownFrame& k : frames) {
+        Planes out(k.width, k.height);
+        ASSERT_EQ(Convert(k.frame, k.width, k.height, out), kConvertOk);
+        ExpectSame(out, k.reference, (std::to_string(k.width) + "x" + std::to_string(k.height)).c_str());
+    }
+}
+
+TEST_P(ConvertPathTest, MatchesTheFormulasOnEveryColour)
+{
+    const KnownFrame& k = FrameOfEveryColour();
+    Planes out(k.width, k.height);
+    ASSERT_EQ(Convert(k.frame, k.width, k.height, out), kConvertOk);
+    ExpectSame(out, k.reference, "all 2^24 colours");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ConvertPathTest, ::testing::ValuesIn(kConvertPaths),
+                         [](const ::testing::TestParamInfo<ConvertPath>& info) {
+                             return std::string(ConvertPathName(info.param));
+                         });
+
+TEST(ConvertBgraToI420, ChoosesTheWidestPathAndRefusesMissingOnes)
+{
+    const ConvertPath best = BestConvertPath();
+    EXPECT_TRUE(ConvertPathSupported(best));
+    EXPECT_TRUE(ConvertPathSupported(ConvertPath::kSse2));
+    for (ConvertPath path : kConvertPaths)
+        if (static_cast<int>(path) > static_cast<int>(best)) {
+            EXPECT_FALSE(ConvertPathSupported(path)) << ConvertPathName(path);
+            EXPECT_FALSE(SetConvertPath(path)) << ConvertPathName(path);
+        }
+    EXPECT_EQ(CurrentConvertPath(), best);  // a refused override changes nothing
+    ASSERT_TRUE(SetConvertPath(ConvertPath::kSse2));
+    EXPECT_EQ(CurrentConvertPath(), ConvertPath::kSse2);
+    ASSERT_TRUE(SetConvertPath(best));
 }
 
 } // namespace
