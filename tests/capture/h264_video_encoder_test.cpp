@@ -1,6 +1,7 @@
 #include "capture/h264_video_encoder.h"
 
 #include "capture/convert_bgra_to_i420.h"
+#include "capture/support/bare_x264.h"
 #include "capture/support/test_frames.h"
 #include "support/support.h"
 
@@ -204,6 +205,37 @@ TEST(H264VideoEncoder, SwitchesAndBitrate)
 
     encoder.mpResetEncoder();
     EXPECT_FALSE(encoder.isInitialized());
+}
+
+TEST(H264VideoEncoder, AddsNothingToBareX264)
+{
+    // The wrapper's only work per frame is the conversion and one copy out:
+    // with the same settings, libx264 fed the same conversion directly gives
+    // the same bytes and the same picture kinds.
+    const int width = 320, height = 240;
+    const auto frames = Scrolling(width, height, 8);
+    H264VideoEncoder encoder;
+    const Encoded ours = Encode(encoder, width, height, frames, {5});
+
+    BareX264 bare(width, height);
+    ASSERT_TRUE(bare.isOpen());
+    x264_picture_t& in = bare.picture();
+    std::vector<uint8_t> stream, out(static_cast<size_t>(width) * height * 4);
+    std::vector<int32_t> kinds;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        uint8_t* planes[3] = {in.img.plane[0], in.img.plane[1], in.img.plane[2]};
+        const int32_t steps[3] = {in.img.i_stride[0], in.img.i_stride[1], in.img.i_stride[2]};
+        ConvertBgraToI420(frames[i].data(), 4 * width, planes, steps, width, height);
+        in.i_type = i == 5 ? X264_TYPE_IDR : X264_TYPE_AUTO;
+        int type = 0;
+        const int n = bare.encode(out.data(), &type);
+        ASSERT_GT(n, 0) << "frame " << i;
+        stream.insert(stream.end(), out.begin(), out.begin() + n);
+        kinds.push_back(type == X264_TYPE_IDR || type == X264_TYPE_I ? VideoEncoder::kKindKey : VideoEncoder::kKindP);
+    }
+    EXPECT_EQ(ours.kinds, kinds);
+    EXPECT_EQ(ours.stream.size(), stream.size());
+    EXPECT_TRUE(ours.stream == stream) << "the streams differ";
 }
 
 TEST(H264VideoEncoder, NothingUsableIsNeverReportedAsAFrame)
