@@ -1,0 +1,110 @@
+// Auto-detection against real listeners: each generation's test receiver,
+// a TLS server that speaks no JSON-RPC, and nothing at all. The right
+// generation wins or the detection reports -6528001 within the time-out;
+// every connect thread and losing candidate is gone when Connect returns.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "facade/lumacast2_client_all.h"
+#include "support/facade_kit.h"
+#include "support/support.h"
+#include "upclient/support/receiver_pki.h"
+
+using namespace Lumacast2;
+using facadetest::ReceiverSet;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long ElapsedMs(Clock::time_point since) {
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+}
+
+struct DetectCase {
+  int generation;
+};
+
+class AutoDetect : public ::testing::TestWithParam<int> {};
+
+// The winner's own threads stay (its connection); nothing else does.
+TEST_P(AutoDetect, TheReceiversGenerationWins) {
+  const int generation = GetParam();
+  ReceiverSet receivers(generation);
+  ASSERT_TRUE(receivers.ready()) << receivers.error();
+  const std::size_t baseline = testsupport::threadCount();
+  {
+    auto facade = std::make_unique<Lumacast2ClientAll>();
+    facade->SetReceiverPorts(receivers.ports());
+    const auto start = Clock::now();
+    const int result = facade->Connect("127.0.0.1", 0, 0, 3);
+    EXPECT_GE(result, 0) << facade->GetErrorTextUtf8() << receivers.reports();
+    EXPECT_EQ(facade->GetProtocolType(), generation);
+    EXPECT_TRUE(facade->IsConnected());
+    EXPECT_LT(ElapsedMs(start), 3000) << "a present receiver is found without waiting for the time-out";
+    facade->Disconnect();
+  }
+  EXPECT_TRUE(testsupport::waitUntil([&] { return testsupport::threadCount() == baseline; },
+                                     std::chrono::seconds(5)))
+      << testsupport::threadCount() << " threads, " << baseline << " before";
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, AutoDetect,
+                         ::testing::Values(PROTOCOL_TYPE_LMCV1, PROTOCOL_TYPE_UP, PROTOCOL_TYPE_LMCV2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "Generation" + std::to_string(info.param);
+                         });
+
+// Checks a detection that finds no receiver: -6528001 "no protocol is
+// compatible" within the time-out and one poll, protocol type 0, and the
+// thread count back to where it was.
+void ExpectNoWinner(const Lumacast2::ReceiverPorts& ports, int timeoutSeconds) {
+  const std::size_t baseline = testsupport::threadCount();
+  Lumacast2ClientAll facade;
+  facade.SetReceiverPorts(ports);
+  const auto start = Clock::now();
+  EXPECT_EQ(facade.Connect("127.0.0.1", 0, 0, timeoutSeconds), -6528001);
+  const long elapsed = ElapsedMs(start);
+  EXPECT_LE(elapsed, timeoutSeconds * 1000 + Lumacast2ClientAll::kPollMs);
+  EXPECT_NE(facade.GetErrorTextUtf8().find("no protocol is compatible"), std::string::npos)
+      << facade.GetErrorTextUtf8();
+  EXPECT_EQ(facade.GetProtocolType(), 0);
+  EXPECT_FALSE(facade.IsConnected());
+  EXPECT_EQ(testsupport::threadCount(), baseline) << "every connect thread and loser is joined";
+}
+
+TEST(AutoDetectFailure, NothingListening) {
+  ReceiverSet nothing(0);
+  ExpectNoWinner(nothing.ports(), 1);
+}
+
+// TLS is spoken on the unified protocol's port, but no JSON-RPC: the session
+// never comes up, which is the same failure as an unreachable receiver.
+TEST(AutoDetectFailure, TlsServerWithoutJsonRpc) {
+  if (!testsupport::toolAvailable("openssl")) GTEST_SKIP() << "openssl missing";
+  const upclienttest::ReceiverPki& pki = upclienttest::receiverPki();
+  testsupport::ScratchDir dir("facade-tls");
+  testsupport::PeerOptions options;
+  options.logPath = dir.file("s_server.log");
+  testsupport::PeerProcess server({"openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", pki.certificate,
+                                   "-key", pki.key},
+                                  options);
+  ASSERT_TRUE(server.started()) << server.error();
+  std::uint16_t port = 0;
+  ASSERT_TRUE(testsupport::waitUntil(
+      [&] {
+        const std::string log = testsupport::readFile(dir.file("s_server.log"));
+        const auto at = log.find("ACCEPT 127.0.0.1:");
+        if (at == std::string::npos) return false;
+        port = static_cast<std::uint16_t>(std::stoi(log.substr(at + 17)));
+        return true;
+      },
+      std::chrono::seconds(10), &server));
+  ReceiverSet nothing(0);
+  Lumacast2::ReceiverPorts ports = nothing.ports();
+  ports.unifiedControl = port;
+  ExpectNoWinner(ports, 2);
+}
+
+}  // namespace
