@@ -206,11 +206,7 @@ int Lumacast2ClientAPI::StartSend(int streamId, int width, int height, int layou
   param.VideoParam.usWidth = static_cast<std::uint16_t>(width);
   param.VideoParam.usHeight = static_cast<std::uint16_t>(height);
   param.VideoParam.VideoCodec = static_cast<std::uint32_t>(codec);
-  param.AudioParam.AudioCodec = kAudioCodecPcm;
-  param.AudioParam.nBitsPerSample = 16;
-  // What is announced here is what the capture layer is asked to deliver.
-  param.AudioParam.nSampleRate = generation == PROTOCOL_TYPE_UP ? 22050 : 44100;
-  param.AudioParam.nChannels = generation == PROTOCOL_TYPE_UP ? 1 : 2;
+  param.AudioParam = AnnouncedAudioParam(generation);
 
   int result;
   if (generation == PROTOCOL_TYPE_LMCV1) {
@@ -618,6 +614,11 @@ void Lumacast2ClientAPI::OnModerationClientLoggedOut(std::int32_t clientId) {
 void Lumacast2ClientAPI::OnModerationStartResult(std::int32_t errorCode, std::int32_t clientId) {
   ApiLog() << "Lumacast2::Lumacast2ClientAPI::OnModerationStartResult";
   emit sgOnModerationStartResult(errorCode, clientId);
+}
+
+AudioParamType Lumacast2ClientAPI::AnnouncedAudioParam(int generation) {
+  return generation == PROTOCOL_TYPE_UP ? AudioParamType(kAudioCodecPcm, 22050, 1, 16)
+                                        : AudioParamType(kAudioCodecPcm, 44100, 2, 16);
 }
 
 void Lumacast2ClientAPI::ThumbnailRate(std::int64_t intervalMs, std::uint8_t* fpsNum, std::uint8_t* fpsDen) {

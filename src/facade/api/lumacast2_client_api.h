@@ -88,6 +88,12 @@ class Lumacast2ClientAPI : public QObject, public Lumacast2ClientAll {
   void OnThumbnailRegistered(bool registered, std::int32_t width, std::int32_t height,
                              std::int32_t intervalMs) override;
 
+  // The sound format StartSend announces to a receiver of this generation
+  // (22050 Hz mono towards the unified protocol, 44100 Hz stereo otherwise,
+  // 16-bit PCM). The capture layer is asked for exactly this format, so what
+  // is announced is what is delivered.
+  static AudioParamType AnnouncedAudioParam(int generation);
+
   // The thumbnail rate for a receiver's interval in milliseconds: up to a
   // second, whole frames per second (at most 255); above, one frame every
   // whole number of seconds (at most 255); 0 or less means one per second.
