@@ -5,8 +5,12 @@
 namespace Lumacast2 {
 
 MyLumacast2ClientToV2::~MyLumacast2ClientToV2() {
-  // Its threads call the overrides above: they end before this part goes.
-  Disconnect();
+  // Every thread of the client (the carried protocol's dispatcher too) ends
+  // before the first part of the object goes: they call its virtual
+  // operations. The base's destructor then finds nothing left to stop.
+  if (IsChannelConnected()) SendDisconnectNotification();
+  Lumacast2Client::Disconnect();
+  StopCarrierThreads();
 }
 
 bool MyLumacast2ClientToV2::OnRequestNewStream(std::int32_t id, std::int32_t gender, bool audio, bool video) {

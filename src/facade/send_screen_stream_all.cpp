@@ -2,7 +2,9 @@
 
 #include "facade/my_send_screen_stream_to_v1.h"
 #include "facade/my_send_screen_stream_to_v2.h"
+#if LUMACAST_FACADE_UNIFIED
 #include "facade/my_send_screen_stream_up.h"
+#endif
 #include "facade/stream_guard.h"
 
 namespace Lumacast2 {
@@ -19,9 +21,11 @@ std::int32_t SendScreenStreamAll::CreateGenerationStream(std::int32_t protocolTy
     case PROTOCOL_TYPE_LMCV1:
       created = new MySendScreenStreamToV1(this);
       break;
+#if LUMACAST_FACADE_UNIFIED
     case PROTOCOL_TYPE_UP:
       created = new MySendScreenStreamUP(this);
       break;
+#endif
     case PROTOCOL_TYPE_LMCV2:
       created = new MySendScreenStreamToV2(this);
       break;
@@ -35,6 +39,14 @@ std::int32_t SendScreenStreamAll::CreateGenerationStream(std::int32_t protocolTy
 }
 
 std::int32_t SendScreenStreamAll::NoStream() { return SetError(kInitFailed); }
+
+SendScreenStreamAllBase* SendScreenStreamAll::UnifiedGeneration() const {
+#if LUMACAST_FACADE_UNIFIED
+  return dynamic_cast<SendScreenStreamUP*>(generation_);
+#else
+  return nullptr;
+#endif
+}
 
 template <class Call>
 std::int32_t SendScreenStreamAll::Checked(Call&& call) {
@@ -146,15 +158,14 @@ void SendScreenStreamAll::SetAspectRatio(bool keep) {
 }
 
 SendScreenStreamAllBase* SendScreenStreamAll::UnifiedStream(const char* operation) {
-  if (auto* unified = dynamic_cast<SendScreenStreamUP*>(generation_)) return unified;
+  if (auto* unified = UnifiedGeneration()) return unified;
   KT_LOG(GetLog(), Logger::LEVEL_ERROR, "%s is not yet supported!\n", operation);
   return nullptr;
 }
 
 std::int32_t SendScreenStreamAll::SendThumbnail(std::int32_t width, std::int32_t height, std::uint32_t size,
                                                 const std::uint8_t* data) {
-  if (auto* unified = dynamic_cast<SendScreenStreamUP*>(generation_))
-    return unified->SendThumbnail(width, height, size, data);
+  if (auto* unified = UnifiedGeneration()) return unified->SendThumbnail(width, height, size, data);
   KT_LOG(GetLog(), Logger::LEVEL_ERROR, "sendThumbnail is NOT supported\n");
   return SetError(kNotImplemented);
 }

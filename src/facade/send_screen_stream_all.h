@@ -87,6 +87,8 @@ class SendScreenStreamAll : public SendScreenStreamAllBase {
   template <class Call>
   std::int32_t Value(Call&& call);
   std::int32_t NoStream();
+  // The generation stream when it is the unified protocol's, else null.
+  SendScreenStreamAllBase* UnifiedGeneration() const;
   // The unified-protocol send stream, or null (with the "not supported" line).
   SendScreenStreamAllBase* UnifiedStream(const char* operation);
 

@@ -6,9 +6,11 @@
 // A thread that finds the guard held waits a bounded time for it; when the
 // other side still holds it after that, the caller reports "busy" instead of
 // going on without it, so neither a disconnect nor a stream is ever skipped
-// silently.
+// silently. The guard is recursive: the thread holding it may take it again.
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace Lumacast2 {
 
@@ -18,7 +20,7 @@ class StreamGuard {
   // generation client's Disconnect, which joins its threads.
   static constexpr std::chrono::milliseconds kWait{5000};
 
-  // Takes the process-wide guard (recursively), waiting at most `wait`.
+  // Takes the process-wide guard, waiting at most `wait`.
   explicit StreamGuard(std::chrono::milliseconds wait = kWait);
   ~StreamGuard();
   StreamGuard(const StreamGuard&) = delete;
@@ -26,8 +28,20 @@ class StreamGuard {
 
   bool owns() const { return owns_; }
 
-  // The process-wide mutex itself (tests hold it to show the busy path).
-  static std::recursive_timed_mutex& mutex();
+  // The process-wide lock itself (tests hold it to show the waiting path).
+  class Lock {
+   public:
+    bool try_lock_for(std::chrono::milliseconds wait);
+    void lock() { try_lock_for(std::chrono::milliseconds::max()); }
+    void unlock();
+
+   private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    std::thread::id owner_;
+    int depth_ = 0;
+  };
+  static Lock& mutex();
 
  private:
   bool owns_ = false;

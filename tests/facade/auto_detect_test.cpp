@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "facade/lumacast2_client_all.h"
 #include "support/facade_kit.h"
@@ -60,13 +61,18 @@ INSTANTIATE_TEST_SUITE_P(Generations, AutoDetect,
 // compatible" within the time-out and one poll, protocol type 0, and the
 // thread count back to where it was.
 void ExpectNoWinner(const Lumacast2::ReceiverPorts& ports, int timeoutSeconds) {
+  // A sanitizer's own helper thread starts with the first thread: it is
+  // there before the baseline is taken.
+  std::thread([] {}).join();
   const std::size_t baseline = testsupport::threadCount();
   Lumacast2ClientAll facade;
   facade.SetReceiverPorts(ports);
   const auto start = Clock::now();
   EXPECT_EQ(facade.Connect("127.0.0.1", 0, 0, timeoutSeconds), -6528001);
   const long elapsed = ElapsedMs(start);
-  EXPECT_LE(elapsed, timeoutSeconds * 1000 + Lumacast2ClientAll::kPollMs);
+  // The time-out, one poll, and what a sanitizer build adds to joining the
+  // losers.
+  EXPECT_LE(elapsed, timeoutSeconds * 1000 + Lumacast2ClientAll::kPollMs + 150);
   EXPECT_NE(facade.GetErrorTextUtf8().find("no protocol is compatible"), std::string::npos)
       << facade.GetErrorTextUtf8();
   EXPECT_EQ(facade.GetProtocolType(), 0);

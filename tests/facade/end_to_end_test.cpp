@@ -2,7 +2,6 @@
 // it: auto-detected connect, login, a send stream, StartSend, the real H.264
 // clip and PCM arriving byte-identical at the test receiver, stop, and the
 // receiver dropping the connection, whose signal comes on the SDK's thread.
-#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,6 +47,19 @@ TEST_P(EndToEnd, ClipAndSoundArriveByteIdentical) {
   ASSERT_TRUE(receivers.ready()) << receivers.error();
 
   Lumacast2ClientAPI api;
+  // Recorded under a lock: the signal comes on another thread. Connected
+  // before the client's threads exist, as the engine does.
+  std::mutex lock;
+  int closed = 0;
+  std::thread::id signalThread;
+  QObject::connect(
+      &api, &Lumacast2ClientAPI::sgOnConnectClose, &api,
+      [&] {
+        std::lock_guard<std::mutex> guard(lock);
+        ++closed;
+        signalThread = std::this_thread::get_id();
+      },
+      Qt::DirectConnection);
   api.SetReceiverPorts(receivers.ports());
   ASSERT_GE(api.Connect("127.0.0.1", 0, 5), 0) << api.GetErrorTextUtf8() << receivers.reports();
   ASSERT_EQ(api.GetProtocolType(), generation);
@@ -98,21 +110,16 @@ TEST_P(EndToEnd, ClipAndSoundArriveByteIdentical) {
 
   // The receiver goes: the signal comes on the generation client's thread,
   // after which nothing is refused more than a logged-out client's calls.
-  QSignalSpy closed(&api, &Lumacast2ClientAPI::sgOnConnectClose);
-  std::mutex lock;
-  std::thread::id signalThread;
-  QObject::connect(
-      &api, &Lumacast2ClientAPI::sgOnConnectClose, &api,
+  receivers.dropConnection();
+  ASSERT_TRUE(testsupport::waitUntil(
       [&] {
         std::lock_guard<std::mutex> guard(lock);
-        signalThread = std::this_thread::get_id();
+        return closed == 1;
       },
-      Qt::DirectConnection);
-  receivers.dropConnection();
-  ASSERT_TRUE(testsupport::waitUntil([&] { return closed.count() == 1; }, std::chrono::seconds(30)));
+      std::chrono::seconds(30)));
   {
     std::lock_guard<std::mutex> guard(lock);
-    EXPECT_NE(signalThread, std::this_thread::get_id());
+    EXPECT_NE(signalThread, std::this_thread::get_id()) << "on the generation client's own thread";
   }
   EXPECT_FALSE(api.isLoggedIn());
   EXPECT_EQ(api.getSendStreamStatus(0), 200);

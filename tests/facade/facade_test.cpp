@@ -168,7 +168,7 @@ TEST(Facade, DisconnectWaitsForTheStreamGuard) {
   ASSERT_EQ(facade.Connect("127.0.0.1", 0, PROTOCOL_TYPE_LMCV1, 5), 0);
   std::atomic<bool> held{false};
   std::thread holder([&] {
-    std::lock_guard<std::recursive_timed_mutex> guard(StreamGuard::mutex());
+    std::lock_guard<StreamGuard::Lock> guard(StreamGuard::mutex());
     held = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   });
