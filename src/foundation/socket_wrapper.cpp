@@ -67,20 +67,27 @@ int SocketWrapper::RecvAll(void* buffer, int length, int flags,
 
   const std::uint64_t deadline = plat::tickCount64Ms() + timeoutMs;
   plat::SystemError endReason = plat::SystemError::TimedOut;
+  // The bytes are usually there already: receive first, wait only when
+  // nothing came.
+  bool readable = true;
   for (;;) {
     const Handle socket = socket_.load();
     if (socket == kInvalid) {
       plat::setLastSocketError(plat::SystemError::BadDescriptor);
       return -1;
     }
-    const std::uint64_t now = plat::tickCount64Ms();
-    const auto left = static_cast<int>(now >= deadline ? 0 : deadline - now);
-    // With a keep-waiting flag the wait is cut into short slices so that a
-    // cleared flag is seen within one slice.
-    const int slice = keepWaiting ? std::min(left, static_cast<int>(kPollSliceMs)) : left;
-    const int ready = plat::waitSocket(socket, plat::kWaitReadable, slice);
-    if (ready < 0) return -1;
-    if (ready > 0) {
+    if (!readable) {
+      const std::uint64_t now = plat::tickCount64Ms();
+      const auto left = static_cast<int>(now >= deadline ? 0 : deadline - now);
+      // With a keep-waiting flag the wait is cut into short slices so that a
+      // cleared flag is seen within one slice.
+      const int slice = keepWaiting ? std::min(left, static_cast<int>(kPollSliceMs)) : left;
+      const int ready = plat::waitSocket(socket, plat::kWaitReadable, slice);
+      if (ready < 0) return -1;
+      readable = ready > 0;
+    }
+    if (readable) {
+      readable = false;
       const int n = plat::socketRecv(socket, out + have, wanted - have, flags | MSG_DONTWAIT);
       if (n == 0) return 0;  // peer closed, even after a partial receive
       if (n < 0 && plat::lastSocketError() != plat::SystemError::WouldBlock) return -1;

@@ -29,14 +29,14 @@ constexpr std::uint16_t IBSender::kDefaultPorts[2];
 
 IBSender::IBSender() {
   SetCmdPrefix(kPrefix, sizeof kPrefix);
-  // The count is taken as soon as the acknowledgement is read, so a sender
-  // held by flow control does not also wait for the dispatcher's turn.
+  // An acknowledgement is handled as soon as it is read: a sender held by
+  // flow control then waits for one thread's wake-up, not two.
   SetParamReader(0x10, [this](std::string& params) {
     const int r = RecvParams(params, 4);
-    if (r > 0) NoteAck(BE32(params.data()));
+    if (r > 0) OnRecvIbAck(params);
     return r;
   });
-  SetCommandHandler(0x10, [this](const std::string& params) { return OnRecvIbAck(params); });
+  SetHandledByReader(0x10);
   SetQuietEvent(0x10, true);
 }
 
@@ -125,17 +125,12 @@ bool IBSender::WaitSendVideoQueue(int limit, int timeoutMs) {
   return false;
 }
 
-void IBSender::NoteAck(std::uint32_t sequence) {
+int IBSender::OnRecvIbAck(const std::string& params) {
   {
     std::lock_guard<std::mutex> guard(m_AckLock);
-    // Acknowledgements only ever move forward (the count may wrap).
-    if (static_cast<std::int32_t>(sequence - m_AckedCount.load()) > 0) m_AckedCount = sequence;
+    m_AckedCount = BE32(params.data());
   }
   m_AckCondition.notify_all();
-}
-
-int IBSender::OnRecvIbAck(const std::string& params) {
-  NoteAck(BE32(params.data()));
   LMC1_LOG(Logger::LEVEL_VERBOSE, "OnRecvIbAck %d sock:%d", static_cast<int>(m_AckedCount.load()),
            m_Socket.GetSocket());
   return 1;

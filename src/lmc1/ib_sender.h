@@ -51,6 +51,7 @@ class IBSender : public ProtocolBase {
   // Appends the payload to the packet being built; false when it cannot be
   // protected as the connection requires (nothing is sent then).
   virtual bool AppendPayload(std::string& packet, const std::uint8_t* data, std::uint32_t size);
+  // An acknowledgement (on the network thread, as soon as it is read).
   virtual int OnRecvIbAck(const std::string& params);
 
   std::uint32_t GetSentCount() const { return m_SentCount; }
@@ -58,7 +59,6 @@ class IBSender : public ProtocolBase {
 
  private:
   int AfterConnect(const char* what);
-  void NoteAck(std::uint32_t sequence);
 
   std::atomic<bool> m_bHandshake{true};
   std::mutex m_HandshakeLock;

@@ -81,6 +81,11 @@ void ProtocolBase::SetCommandHandler(std::uint8_t code, CommandHandler handler) 
 
 void ProtocolBase::SetQuietEvent(std::uint8_t code, bool quiet) { m_QuietEvents[code] = quiet ? 1 : 0; }
 
+void ProtocolBase::SetHandledByReader(std::uint8_t code) {
+  m_HandledByReader[code] = true;
+  m_HasHandler[code] = true;
+}
+
 void ProtocolBase::SetCmdPrefix(const void* bytes, int length) {
   std::lock_guard<std::recursive_mutex> receiveGuard(m_ReceiveLock);
   std::lock_guard<std::recursive_mutex> requestGuard(m_RequestLock);
@@ -503,6 +508,7 @@ bool ProtocolBase::ReadFrame() {
   LMC1_LOG(m_QuietEvents[code] ? Logger::LEVEL_VERBOSE : Logger::LEVEL_INFO,
            "<== NetworkThread got event 0x%02X, len=%d sock:%d this:%p", code, static_cast<int>(params.size()),
            m_Socket.GetSocket(), static_cast<void*>(this));
+  if (m_HandledByReader[code]) return true;
   {
     std::lock_guard<std::mutex> queueGuard(m_QueueLock);
     m_EventQueue.emplace_back(code, std::move(params));

@@ -122,6 +122,10 @@ class ProtocolBase : public KTErrorHandler {
   void SetCommandHandler(std::uint8_t code, CommandHandler handler);
   // Logs arrivals of this code at level 800 instead of 600.
   void SetQuietEvent(std::uint8_t code, bool quiet);
+  // The code's reader does all there is to do (on the network thread): no
+  // event is queued for the dispatcher. For frequent, tiny frames whose
+  // handling must not wait for the dispatcher's turn.
+  void SetHandledByReader(std::uint8_t code);
 
   // Reads exactly length more bytes into params (parameter readers use it):
   // 1..length on success (length), 0 peer closed, -1 error or time-out.
@@ -178,6 +182,7 @@ class ProtocolBase : public KTErrorHandler {
   ParamReader m_ParamReaders[256];
   CommandHandler m_CommandHandlers[256];
   bool m_HasHandler[256] = {};
+  bool m_HandledByReader[256] = {};
   std::uint8_t m_QuietEvents[256] = {};
 
   std::mutex m_QueueLock;
