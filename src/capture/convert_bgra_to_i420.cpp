@@ -242,9 +242,9 @@ void ConvertFrameSse2(const uint8_t* src, int32_t srcStep, uint8_t* const* dst, 
 //       floor((t + 2112) / 128) = floor((t + 64) / 128) + 16,
 //   where the first part is exactly one rounding multiply-high by 256 and the
 //   16 is added to the packed bytes.
-// - Chroma sums. The values above are multiples of 256, so the unsigned
-//   average of two of them is their exact half-sum: averaging the two rows,
-//   then the two columns, gives 64 x the 2x2 sums without widening.
+// - Chroma sums. The values above are multiples of 256, and the unsigned
+//   average of two even numbers is exactly their half-sum: averaging the two
+//   rows, then the two columns, gives 64 x the 2x2 sums without widening.
 // - Chroma terms. U and V are computed side by side in the two halves of a
 //   32-bit lane: (T(28770, B), T(28770, R)) - (T(9699, R), T(4653, B)) -
 //   (T(19071, G), T(24117, G)) + 16400, shifted by 7. The first pair comes
