@@ -77,8 +77,8 @@ void BM_BareX264(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_Ours)->Unit(benchmark::kMillisecond)->Iterations(120)->Repetitions(7);
-BENCHMARK(BM_BareX264)->Unit(benchmark::kMillisecond)->Iterations(120)->Repetitions(7);
+BENCHMARK(BM_Ours)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(11);
+BENCHMARK(BM_BareX264)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(11);
 
 int main(int argc, char** argv)
 {
@@ -87,6 +87,6 @@ int main(int argc, char** argv)
     std::string interleave = "--benchmark_enable_random_interleaving=true";
     args.insert(args.begin() + 1, interleave.data());
     int count = static_cast<int>(args.size());
-    return lumacast::bench::runWithRatio(count, args.data(), "BM_Ours/iterations:120/repeats:7",
-                                         "BM_BareX264/iterations:120/repeats:7");
+    return lumacast::bench::runWithRatio(count, args.data(), "BM_Ours/iterations:100/repeats:11",
+                                         "BM_BareX264/iterations:100/repeats:11");
 }
