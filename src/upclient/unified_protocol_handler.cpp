@@ -333,6 +333,27 @@ void UnifiedProtocolHandler::pollChannels()
         audioStream_->channel()->poll();
 }
 
+std::vector<int> UnifiedProtocolHandler::channelHandles(bool& bytesWaiting)
+{
+    std::vector<int> handles;
+    bytesWaiting = false;
+    auto add = [&](NetworkedChannel* channel) {
+        if (!channel || !channel->isConnected())
+            return;
+        const int handle = channel->nativeHandle();
+        if (handle >= 0)
+            handles.push_back(handle);
+        if (channel->bytesAvailable() > 0)
+            bytesWaiting = true;
+    };
+    add(controlChannel_.load());
+    if (videoStream_)
+        add(videoStream_->channel());
+    if (audioStream_)
+        add(audioStream_->channel());
+    return handles;
+}
+
 void UnifiedProtocolHandler::closeChannels()
 {
     CallbackLock callback(platform_);

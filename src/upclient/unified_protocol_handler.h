@@ -251,6 +251,9 @@ protected:
     void connectControlChannel();
     // Hands received bytes of the control and media channels on.
     void pollChannels();
+    // The open channels' descriptors, and whether one of them holds bytes
+    // already taken from its socket (then the loop must not wait).
+    std::vector<int> channelHandles(bool& bytesWaiting);
     // Whether the loop must end now; the decision also covers a disconnect
     // that is still waiting for the receiver's answer.
     bool loopShouldEnd(bool stopRequested, bool abandon);

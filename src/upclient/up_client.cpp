@@ -3,12 +3,17 @@
 #include "upclient/c_base_platform.h"
 
 #include <chrono>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <cstdio>
 
 namespace unifiedprotocol {
 
 UPClient::UPClient() : UnifiedProtocolHandler(&events_), events_(*this)
 {
+    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     onConnectionState_ = [this](CONNECTION_STATE s) { upsenderOnConnectionStateChanged(s); };
     onShareState_ = [this](SourceState s) { upsenderOnShareStateChanged(s); };
     onCompositorReady_ = [this] { upsenderOnSourceCompositorReady(); };
@@ -52,6 +57,8 @@ UPClient::~UPClient()
     shutdown();
     // Everything of the session goes while this object's members still live.
     deinit();
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
 }
 
 void UPClient::shutdown()
@@ -99,18 +106,27 @@ void UPClient::Run()
 
 void UPClient::pause()
 {
-    std::unique_lock<std::mutex> lock(pauseMutex_);
-    pauseCondition_.wait_for(lock, std::chrono::milliseconds(kLoopPauseMs), [this] { return woken_; });
-    woken_ = false;
+    bool bytesWaiting = false;
+    const std::vector<int> handles = channelHandles(bytesWaiting);
+    if (bytesWaiting)
+        return;
+    std::vector<pollfd> fds;
+    fds.reserve(handles.size() + 1);
+    fds.push_back({wakeFd_, POLLIN, 0});
+    for (int handle : handles)
+        fds.push_back({handle, POLLIN, 0});
+    if (::poll(fds.data(), fds.size(), kLoopPauseMs) > 0 && (fds[0].revents & POLLIN)) {
+        uint64_t count = 0;
+        while (::read(wakeFd_, &count, sizeof count) > 0) {
+        }
+    }
 }
 
 void UPClient::wake()
 {
-    {
-        std::lock_guard<std::mutex> lock(pauseMutex_);
-        woken_ = true;
-    }
-    pauseCondition_.notify_all();
+    const uint64_t one = 1;
+    if (wakeFd_ >= 0)
+        (void)!::write(wakeFd_, &one, sizeof one);
 }
 
 // Sending.

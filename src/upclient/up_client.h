@@ -34,6 +34,8 @@ public:
         kModerationWallpaper = 712,
         kFileAttached = 713,
     };
+    // The loop's pause after each cycle; it ends early when a channel has
+    // bytes to read, so received data never waits for the rest of it.
     static constexpr int kLoopPauseMs = 10;
 
     UPClient();
@@ -122,9 +124,8 @@ private:
     std::function<void(Lumacast2::FileMetaData)> onFileAttached_;
     Lumacast3::EventLooper looper_;
 
-    std::mutex pauseMutex_;
-    std::condition_variable pauseCondition_;
-    bool woken_ = false;
+    // Written to end a pause early (stop, state changes).
+    int wakeFd_ = -1;
     std::atomic<bool> abandon_{false};
 };
 

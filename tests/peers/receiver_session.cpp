@@ -244,7 +244,8 @@ void SessionHost::channelDisconnectedEvent()
 ReceiverSession::ReceiverSession(Platform* platform, TlsChannel* channel, const ReceiverOptions& options,
                                  std::string sessionId)
     : platform_(platform), channel_(channel), options_(options), sessionId_(std::move(sessionId)),
-      cipherKey_(randomKey(32)), macKey_(randomKey(16)),
+      cipherKey_(options.cipherKey.empty() ? randomKey(32) : options.cipherKey),
+      macKey_(options.macKey.empty() ? randomKey(16) : options.macKey),
       features_([this](const char* event, Json::Value fields) { reportEvent(event, std::move(fields)); })
 {
     packets_ = std::make_unique<DefaultPacketChannel>(platform_, channel_);
@@ -452,7 +453,7 @@ bool ReceiverSession::refuseShare(const std::string& sourceID, const JsonRpcID& 
 void ReceiverSession::announceSourceState(const std::string& sourceID, SourceState state)
 {
     auto* compositor = dynamic_cast<ServerV1_1*>(compositor_);
-    if (!compositor)
+    if (!compositor || options_.noSourceState)
         return;
     Json::Value fields(Json::objectValue);
     fields["sourceID"] = sourceID;

@@ -38,6 +38,9 @@ struct ReceiverOptions {
     bool certificateBox = false;
     int connectError = 0; // answer protocol.connect with this error code
     int shareError = 0; // answer compositor.shareSource with this error code
+    // (1.1) accept shares but never tell the source's state: a receiver that
+    // does not put the source on the screen.
+    bool noSourceState = false;
     // The compositor's encryption list starts with a NULL entry and ends with
     // a SALSA20 entry of other keys: only the first SALSA20 entry counts.
     bool decoyKeys = false;
@@ -46,6 +49,11 @@ struct ReceiverOptions {
     // The base unit offers one file of this many bytes (whiteboard, 1.1).
     uint32_t offerFile = 0;
     std::string thumbnailFile; // the moderation thumbnails' bytes
+    // The media keys of every session (Base64), in place of fresh random
+    // ones: a benchmark's bare stream can then join a session's receiving
+    // path. Empty: random keys.
+    std::string cipherKey;
+    std::string macKey;
     std::string dumpDir; // received payloads appended to <session>-video/-audio there
 };
 

@@ -40,6 +40,8 @@
 //                    the connection closed
 //   --share-error CODE    every compositor.shareSource is answered with this
 //                    error (3002 screen full, 3004 update in progress)
+//   --no-source-state  (1.1) shares are accepted but the source's state is
+//                    never told: it never shows
 //   --decoy-keys     the encryption list is NULL, SALSA20, SALSA20: only the
 //                    first SALSA20 entry carries the keys in use
 //   --same-counters  every media connection starts with the same counters
@@ -48,6 +50,8 @@
 //                    N bytes through the whiteboard module and pushes it to
 //                    the sender's resource server role when asked for it
 //   --thumbnail FILE the moderation thumbnails carry this file's bytes
+//   --media-keys C,M every session's media keys (Base64 Salsa20 and VMAC keys)
+//                    instead of fresh random ones (benchmarks)
 //   --dump DIR       every received frame's and audio block's payload is
 //                    appended to DIR/<session>-video.bin / -audio.bin
 //   --silent-after EVENT  once a line with this event was reported, the
@@ -152,6 +156,8 @@ bool parse(int argc, char** argv, Arguments& a)
             a.options.connectError = std::atoi(argv[++i]);
         } else if (name == "--share-error" && hasValue) {
             a.options.shareError = std::atoi(argv[++i]);
+        } else if (name == "--no-source-state") {
+            a.options.noSourceState = true;
         } else if (name == "--decoy-keys") {
             a.options.decoyKeys = true;
         } else if (name == "--same-counters") {
@@ -160,6 +166,13 @@ bool parse(int argc, char** argv, Arguments& a)
             a.options.offerFile = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
         } else if (name == "--thumbnail" && hasValue) {
             a.options.thumbnailFile = argv[++i];
+        } else if (name == "--media-keys" && hasValue) {
+            const std::string keys = argv[++i];
+            const size_t comma = keys.find(',');
+            if (comma == std::string::npos)
+                return false;
+            a.options.cipherKey = keys.substr(0, comma);
+            a.options.macKey = keys.substr(comma + 1);
         } else if (name == "--dump" && hasValue) {
             a.options.dumpDir = argv[++i];
         } else if (name == "--silent-after" && hasValue) {
@@ -180,8 +193,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s --port P --cert FILE --key FILE [--pin CODE] [--version V[,V...]] "
                              "[--no-resource] [--base-unit] [--verbose] [--wrong-pin HOW] [--certificate-box] "
                              "[--connect-error CODE] "
-                             "[--share-error CODE] [--decoy-keys] [--same-counters] [--offer-file N] "
-                             "[--thumbnail FILE] [--dump DIR] [--silent-after EVENT]\n", argv[0]);
+                             "[--share-error CODE] [--no-source-state] [--decoy-keys] [--same-counters] [--offer-file N] "
+                             "[--thumbnail FILE] [--media-keys C,M] [--dump DIR] [--silent-after EVENT]\n", argv[0]);
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);
@@ -231,7 +244,12 @@ int main(int argc, char** argv)
             ::poll(nullptr, 0, 20);
             continue;
         }
+        // Media connections wake the loop too: a frame is answered as soon
+        // as it is in, not at the next round.
         std::vector<pollfd> fds{{control->fd(), POLLIN, 0}};
+        for (const auto& entry : connections)
+            if (!entry.first->ended() && entry.second->fd() >= 0)
+                fds.push_back({entry.second->fd(), POLLIN, 0});
         ::poll(fds.data(), fds.size(), std::min(platform.msUntilNext(5), 5));
         if (fds[0].revents & POLLIN) {
             int fd = -1;

@@ -57,14 +57,16 @@ AudioFrame audioOf(const char* data, std::uint32_t size, std::int32_t timestamp)
     return frame;
 }
 
-// Sends PCM in 10 ms blocks of the stream's format.
-void sendPcm(SendScreenStreamUP& stream, const std::string& pcm, std::uint32_t block)
+// Sends PCM in 10 ms blocks of the stream's format; the blocks refused.
+int sendPcm(SendScreenStreamUP& stream, const std::string& pcm, std::uint32_t block)
 {
+    int refused = 0;
     for (size_t offset = 0; offset < pcm.size(); offset += block) {
-        AudioFrame frame = audioOf(pcm.data() + offset, static_cast<std::uint32_t>(std::min<size_t>(block, pcm.size() - offset)),
-                                   static_cast<std::int32_t>(offset));
-        ASSERT_EQ(stream.SendAudio(&frame), 0);
+        const auto size = static_cast<std::uint32_t>(std::min<size_t>(block, pcm.size() - offset));
+        AudioFrame frame = audioOf(pcm.data() + offset, size, static_cast<std::int32_t>(offset));
+        refused += stream.SendAudio(&frame) != 0;
     }
+    return refused;
 }
 
 } // namespace
@@ -133,8 +135,9 @@ TEST(GenerationClient, PinSessionStreamsTheClipAndSoundByteIdentical)
     // The receivers' own format (22050 Hz mono) goes without a warning.
     const std::string mono = tone.substr(0, 44100);
     testing::internal::CaptureStdout();
-    sendPcm(stream, mono, 441);
+    const int refusedMono = sendPcm(stream, mono, 441);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(refusedMono, 0);
     ASSERT_TRUE(receiver.waitFor("audio", nullptr, (mono.size() + 440) / 441)) << receiver.log();
     EXPECT_EQ(receiver.events("audio").front()["sampleRate"].asUInt(), 22050u);
     EXPECT_TRUE(testsupport::readFile(dump.file("session-1-audio.bin")) == mono);
@@ -154,13 +157,17 @@ TEST(GenerationClient, StereoSoundWarnsOnceAndArrivesByteIdentical)
     auto client = clientFor(receiver);
     ASSERT_EQ(client->Connect("127.0.0.1", 0, 5), 0) << receiver.log();
     ASSERT_EQ(client->Login(nullptr, nullptr), 0);
+    // No sender property given: the session's own default user name.
+    ASSERT_TRUE(receiver.waitFor("connected"));
+    EXPECT_EQ(receiver.events("connected").front()["user"].asString(), "Vantaboard App User");
     SendScreenStreamUP stream;
     ASSERT_EQ(client->OpenStream(&stream, 1, true, true), 0);
     ScreenParamType param = DefaultScreenParam();
     ASSERT_EQ(stream.Start(&param, LAYOUT_ACTION_AUTO), 0) << receiver.log();
     testing::internal::CaptureStdout();
-    sendPcm(stream, tone, 1764);
+    const int refused = sendPcm(stream, tone, 1764);
     const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(refused, 0);
     const size_t blocks = (tone.size() + 1763) / 1764;
     ASSERT_TRUE(receiver.waitFor("audio", nullptr, blocks)) << receiver.log();
     EXPECT_TRUE(testsupport::readFile(dump.file("session-1-audio.bin")) == tone);

@@ -172,8 +172,8 @@ TEST(FailureTiming, RefusedStartsAndShares)
 
 TEST(FailureTiming, StopDuringStartEndsItWithinAStep)
 {
-    // The receiver goes silent once asked to share: the source never shows.
-    TestReceiver receiver({"--version", "1.1", "--silent-after", "shareSource"});
+    // The receiver takes the share but never shows the source.
+    TestReceiver receiver({"--version", "1.1", "--no-source-state"});
     ASSERT_TRUE(receiver.started()) << receiver.error();
     auto client = clientAt(receiver.port());
     ASSERT_EQ(client->Connect("127.0.0.1", 0, 5), 0) << receiver.log();

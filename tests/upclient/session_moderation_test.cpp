@@ -35,7 +35,6 @@ TEST(Moderation, ThumbnailsArriveByteExactAndRequestsAreAlwaysAnswered)
     // Sharing makes the source known to moderation; the sender registers it
     // for thumbnails in its format, and the receiver's first thumbnail is
     // answered although no moderation runs (and not passed on).
-    testing::internal::CaptureStdout();
     client->startSharing(0, 1920, 1080, 0, 0, false);
     ASSERT_TRUE(receiver.waitFor("registerSourcesForThumbnails")) << receiver.log();
     ASSERT_TRUE(receiver.waitFor("thumbnailReply")) << receiver.log();
@@ -58,7 +57,6 @@ TEST(Moderation, ThumbnailsArriveByteExactAndRequestsAreAlwaysAnswered)
     format.verResolution = 180;
     client->setThumbnailFormat(format);
     ASSERT_TRUE(client->waitFor([&] { return client->thumbnails.size() == 1; })) << receiver.log();
-    testing::internal::GetCapturedStdout();
     const RecordingClient::Thumbnail first = client->thumbnailList().front();
     EXPECT_EQ(first.params.moderationSourceID, "slot-1");
     ASSERT_TRUE(first.bytes == images[1]);
@@ -109,9 +107,7 @@ TEST(BaseUnitFiles, FileOfTheBufferSizeArrivesAndOneByteMoreIsRefused)
         ASSERT_EQ(count, 1);
         EXPECT_EQ(list[0].name, "Test file");
         uint32_t size = 0;
-        testing::internal::CaptureStdout();
         const uint8_t* bytes = client->GetAttachedFile(file.id, &size);
-        testing::internal::GetCapturedStdout();
         ASSERT_NE(bytes, nullptr) << receiver.log();
         ASSERT_EQ(size, 9999999u);
         ASSERT_TRUE(receiver.waitFor("fileSent")) << receiver.log();

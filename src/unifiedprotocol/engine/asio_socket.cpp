@@ -377,6 +377,13 @@ void AsioSocket::cancelAndClose()
     });
 }
 
+int AsioSocket::nativeHandle()
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    tcp::socket& s = impl_->lowest();
+    return s.is_open() ? static_cast<int>(s.native_handle()) : -1;
+}
+
 std::string AsioSocket::remoteAddress()
 {
     if (!connected_)

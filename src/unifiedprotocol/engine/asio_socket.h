@@ -61,6 +61,9 @@ public:
     void setCipherList(const std::string& ciphers);
 
     bool isConnected() const { return connected_; }
+    // The underlying descriptor (-1 when closed), for a host that waits for
+    // readiness with poll(); it is never read or written through it.
+    int nativeHandle();
     bool isSecure() const;
     // What the handshake agreed ("" before it or on a plain socket).
     std::string negotiatedCipher() const;

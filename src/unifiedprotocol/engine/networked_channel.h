@@ -60,6 +60,8 @@ public:
     uint8_t getId() const { return id_; }
     bool isSecure() const { return secure_; }
     bool isConnected() const { return socket_->isConnected(); }
+    // The socket's descriptor for readiness waits (-1 when closed).
+    int nativeHandle() { return socket_->nativeHandle(); }
     AsioSocket& socket() { return *socket_; }
 
     void startRecordingReceivedData();

@@ -28,6 +28,8 @@ public:
     // to the listener. True when something was reported.
     bool pump(int timeoutMs);
     bool isOpen() const { return fd_ >= 0; }
+    // The socket, for a host that waits on several channels (-1 when closed).
+    int fd() const { return fd_; }
 
 private:
     TcpTestChannel(int fd, uint16_t port, bool isClient) : fd_(fd), port_(port), isClient_(isClient) {}
