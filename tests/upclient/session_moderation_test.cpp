@@ -50,13 +50,14 @@ TEST(Moderation, ThumbnailsArriveByteExactAndRequestsAreAlwaysAnswered)
     ASSERT_TRUE(client->waitFor([&] { return !client->remoteControl.empty() && !client->moderationReady.empty(); }));
     EXPECT_EQ(client->checkModerationMode(), 1);
 
-    // Registering the source again brings a thumbnail while moderating.
+    // Registering the source again brings a thumbnail while moderating (the
+    // receiver's fresh source list after the start may bring one too).
     ModerationThumbnailSourceParams format;
     format.moderationSourceID = "slot-1";
     format.horResolution = 320;
     format.verResolution = 180;
     client->setThumbnailFormat(format);
-    ASSERT_TRUE(client->waitFor([&] { return client->thumbnails.size() == 1; })) << receiver.log();
+    ASSERT_TRUE(client->waitFor([&] { return !client->thumbnails.empty(); })) << receiver.log();
     const RecordingClient::Thumbnail first = client->thumbnailList().front();
     EXPECT_EQ(first.params.moderationSourceID, "slot-1");
     ASSERT_TRUE(first.bytes == images[1]);
