@@ -12,10 +12,17 @@
 // --no-reply-length, --reply-length N (announce N bytes and send nothing),
 // --echo TEXT (answer the keep-alive with TEXT), --dump DIR (payloads per
 // stream: stream<id>.video, .wire, .audio), --hold N (keep the first N video
-// frames of every stream unreleased), --stop-stream-error CODE.
+// frames of every stream unreleased), --stop-stream-error CODE, --peer-timeout S
+// (a sender silent for S seconds is dropped; default 10, 0 never).
+// What the protocol does not allow is refused (a connect payload that is not
+// the compact form, a stream announced before its channels, an encrypted
+// start without the agreed cipher) or, where nothing can be answered
+// (frames out of sequence or before their stream started), reported as a
+// "violation" line.
 // Standard input takes commands for the newest sender: "status GID STATUS",
 // "state NAME TYPE MODERATOR", "login-notify ID NAME", "thumbnail GID FILE",
 // "request-stream ID GENDER", "sender-property", "quit".
+#include <json/reader.h>
 #include <json/value.h>
 #include <sys/socket.h>
 
@@ -40,6 +47,7 @@
 #include "sdk/lmc2/recv_screen_stream.h"
 #include "sdk/lmc2/sdk_json.h"
 #include "sdk/lmc2/stream_cipher.h"
+#include "unifiedprotocol/engine/json_rpc_generator.h"
 
 namespace plat = lumacast::platform;
 using namespace Lumacast2;
@@ -60,6 +68,7 @@ struct Options {
   std::string dump;
   int hold = 0;
   int stopStreamError = 0;
+  int peerTimeout = 10;
 };
 
 Options g;
@@ -89,6 +98,13 @@ void Append(const std::string& name, const void* data, std::size_t size) {
   out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
+void Violation(const std::string& what) {
+  Json::Value v(Json::objectValue);
+  v["event"] = "violation";
+  v["what"] = what;
+  peers::report(v);
+}
+
 Json::Value Event(const char* name) {
   Json::Value v(Json::objectValue);
   v["event"] = name;
@@ -115,7 +131,18 @@ class PeerStream : public RecvScreenStream {
   }
 
   bool OnStart(ScreenParamType* param, std::int32_t layout) override {
+    // An encrypted stream needs the cipher this receiver offered and the key
+    // to decrypt it.
+    if (param && param->VideoParam.bSecure && (!(g.ciphers & 2) || g.streamKey.size() != 32)) {
+      Json::Value e = Event("start-refused");
+      e["stream"] = id_;
+      e["reason"] = "secure stream without the agreed cipher";
+      peers::report(e);
+      SetError(-6527004, std::string("bSecure"));
+      return false;
+    }
     if (!RecvScreenStream::OnStart(param, layout)) return false;
+    started_ = true;
     Json::Value e = Event("start");
     e["stream"] = id_;
     e["layout"] = layout;
@@ -135,8 +162,14 @@ class PeerStream : public RecvScreenStream {
       }
     }
     peers::report(e);
-    if (!reader_.joinable()) reader_ = std::thread([this] { Read(); });
+    Open();
     return true;
+  }
+  // Reads from the announcement on, so that a frame sent before the start
+  // is seen.
+  void Open() {
+    std::lock_guard<std::mutex> guard(readerLock_);
+    if (!reader_.joinable()) reader_ = std::thread([this] { Read(); });
   }
   void OnStop() override {
     RecvScreenStream::OnStop();
@@ -169,6 +202,13 @@ class PeerStream : public RecvScreenStream {
           }
         }
         Append("stream" + std::to_string(id_) + ".video", plain.data(), plain.size());
+        // Numbered from 1 at every start and rising (a frame the sender
+        // refused before sending still used up its number).
+        const std::int32_t seq = frame.GetSequenceNumber();
+        if (!started_) Violation("video frame on stream " + std::to_string(id_) + " before its start");
+        if (seq != 1 && seq <= lastSeq_)
+          Violation("video sequence " + std::to_string(seq) + " after " + std::to_string(lastSeq_));
+        lastSeq_ = seq;
         Json::Value e = Event("video");
         e["stream"] = id_;
         e["seq"] = frame.GetSequenceNumber();
@@ -209,7 +249,10 @@ class PeerStream : public RecvScreenStream {
   }
 
   int id_;
+  std::atomic<bool> started_{false};
+  std::int32_t lastSeq_ = 0;
   std::atomic<bool> stop_{false};
+  std::mutex readerLock_;
   std::thread reader_;
   std::mutex cipherLock_;
   std::unique_ptr<StreamCipher> cipher_;
@@ -225,7 +268,7 @@ std::atomic<Sender*> g_newest{nullptr};
 class Sender : public ClientBaseUPC {
  public:
   explicit Sender(std::uint32_t clientId) : clientId_(clientId) {
-    SetUserData("{\"SupportUPC\":true}");
+    SetPeerAliveTimeout(g.peerTimeout);
     OwnProperty().EndpointType = g.endpoint;
     OwnProperty().ProtoVer = g.protoVer;
     OwnProperty().SupportedCiphers = g.ciphers;
@@ -270,8 +313,21 @@ class Sender : public ClientBaseUPC {
         return -1;
       }
       PeerStream* stream = StreamFor(id);
+      // A stream is announced after the handshakes of exactly the channels
+      // it names.
+      if (Member(p, "bVideo").asBool() != stream->IsVideoConnected() ||
+          Member(p, "bAudio").asBool() != stream->IsAudioConnected()) {
+        Json::Value refused = Event("stream-refused");
+        refused["stream"] = id;
+        refused["videoConnected"] = stream->IsVideoConnected();
+        refused["audioConnected"] = stream->IsAudioConnected();
+        peers::report(refused);
+        SetError(-6527004, std::string("StreamOpend"));
+        return -1;
+      }
       OpenStream(stream, id);
       stream->UpdateStateAfterOpen();
+      stream->Open();
       return 0;
     });
     RegisterRequestHandler("moderation.startModeration", [this](Params p, Bin, std::uint32_t,
@@ -327,6 +383,23 @@ class Sender : public ClientBaseUPC {
   ~Sender() override {
     StopCarrierThreads();
     streams_.clear();
+  }
+
+  // What the sender wrote before it closed (its "DisconnectNotification"
+  // above all) is handled before the connection is taken down.
+  void OnConnectClose() override {
+    DrainQueue();
+    ClientBaseUPC::OnConnectClose();
+  }
+
+  void OnDisconnect() override {
+    if (!disconnected_.exchange(true)) {
+      Json::Value e = Event("disconnect");
+      e["client"] = clientId_;
+      e["code"] = GetErrorCode();
+      peers::report(e);
+    }
+    ClientBaseUPC::OnDisconnect();
   }
 
   PeerStream* StreamFor(int id) {
@@ -406,6 +479,7 @@ class Sender : public ClientBaseUPC {
 
  private:
   std::uint32_t clientId_;
+  std::atomic<bool> disconnected_{false};
   std::mutex streamsLock_;
   std::map<int, std::unique_ptr<PeerStream>> streams_;
 };
@@ -462,6 +536,7 @@ void Serve(int s) {
     }
     WriteAll(s, g.echo.substr(0, 8));
     WriteAll(s, Be32(id));
+    const bool sentReply = g.fakeReplyLength < 0 && g.replyLength;
     if (g.fakeReplyLength >= 0) {
       WriteAll(s, Be32(static_cast<std::uint32_t>(g.fakeReplyLength)));
     } else if (g.replyLength) {
@@ -478,6 +553,38 @@ void Serve(int s) {
       plat::closeSocket(s);
       return;
     }
+    if (sentReply) {
+      // After a connect reply the payload is the compact object with
+      // "SupportUPC" true and, optionally, "UserData" as a string, members in
+      // that order, then one line feed.
+      Json::Value parsed;
+      Json::CharReaderBuilder builder;
+      Json::CharReaderBuilder::strictMode(&builder.settings_);
+      std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+      std::string why;
+      if (!reader->parse(payload.data(), payload.data() + payload.size(), &parsed, &why)) {
+        why = "payload is not JSON";
+      } else if (!parsed.isObject() || !parsed["SupportUPC"].isBool() || !parsed["SupportUPC"].asBool()) {
+        why = "no \"SupportUPC\":true";
+      } else if (parsed.size() != (parsed.isMember("UserData") ? 2u : 1u) ||
+                 (parsed.isMember("UserData") && !parsed["UserData"].isString())) {
+        why = "members other than SupportUPC and a UserData string";
+      } else if (unifiedprotocol::writeCompactJson(parsed) != payload) {
+        why = "not the compact form with one line feed";
+      } else {
+        why.clear();
+      }
+      if (!why.empty()) {
+        Json::Value refused = Event("connect-refused");
+        refused["client"] = id;
+        refused["reason"] = why;
+        peers::report(refused);
+        plat::closeSocket(s);
+        return;
+      }
+    }
+    // The carrier is on only when the sender said so in its payload.
+    raw->SetUserData(sentReply ? payload : std::string("{}"));
     Json::Value e = Event("connect");
     e["client"] = id;
     e["payloadLength"] = n;
@@ -519,9 +626,11 @@ void Serve(int s) {
     return;
   }
   PeerStream* peer = sender->StreamFor(stream);
-  WriteAll(s, "lmc2live");
+  // Attached before the answer: the announcement that follows it finds the
+  // channel connected.
   if (video) peer->VideoChannel().InitSocket(s, true);
   else peer->AudioChannel().InitSocket(s, true);
+  WriteAll(s, "lmc2live");
 }
 
 }  // namespace
@@ -544,6 +653,7 @@ int main(int argc, char** argv) {
     else if (a == "--dump") g.dump = next();
     else if (a == "--hold") g.hold = std::stoi(next());
     else if (a == "--stop-stream-error") g.stopStreamError = std::stoi(next());
+    else if (a == "--peer-timeout") g.peerTimeout = std::stoi(next());
     else if (a == "--proto-ver") {
       std::string v = next();
       std::replace(v.begin(), v.end(), '.', ' ');

@@ -30,6 +30,8 @@ std::uint32_t Be32(const std::string& b, std::size_t o) {
 
 AudioStream::AudioStream() {
   SetCmdPrefix("lmc2audo", 8);
+  // Sized from the start, as the video ring (memory on first use).
+  fifo_.Init(nullptr, kMaxAudio);
   RegisterCommand(kFrameData, [this](std::string&) { return ReadFrame(); },
                   [](const std::string&) { return 0; }, true);
 }

@@ -50,6 +50,10 @@ std::string FrameHeader(const VideoFrame& frame, std::uint32_t sequence) {
 
 VideoStream::VideoStream() {
   SetCmdPrefix("lmc2vido", 8);
+  // The ring has its size from the start (memory taken on first use): a
+  // frame that comes before any start is stored, not waited on for space
+  // that never comes while the acknowledgements behind it go unread.
+  fifo_.Init(nullptr, kMaxVideo);
   RegisterCommand(kFrameData, [this](std::string&) { return ReadFrame(false); },
                   [](const std::string&) { return 0; }, true);
   RegisterCommand(kFrameAck, [this](std::string&) { return ReadAck(); },

@@ -36,6 +36,10 @@ ReceiverProcess::ReceiverProcess(std::vector<std::string> options)
 }
 
 ReceiverProcess::~ReceiverProcess() {
+  if (!violationsAllowed_ && port_ != 0) {
+    const auto violations = reports("violation");
+    EXPECT_TRUE(violations.empty()) << "the receiver saw the protocol broken";
+  }
   // A failing test shows what the receiver saw.
   if (::testing::Test::HasFailure()) std::fprintf(stderr, "receiver reports:\n%s\n", output().c_str());
   if (peer_ && peer_->started()) {

@@ -34,11 +34,15 @@ class ReceiverProcess {
   void command(const std::string& line);
   // Everything the receiver wrote (for greps).
   std::string output() const;
+  // A receiver that saw the sender break the protocol fails the test when it
+  // ends, unless the test provokes that on purpose.
+  void allowViolations() { violationsAllowed_ = true; }
 
  private:
   std::unique_ptr<testsupport::ScratchDir> dir_;
   std::unique_ptr<testsupport::PeerProcess> peer_;
   std::uint16_t port_ = 0;
+  bool violationsAllowed_ = false;
 };
 
 }  // namespace lmc2test
