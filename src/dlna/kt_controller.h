@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -148,6 +149,9 @@ class KTDController {
   bool HandlerMayRun(const char* what);
   void AdoptRendererState(const RendererRecord& fresh);
   void ExpectRendererState(int state);
+  int AskTransportState(int timeoutMs);
+  bool SettleRenderer(const std::function<bool(int)>& settled, int boundMs);
+  void AwaitExpectedState(int result, int boundMs);
 
   // threads
   void JoinWatchers();

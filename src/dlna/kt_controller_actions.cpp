@@ -1,6 +1,8 @@
 // Renderer actions: each begins its latch, sends the request through the
 // control point and waits for the response within the action's time.
+#include <condition_variable>
 #include <cstdio>
+#include <functional>
 
 #include "dlna/kt_controller_internal.h"
 
@@ -92,7 +94,8 @@ int KTDController::WaitShort(Event& latch, std::uint64_t ticket, int stepMs, int
   }
 
 int KTDController::PlayEx() {
-  generalPause_.Sleep(1000);
+  // Give a renderer that is still taking the URI in up to a second.
+  SettleRenderer([](int state) { return state != kTransitioning; }, 1000);
   const std::uint64_t ticket = actionLatch_.TryBegin();
   if (!ticket) {
     DLNA_LOG("======== PlayEx is pending by ID: %d ========", id_);
@@ -172,7 +175,8 @@ int KTDController::StopEx(bool quick) {
 }
 
 int KTDController::SetUri(const std::string& uriIn, const std::string& metadataIn) {
-  generalPause_.Sleep(500);
+  // Give the Stop sent before up to half a second to take.
+  SettleRenderer([](int state) { return state != kPlaying && state != kTransitioning; }, 500);
   DLNA_LOG("======== Get the repeat flag %d by ID: %d ========", repeat_ ? 1 : 0, id_);
   std::string uri = uriIn, metadata = metadataIn;
   if (repeat_) {
@@ -427,13 +431,64 @@ void KTDController::AdoptRendererState(const RendererRecord& fresh) {
   transportError_ = fresh.transportStatus == "ERROR_OCCURRED" ? 1 : 0;
 }
 
+// ---- waiting for the renderer ----
+
+// The renderer's transport state asked for now, on the control point's
+// own (a query, not an action: no latch); -1 when it gave none in time.
+int KTDController::AskTransportState(int timeoutMs) {
+  const RendererRecord r = Renderer();
+  auto cp = SharedControlPoint();
+  if (!cp || !r.handle || timeoutMs <= 0) return -1;
+  struct Answer {
+    std::mutex lock;
+    std::condition_variable cv;
+    bool done = false;
+    int state = -1;
+  };
+  auto answer = std::make_shared<Answer>();
+  cp->Invoke(
+      r, UpnpService::AVTransport, "GetTransportInfo", Instance(r), {"CurrentTransportState"},
+      [answer](int result, const ReplyValues& values) {
+        auto it = values.find("CurrentTransportState");
+        std::lock_guard<std::mutex> guard(answer->lock);
+        if (result == 0 && it != values.end()) answer->state = TransportStateNumber(it->second);
+        answer->done = true;
+        answer->cv.notify_all();
+      },
+      timeoutMs);
+  std::unique_lock<std::mutex> guard(answer->lock);
+  answer->cv.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return answer->done; });
+  return answer->state;
+}
+
+// The fixed pauses between actions are bounds here: the wait ends as soon
+// as the renderer reports a state that settles it.
+bool KTDController::SettleRenderer(const std::function<bool(int)>& settled, int boundMs) {
+  const std::int64_t deadline = SteadyMs() + boundMs;
+  for (;;) {
+    const std::int64_t left = deadline - SteadyMs();
+    if (left <= 0 || destructing_) return false;
+    const int state = AskTransportState(static_cast<int>(left));
+    if (state >= 0 && settled(state)) return true;
+    const std::int64_t rest = deadline - SteadyMs();
+    if (rest > 0) generalPause_.Sleep(static_cast<int>(std::min<std::int64_t>(rest, 50)));
+  }
+}
+
+// After a successful Play, Pause or Stop: until the renderer is there, within bound.
+void KTDController::AwaitExpectedState(int result, int boundMs) {
+  const int expected = expectedState_;
+  if (result != 0 || expected < 0) return;
+  SettleRenderer([expected](int state) { return state == expected; }, boundMs);
+}
+
 // ---- transport operations ----
 
 int KTDController::Play() {
   DLNA_LOG("======== Play by ID %d ========", id_);
   GUARD_RENDERER("Play", false);
   const int result = PlayEx();
-  generalPause_.Sleep(500);
+  AwaitExpectedState(result, 500);
   return result;
 }
 
@@ -447,7 +502,7 @@ int KTDController::PauseResume() {
     result = PauseResumeEx();
   else
     result = kActionFailed;
-  generalPause_.Sleep(500);
+  AwaitExpectedState(result, 500);
   return result;
 }
 
@@ -463,7 +518,7 @@ int KTDController::Stop() {
     return 0;
   }
   const int result = StopEx();
-  generalPause_.Sleep(500);
+  AwaitExpectedState(result, 500);
   return result;
 }
 

@@ -1,0 +1,11 @@
+# Needs the renderer lab of the DLNA tests and the shared test support
+# (network namespaces, peers), built in without GoogleTest.
+file(GLOB dlna_push_support CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
+list(FILTER dlna_push_support EXCLUDE REGEX "(support_test|support_probe)\\.cpp$")
+lumacast_bench(dlna_push
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dlna_push.cpp
+          ${PROJECT_SOURCE_DIR}/tests/dlna/support/renderer_lab.cpp
+          ${PROJECT_SOURCE_DIR}/tests/dlna/support/scratch.cpp
+          ${dlna_push_support}
+  DEPS dlna)
+target_include_directories(dlna_push PRIVATE ${PROJECT_SOURCE_DIR}/tests)
