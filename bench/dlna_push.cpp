@@ -47,12 +47,8 @@ std::string Soap(const std::string& action, const std::string& arguments = "") {
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   std::string reply;
   if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    const std::string type = "urn:schemas-upnp-org:service:AVTransport:1";
-    const std::string body =
-        "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-        "s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><s:Body><u:" +
-        action + " xmlns:u=\"" + type + "\"><InstanceID>0</InstanceID>" + arguments + "</u:" + action +
-        "></s:Body></s:Envelope>";
+    const std::string type = dlnatest::ServiceType("AVTransport");
+    const std::string body = dlnatest::SoapEnvelope("AVTransport", action, arguments);
     const std::string request = "POST /upnp/control/rendertransport1 HTTP/1.1\r\nHost: " +
                                 RendererLab::rendererAddress() +
                                 ":49494\r\nContent-Type: text/xml; charset=\"utf-8\"\r\nSOAPACTION: \"" + type + "#" +
@@ -73,12 +69,8 @@ std::string TransportState() { return RendererLab::value(Soap("GetTransportInfo"
 // One AVTransport action posted by curl. This thread is in the client
 // namespace already, and so is the curl it starts.
 void CurlSoap(const std::string& action, const std::string& arguments) {
-  const std::string type = "urn:schemas-upnp-org:service:AVTransport:1";
-  const std::string body =
-      "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-      "s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><s:Body><u:" +
-      action + " xmlns:u=\"" + type + "\"><InstanceID>0</InstanceID>" + arguments + "</u:" + action +
-      "></s:Body></s:Envelope>";
+  const std::string type = dlnatest::ServiceType("AVTransport");
+  const std::string body = dlnatest::SoapEnvelope("AVTransport", action, arguments);
   testsupport::runTool({"curl", "-s", "-o", "/dev/null", "--max-time", "5", "-H",
                         "Content-Type: text/xml; charset=\"utf-8\"", "-H",
                         "SOAPACTION: \"" + type + "#" + action + "\"", "--data-binary", body,
@@ -190,7 +182,9 @@ void BM_PushToPlaying(benchmark::State& state) {
   }
 }
 
-void BM_CurlToPlaying(benchmark::State& state) {
+// The renderer's own start-up: a stopped renderer is given the clip's URL
+// and told to play by start; the time until it says PLAYING.
+void RendererStartUp(benchmark::State& state, void (*post)(const std::string& action, const std::string& arguments)) {
   if (!gLab->error.empty()) {
     state.SkipWithError(gLab->error.c_str());
     return;
@@ -198,8 +192,8 @@ void BM_CurlToPlaying(benchmark::State& state) {
   for (auto _ : state) {
     gLab->Reset();
     PlayingWatch watch;
-    CurlSoap("SetAVTransportURI", dlnatest::SetUriArguments(gLab->clipUrl));
-    CurlSoap("Play", "<Speed>1</Speed>");
+    post("SetAVTransportURI", dlnatest::SetUriArguments(gLab->clipUrl));
+    post("Play", "<Speed>1</Speed>");
     const double seconds = watch.Wait();
     if (seconds < 0) {
       state.SkipWithError("the renderer never played");
@@ -209,24 +203,10 @@ void BM_CurlToPlaying(benchmark::State& state) {
   }
 }
 
-// The renderer's start-up alone: the same two actions posted in-process.
+void BM_CurlToPlaying(benchmark::State& state) { RendererStartUp(state, CurlSoap); }
+// The same two actions posted in-process.
 void BM_SoapToPlaying(benchmark::State& state) {
-  if (!gLab->error.empty()) {
-    state.SkipWithError(gLab->error.c_str());
-    return;
-  }
-  for (auto _ : state) {
-    gLab->Reset();
-    PlayingWatch watch;
-    Soap("SetAVTransportURI", dlnatest::SetUriArguments(gLab->clipUrl));
-    Soap("Play", "<Speed>1</Speed>");
-    const double seconds = watch.Wait();
-    if (seconds < 0) {
-      state.SkipWithError("the renderer never played");
-      return;
-    }
-    state.SetIterationTime(seconds);
-  }
+  RendererStartUp(state, [](const std::string& action, const std::string& arguments) { Soap(action, arguments); });
 }
 
 BENCHMARK(BM_PushToPlaying)->UseManualTime()->Iterations(1)->Repetitions(10)->Unit(benchmark::kMillisecond);

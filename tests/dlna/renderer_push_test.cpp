@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -13,6 +12,7 @@
 #include "dlna/kt_controller.h"
 #include "dlna/media_tables.h"
 #include "dlna/pseudo_web_server.h"
+#include "dlna/support/end_recorder.h"
 #include "dlna/support/renderer_lab.h"
 #include "dlna/support/scratch.h"
 #include "foundation/wide_text.h"
@@ -24,36 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using dlnatest::RendererLab;
-
-// Records how sessions ended, as the engine would learn it.
-class RecordingClient : public iDLNA {
- public:
-  ~RecordingClient() override { EndThreads(); }
-  void OnStopped(int reason) override { Record(reason, false); }
-  void OnDisconnected(int reason) override { Record(reason, true); }
-
-  // The first end within limit: its reason, or 0 when none came.
-  int WaitForEnd(std::chrono::milliseconds limit, bool* disconnected = nullptr) {
-    std::unique_lock<std::mutex> guard(lock_);
-    if (!cv_.wait_for(guard, limit, [&] { return !ends_.empty(); })) return 0;
-    if (disconnected) *disconnected = ends_.front().second;
-    return ends_.front().first;
-  }
-  std::size_t Ends() {
-    std::lock_guard<std::mutex> guard(lock_);
-    return ends_.size();
-  }
-
- private:
-  void Record(int reason, bool disconnected) {
-    std::lock_guard<std::mutex> guard(lock_);
-    ends_.push_back({reason, disconnected});
-    cv_.notify_all();
-  }
-  std::mutex lock_;
-  std::condition_variable cv_;
-  std::vector<std::pair<int, bool>> ends_;
-};
 
 class RendererPush : public ::testing::Test {
  protected:
@@ -68,7 +38,7 @@ class RendererPush : public ::testing::Test {
       std::lock_guard<std::mutex> guard(requestsLock_);
       requests_.push_back(line);
     });
-    client_ = std::make_unique<RecordingClient>();
+    client_ = std::make_unique<dlnatest::EndRecorder>();
     client_->DeviceDiscover(RendererLab::rendererAddress());
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(client_->ConnectOpen(RendererLab::rendererAddress()), 0) << lab_.rendererLog();
@@ -117,7 +87,7 @@ class RendererPush : public ::testing::Test {
   std::string clip_;
   std::mutex requestsLock_;
   std::vector<std::string> requests_;
-  std::unique_ptr<RecordingClient> client_;
+  std::unique_ptr<dlnatest::EndRecorder> client_;
 };
 
 TEST_F(RendererPush, PlaysControlsAndEndsWithTheMedia) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdlib>
 #include <future>
 #include <mutex>
@@ -13,37 +12,14 @@
 
 #include "dlna/dlna_client.h"
 #include "dlna/dlna_event.h"
+#include "dlna/support/end_recorder.h"
 
 namespace dlna {
 namespace {
 
 using namespace std::chrono_literals;
 
-class EndRecorder : public iDLNA {
- public:
-  ~EndRecorder() override { EndThreads(); }
-  using KTDController::OnDisconnect;
-  using KTDController::OnStop;
-  void OnStopped(int reason) override { Record(reason, false); }
-  void OnDisconnected(int reason) override { Record(reason, true); }
-  std::vector<std::pair<int, bool>> WaitForEnds(std::chrono::milliseconds settle) {
-    std::unique_lock<std::mutex> guard(lock_);
-    cv_.wait_for(guard, 10s, [&] { return !ends_.empty(); });
-    // Any further end would follow the first at once.
-    cv_.wait_for(guard, settle, [&] { return ends_.size() > 1; });
-    return ends_;
-  }
-
- private:
-  void Record(int reason, bool disconnected) {
-    std::lock_guard<std::mutex> guard(lock_);
-    ends_.push_back({reason, disconnected});
-    cv_.notify_all();
-  }
-  std::mutex lock_;
-  std::condition_variable cv_;
-  std::vector<std::pair<int, bool>> ends_;
-};
+using dlnatest::EndRecorder;
 
 // Destroys the controller on another thread and fails loudly, instead of
 // hanging the suite, when that does not end.

@@ -12,8 +12,6 @@ namespace {
 
 constexpr std::uint16_t kRendererPort = 49494;
 
-std::string ServiceType(const std::string& service) { return "urn:schemas-upnp-org:service:" + service + ":1"; }
-
 std::string XmlEscape(const std::string& text) {
   std::string out;
   for (char c : text) {
@@ -90,11 +88,7 @@ std::string RendererLab::soap(const std::string& service, const std::string& act
   const std::string url = controlUrl(service);
   if (url.empty()) return std::string();
   const std::string type = ServiceType(service);
-  const std::string body =
-      "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-      "s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><s:Body><u:" +
-      action + " xmlns:u=\"" + type + "\"><InstanceID>0</InstanceID>" + arguments + "</u:" + action +
-      "></s:Body></s:Envelope>";
+  const std::string body = SoapEnvelope(service, action, arguments);
   const testsupport::RunResult result = testsupport::runTool(
       {"ip", "netns", "exec", lab_.client(), "curl", "-s", "--max-time", "5", "-H",
        "Content-Type: text/xml; charset=\"utf-8\"", "-H", "SOAPACTION: \"" + type + "#" + action + "\"",
@@ -133,6 +127,15 @@ void RendererLab::killRenderer(int signal) {
 }
 
 std::string RendererLab::rendererLog() const { return testsupport::readFile(lab_.dir() + "/renderer.log"); }
+
+std::string ServiceType(const std::string& service) { return "urn:schemas-upnp-org:service:" + service + ":1"; }
+
+std::string SoapEnvelope(const std::string& service, const std::string& action, const std::string& arguments) {
+  return "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+         "s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><s:Body><u:" +
+         action + " xmlns:u=\"" + ServiceType(service) + "\"><InstanceID>0</InstanceID>" + arguments + "</u:" +
+         action + "></s:Body></s:Envelope>";
+}
 
 std::string SetUriArguments(const std::string& uri) {
   return "<CurrentURI>" + XmlEscape(uri) + "</CurrentURI><CurrentURIMetaData></CurrentURIMetaData>";

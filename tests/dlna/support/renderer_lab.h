@@ -56,5 +56,10 @@ class RendererLab {
 
 // The SOAP body of SetAVTransportURI for uri, for a control point other than ours.
 std::string SetUriArguments(const std::string& uri);
+// The envelope of an action of service (AVTransport, RenderingControl, ...)
+// on instance 0 with arguments (XML elements).
+std::string SoapEnvelope(const std::string& service, const std::string& action, const std::string& arguments);
+// "urn:schemas-upnp-org:service:<service>:1"
+std::string ServiceType(const std::string& service);
 
 }  // namespace dlnatest
