@@ -1,6 +1,7 @@
 // The playback watchers: progress refresher, cover detector and stop
 // detector, and the close thread that ends a session.
 #include "dlna/kt_controller_internal.h"
+#include "dlna/stop_detector.h"
 
 namespace dlna {
 
@@ -152,10 +153,7 @@ void KTDController::CoverDetection() {
 
 void KTDController::OnStopDetection() {
   DLNA_LOG("======== OnStop Detection is Start by ID: %d ========", id_);
-  int previous = -2;
-  int passes = 0;
-  bool stopReported = false, errorReported = false;
-  int stopCounter = 0, errorCounter = 0;
+  StopDetector detector(endReached_, stopSeen_);
   while (connected_ && !closeRequest_) {
     if (!Selected() || !Process().threadsEnabled) {
       stopDetectStopped_ = true;
@@ -180,62 +178,25 @@ void KTDController::OnStopDetection() {
     int state = Selected() ? playState_.load() : kUnknown;
     transportState_ = state;
     const bool error = transportError_ == 1;
-    if (TransportStateName(state)[0] == '\0' && previous != -2) {
+    if (TransportStateName(state)[0] == '\0' && detector.Previous() != -2) {
       DLNA_LOG("DMR Error State: %d from %s by ID %d", state, FriendlyName().c_str(), id_);
-      state = previous;
+      state = detector.Previous();
     }
     DLNA_LOG("DMR State: %s\tAV Transport: %s\tPlayback Time:%d/%d from %s by ID %d", TransportStateName(state),
              error ? "ERROR_OCCURRED" : "OK", static_cast<int>(duration), static_cast<int>(progress_.load()),
              FriendlyName().c_str(), id_);
-    const std::uint64_t unsignedLeft = static_cast<std::uint64_t>(duration - progress_);
-    if ((unsignedLeft >= 1 && unsignedLeft <= 3 && duration != 0 && progress_ != 0) || passes > 10) {
-      endReached_ = true;
-      stopReported = false;
-      passes = 0;
-    }
-    if ((previous == kPlaying || previous == kPaused) && state == kStopped) {
-      stopSeen_ = true;
-      stopReported = false;
-      stopCounter = 0;
-    } else if (error && seekTarget_ == 0) {
-      if (seeking_) progress_ = 0;
-      if (progress_ > 5 && !errorReported) {
-        if (errorCounter == 6) {
-          OnStop(kReasonRendererGone);
-          errorCounter = 0;
-          errorReported = true;
-        }
-        ++errorCounter;
-      }
-    }
-    if (!error) errorReported = false;
-    if (seekTarget_ == duration && duration != 0) {
-      DLNA_LOG("======== Seek Time Equals Duration by ID: %d ========", id_);
-      endReached_ = true;
-    }
-    if (!stopReported && endReached_) {
-      ++passes;
-      if ((passes == 1 && stopSeen_) || (passes == 2 && !stopSeen_)) {
-        OnStop(kReasonEnd);
-        endReached_ = false;
-        stopSeen_ = false;
-        seekTarget_ = 0;
-        passes = 0;
-        stopReported = true;
-        previous = state;
-        PauseUnlessClosing(stopPause_, closeRequest_, 10, 100);
-        continue;
-      }
-    } else if (stopSeen_ && !stopReported && !errorReported) {
-      if (++stopCounter == 2) {
-        OnStop(kReasonStopped);
-        stopReported = true;
-        stopCounter = 0;
-        seekTarget_ = 0;
-        stopSeen_ = false;
-      }
-    }
-    previous = state;
+    StopPass pass;
+    pass.state = state;
+    pass.error = error;
+    pass.duration = duration;
+    pass.progress = progress_;
+    pass.seekTarget = seekTarget_;
+    pass.seeking = seeking_;
+    const StopVerdict verdict = detector.Pass(pass);
+    if (verdict.progressToZero) progress_ = 0;
+    if (verdict.seekReachedEnd) DLNA_LOG("======== Seek Time Equals Duration by ID: %d ========", id_);
+    if (verdict.clearSeekTarget) seekTarget_ = 0;
+    if (verdict.reason != 0) OnStop(verdict.reason);
     PauseUnlessClosing(stopPause_, closeRequest_, 10, 100);
   }
   DLNA_LOG("======== OnStop Detection is Stopped by ID: %d ========", id_);

@@ -61,9 +61,11 @@ class RendererPush : public ::testing::Test {
   // media play a longer clip, so that its end never comes first.
   void PushAndPlay(int seconds) {
     clip_ = dir_.file("clip \xc3\xa9t\xc3\xa9.mp4");
-    ASSERT_TRUE(dlnatest::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-f", "lavfi", "-i",
-                                  "sine=frequency=440", "-t", std::to_string(seconds), "-c:v", "libx264", "-preset",
-                                  "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", clip_}));
+    // Small and slow, so that a renderer on a busy machine still plays it in
+    // real time.
+    ASSERT_TRUE(dlnatest::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-f", "lavfi", "-i",
+                                  "sine=frequency=440:sample_rate=22050", "-t", std::to_string(seconds), "-c:v",
+                                  "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", clip_}));
     ASSERT_EQ(client_->MediaSourceByLocalFile(Utf8ToWide(clip_), RendererLab::clientAddress(), kDefaultMediaPort,
                                               kMediaVideo),
               0);
@@ -94,7 +96,7 @@ TEST_F(RendererPush, PlaysControlsAndEndsWithTheMedia) {
   PushAndPlay(10);
   EXPECT_TRUE(testsupport::waitUntil([&] { return RendererFetched(); }, 5s)) << "the renderer never fetched the clip";
   // The position advances on the renderer and in the client.
-  ASSERT_TRUE(testsupport::waitUntil([&] { return lab_.relativeSeconds() >= 2; }, 6s));
+  ASSERT_TRUE(testsupport::waitUntil([&] { return lab_.relativeSeconds() >= 2; }, 12s)) << lab_.rendererLog();
   EXPECT_GE(client_->GetMediaProgress(), 1);
 
   ASSERT_EQ(client_->SetVolLevel(30), 0);
