@@ -1,5 +1,7 @@
 # Helpers shared by every subsystem's CMakeLists.
 
+include(GoogleTest)
+
 # lumacast_library(NAME SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 # A static library whose public include root is src/ (headers are included as
 # "subsystem/header.h").
@@ -10,24 +12,53 @@ function(lumacast_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE lumacast_warnings ${A_PRIVATE_DEPS})
 endfunction()
 
-# lumacast_test(NAME LABEL SOURCES ... [DEPS ...] [ENV ...] [TIMEOUT s] [SERIAL])
-# One GoogleTest executable, registered with ctest as a whole under LABEL.
+# lumacast_test(NAME LABEL SOURCES ... [DEPS ...] [ENV ...] [TIMEOUT s] [SERIAL] [WHOLE])
+# One GoogleTest executable linked with the shared test support (tests/support).
+# Each test case is its own ctest entry "LABEL:Suite.Case" under LABEL, so that a
+# skipped case shows as skipped in ctest's summary and TIMEOUT (seconds, per
+# case), ENV and SERIAL hold per case. WHOLE registers the program as one entry
+# instead (for suites that share one expensive peer across their cases).
 function(lumacast_test name)
-  cmake_parse_arguments(A "SERIAL" "LABEL;TIMEOUT" "SOURCES;DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(A "SERIAL;WHOLE" "LABEL;TIMEOUT" "SOURCES;DEPS;ENV" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} lumacast_test_support GTest::gtest GTest::gmock
                         GTest::gtest_main lumacast_warnings Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     LUMACAST_SOURCE_DIR="${PROJECT_SOURCE_DIR}" LUMACAST_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # Every case starts the program anew: without position independence the
+  # loader has next to nothing to relocate (a third of an ASan start).
+  target_link_options(${name} PRIVATE -no-pie)
   if(NOT A_TIMEOUT)
-    set(A_TIMEOUT 600)
+    set(A_TIMEOUT 300)
   endif()
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES LABELS "${A_LABEL}" TIMEOUT ${A_TIMEOUT}
-                       ENVIRONMENT "${A_ENV}")
+  set(properties LABELS "${A_LABEL}" TIMEOUT ${A_TIMEOUT})
   if(A_SERIAL)
-    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+    list(APPEND properties RUN_SERIAL TRUE)
+  endif()
+  if(A_WHOLE)
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    # A case that skips makes the whole program count as skipped: ctest shows
+    # it rather than a pass.
+    set_tests_properties(${name} PROPERTIES ${properties} ENVIRONMENT "${A_ENV}"
+                         SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+    return()
+  endif()
+  # The cases are listed when ctest runs (not at build time): a build never
+  # runs a test program. The module marks a case whose output says
+  # "[  SKIPPED ]" as skipped.
+  gtest_discover_tests(${name} TEST_PREFIX "${A_LABEL}:" EXTRA_ARGS --gtest_brief=1
+                       DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
+                       PROPERTIES ${properties})
+  if(A_ENV)
+    # The environment is a list, which the module's PROPERTIES cannot carry:
+    # set on every listed case after the module's own script has run.
+    set(env_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+    file(WRITE ${env_script}
+      "foreach(test IN LISTS ${name}_TESTS)\n"
+      "  set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT [==[${A_ENV}]==])\n"
+      "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_script})
   endif()
 endfunction()
 
