@@ -78,6 +78,10 @@ function(lumacast_fuzzer name)
     if(LUMACAST_TESTS)
       add_test(NAME ${name}_corpus COMMAND ${name} ${corpus})
       set_tests_properties(${name}_corpus PROPERTIES LABELS "fuzz;${A_LABEL}" TIMEOUT 300)
+      # A flag or a wrong path must fail the replay, not replay nothing.
+      add_test(NAME ${name}_refuses_what_is_not_a_file COMMAND ${name} ${corpus} --help)
+      set_tests_properties(${name}_refuses_what_is_not_a_file PROPERTIES LABELS "fuzz;${A_LABEL}" TIMEOUT 60
+                           WILL_FAIL TRUE)
     endif()
   endif()
   target_link_libraries(${name} PRIVATE ${A_DEPS} lumacast_warnings)

@@ -1,5 +1,7 @@
 // Replays a libFuzzer corpus through LLVMFuzzerTestOneInput outside the fuzz
 // build, so every ordinary build (and ctest) keeps the corpus passing.
+// Arguments are corpus folders or files; anything else (a misspelt path, a
+// libFuzzer flag) fails the run rather than replaying nothing.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -12,22 +14,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 int main(int argc, char** argv)
 {
     namespace fs = std::filesystem;
-    size_t runs = 0;
+    std::vector<fs::path> files;
     for (int i = 1; i < argc; ++i) {
-        std::vector<fs::path> files;
-        if (fs::is_directory(argv[i])) {
+        std::error_code error;
+        if (fs::is_directory(argv[i], error)) {
             for (const auto& entry : fs::recursive_directory_iterator(argv[i]))
                 if (entry.is_regular_file())
                     files.push_back(entry.path());
-        } else {
+        } else if (fs::is_regular_file(argv[i], error)) {
             files.emplace_back(argv[i]);
+        } else {
+            std::fprintf(stderr, "%s is not a corpus file or folder\nusage: %s CORPUS_FOLDER_OR_FILE...\n", argv[i],
+                         argv[0]);
+            return 2;
         }
-        for (const auto& file : files) {
-            std::ifstream in(file, std::ios::binary);
-            std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
-            ++runs;
+    }
+    size_t runs = 0;
+    for (const auto& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.eof() && in.fail()) {
+            std::fprintf(stderr, "cannot read %s\n", file.c_str());
+            return 2;
         }
+        LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+        ++runs;
     }
     if (runs == 0) {
         std::fprintf(stderr, "no corpus files found\n");
