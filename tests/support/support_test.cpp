@@ -297,13 +297,15 @@ TEST(NetnsLab, NamesCarryTheOwnerAndStaleOnesAreSwept)
 
     std::string client;
     pid_t sleeper = -1;
+    ScratchDir tmpdir("support");
     {
+        TmpdirOverride override(tmpdir.path());
         NetnsLab lab(1);
         ASSERT_EQ(lab.skipReason(), "");
         client = lab.client();
         EXPECT_EQ(client.rfind("lmc." + ownerTag() + ".", 0), 0u) << client;
         EXPECT_TRUE(fs::exists("/run/netns/" + lab.receiver(1)));
-        EXPECT_EQ(lab.dir().rfind(tempRoot() + "/lumacast.", 0), 0u);
+        EXPECT_EQ(lab.dir().rfind(tmpdir.path() + "/lumacast.", 0), 0u) << "its folder honours TMPDIR";
         // A peer inside sees the receiver's address through the veth pair.
         PeerProcess& peer = lab.spawn(lab.client(), {"sh", "-c", "ip -4 route get " + NetnsLab::receiverAddress(1) +
                                                                    "; exec sleep 600"},
