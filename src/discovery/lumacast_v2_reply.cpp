@@ -1,5 +1,7 @@
 #include "discovery/lumacast_v2_reply.h"
 
+#include "foundation/wide_text.h"
+
 #include <json/json.h>
 
 #include <charconv>
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <string_view>
 
 namespace devicediscovery {
 
@@ -64,6 +67,12 @@ std::optional<tuapi::BaseUnitProperties> parseLumacastV2Reply(const uint8_t* dat
     Json::Value parsed;
     std::string errors;
     const char* json = reinterpret_cast<const char*>(data + kTagSize);
+    // The reader takes a NUL byte for the end of its input, so a NUL would
+    // hide whatever follows it: the whole rest of the datagram must be the
+    // document, and JSON text is UTF-8.
+    const std::string_view text(json, size - kTagSize);
+    if (text.find('\0') != std::string_view::npos || !IsValidUtf8(text))
+        return std::nullopt;
     try {
         if (!reader->parse(json, json + (size - kTagSize), &parsed, &errors))
             return std::nullopt;

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 using devicediscovery::parseLumacastV1Reply;
 using devicediscovery::parseLumacastV2Reply;
@@ -225,6 +226,41 @@ TEST(LumacastV2Reply, AnythingElseIsNotAReply)
          }) {
         EXPECT_FALSE(parseV2(text)) << text;
     }
+}
+
+// The datagram's whole rest is one JSON document in UTF-8: a NUL byte (which
+// would end the reader's input early) or bytes that are not UTF-8 refuse it.
+TEST(LumacastV2Reply, ANulByteOrTextThatIsNotUtf8IsNotAReply)
+{
+    const std::string object = R"(lmc2disr{"BaseunitProperty":{"HostName":"Hall)";
+    const std::string end = R"("}})";
+    struct Case {
+        const char* what;
+        std::string reply;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"plain", object + end, true},
+        {"two-, three- and four-byte sequences", object + " \xC3\xBC \xE2\x82\xAC \xF0\x9F\x93\xBA" + end, true},
+        {"NUL at the end", object + end + std::string(1, '\0'), false},
+        {"NUL and more after it", object + end + std::string(1, '\0') + "garbage", false},
+        {"NUL and a second document", object + end + std::string(1, '\0') + object + end, false},
+        {"NUL inside a text", object + std::string(1, '\0') + end, false},
+        {"stray continuation byte", object + "\x80" + end, false},
+        {"lead byte without its continuation", object + "\xC3(" + end, false},
+        {"overlong slash", object + "\xC0\xAF" + end, false},
+        {"surrogate", object + "\xED\xA0\x80" + end, false},
+        {"above U+10FFFF", object + "\xF4\x90\x80\x80" + end, false},
+        {"cut off at the end", object + end + "\xE2\x82", false},
+        {"Latin-1 byte", object + " \xE9" + end, false},
+    };
+    for (const Case& c : cases) {
+        const auto record = parseV2(c.reply);
+        EXPECT_EQ(record.has_value(), c.accepted) << c.what;
+    }
+    const auto record = parseV2(cases[1].reply);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->hostName, "Hall \xC3\xBC \xE2\x82\xAC \xF0\x9F\x93\xBA");
 }
 
 }  // namespace
