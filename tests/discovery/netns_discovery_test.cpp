@@ -8,6 +8,7 @@
 #include "discovery/socket_poller.h"
 #include "discovery/ssdp_message.h"
 #include "discovery/udp_socket.h"
+#include "discovery/support/broadcast_responder.h"
 #include "discovery/support/log_capture.h"
 #include "discovery/support/peers.h"
 #include "discovery/support/recording_listener.h"
@@ -29,9 +30,9 @@
 #include <thread>
 
 using devicediscovery::DeviceDiscovery;
+using discoverytest::BroadcastResponder;
 using discoverytest::RecordingListener;
 using discoverytest::startAvahi;
-using discoverytest::startBroadcastResponder;
 using discoverytest::startCapture;
 using discoverytest::startGmediarender;
 using discoverytest::startMinissdpd;
@@ -129,6 +130,14 @@ const tuapi::BaseUnitProperties* byAddress(const std::vector<tuapi::BaseUnitProp
     return nullptr;
 }
 
+std::string describe(const std::vector<tuapi::BaseUnitProperties>& devices)
+{
+    std::string text;
+    for (const auto& d : devices)
+        text += d.ipAddress + "/" + std::to_string(d.discoveryType) + " ";
+    return text;
+}
+
 TEST(DiscoveryInNamespaces, EveryGenerationIsReportedOnceOnTheCallbackThread)
 {
     NetnsLab lab(7);
@@ -142,8 +151,10 @@ TEST(DiscoveryInNamespaces, EveryGenerationIsReportedOnceOnTheCallbackThread)
         return service.start();
     });
     // The receivers come up while discovery runs.
-    startBroadcastResponder(lab, 1, firstGenerationRecord(), "");
-    startBroadcastResponder(lab, 2, {}, kUpcReply);
+    BroadcastResponder firstGeneration(lab, 1, firstGenerationRecord(), "");
+    ASSERT_EQ(firstGeneration.error(), "");
+    BroadcastResponder unified(lab, 2, {}, kUpcReply);
+    ASSERT_EQ(unified.error(), "");
     startAvahi(lab, 3, "roomseven", serviceFile("Room 7", "_lumacast2s._tcp", 1234, {"WiFiSSID=Lab", "VendorId=16"}));
     startAvahi(lab, 4, "hallthree", serviceFile("Hall 3", "_lumacast2upc._tcp", 6542, {"WiFiSSID=Guest", "ProductId=768"}));
     std::string why;
@@ -245,7 +256,8 @@ TEST(DiscoveryInNamespaces, EveryGenerationIsReportedOnceOnTheCallbackThread)
     EXPECT_EQ(again, (std::set<std::string>{"10.200.2.1", "10.200.3.1", "10.200.4.1", "10.200.5.1"}));
 
     service.stop();
-    EXPECT_EQ(testsupport::threadCount(), threadsBefore) << "stop() returns after every thread ended";
+    EXPECT_EQ(testsupport::threadCount(), threadsBefore + 2) << "stop() returns after every thread ended "
+                                                                "(the two broadcast responders' threads remain)";
 }
 
 }  // namespace
@@ -319,7 +331,8 @@ TEST(DiscoveryInNamespaces, StartsAndStopsCleanlyAgainAndAgain)
 {
     NetnsLab lab(1);
     SKIP_WITHOUT_NAMESPACES(lab);
-    startBroadcastResponder(lab, 1, firstGenerationRecord(), kUpcReply);
+    BroadcastResponder responder(lab, 1, firstGenerationRecord(), kUpcReply);
+    ASSERT_EQ(responder.error(), "");
     const size_t threadsBefore = testsupport::threadCount();
     DeviceDiscovery service;
     for (int round = 0; round < 4; ++round) {
@@ -331,19 +344,21 @@ TEST(DiscoveryInNamespaces, StartsAndStopsCleanlyAgainAndAgain)
         });
         EXPECT_TRUE(listener->waitFor([](const auto& devices) {
             return byAddress(devices, "10.200.1.1", 2) && byAddress(devices, "10.200.1.1", 4);
-        })) << "round " << round;
+        }, 30s)) << "round " << round << ", found " << describe(listener->devices());
         service.stop();
-        EXPECT_EQ(listener->devices().size(), 2u) << "round " << round;
+        EXPECT_EQ(listener->devices().size(), 2u) << "round " << round << ", found " << describe(listener->devices());
         EXPECT_EQ(testsupport::threadCount(), threadsBefore) << "round " << round;
     }
 
-    // Without clearDevices the receivers stay known: nothing is reported again.
+    // Without clearDevices the receivers stay known: nothing is reported again
+    // although both generations' answers come in.
     auto listener = std::make_shared<RecordingListener>();
     inClient(lab, [&] {
         service.setEventListener(listener);
         return service.start();
     });
-    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(responder.waitForRounds(1, 4));
+    EXPECT_TRUE(responder.waitForRounds(2, 4));
     service.stop();
     EXPECT_TRUE(listener->devices().empty());
     EXPECT_EQ(service.getDevices().size(), 2u);
@@ -353,7 +368,8 @@ TEST(DiscoveryInNamespaces, ReceiversFoundWithoutAListenerComeBackAfterClearDevi
 {
     NetnsLab lab(1);
     SKIP_WITHOUT_NAMESPACES(lab);
-    startBroadcastResponder(lab, 1, firstGenerationRecord(), "");
+    BroadcastResponder responder(lab, 1, firstGenerationRecord(), "");
+    ASSERT_EQ(responder.error(), "");
     DeviceDiscovery service;
     ASSERT_TRUE(inClient(lab, [&] { return service.start({2}); }));
     const auto deadline = std::chrono::steady_clock::now() + 20s;
@@ -363,7 +379,7 @@ TEST(DiscoveryInNamespaces, ReceiversFoundWithoutAListenerComeBackAfterClearDevi
 
     auto listener = std::make_shared<RecordingListener>();
     service.setEventListener(listener);
-    std::this_thread::sleep_for(1200ms);
+    EXPECT_TRUE(responder.waitForRounds(1, 4));
     EXPECT_TRUE(listener->devices().empty()) << "the discoverer already knows the receiver";
     service.clearDevices();
     ASSERT_TRUE(listener->waitForDevices(1));
@@ -399,7 +415,8 @@ TEST(DiscoveryInNamespaces, AFailedQueryIsReportedOncePerStart)
 {
     NetnsLab lab(1);
     SKIP_WITHOUT_NAMESPACES(lab);
-    startBroadcastResponder(lab, 1, firstGenerationRecord(), "");
+    BroadcastResponder responder(lab, 1, firstGenerationRecord(), "");
+    ASSERT_EQ(responder.error(), "");
     discoverytest::clearLog();
     auto listener = std::make_shared<RecordingListener>();
     DeviceDiscovery service;

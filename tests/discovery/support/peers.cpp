@@ -34,22 +34,6 @@ void appendWithLength(std::string& out, const std::string& text)
 // came in: on a busy machine starting a shell can take longer than socat's
 // default half second, and socat would kill the script before it answers.
 
-void startBroadcastResponder(NetnsLab& lab, int k, const std::vector<uint8_t>& v1Reply, const std::string& v2Reply)
-{
-    const std::string base = lab.dir() + "/broadcast-" + std::to_string(k);
-    writeFile(base + "-v1.bin", std::string(v1Reply.begin(), v1Reply.end()));
-    writeFile(base + "-v2.bin", v2Reply);
-    // One read takes the whole query: input left unread would make the pipe
-    // back to socat fail before the reply is through.
-    writeFile(base + ".sh", "q=$(dd bs=65536 count=1 2>/dev/null | head -c 4)\n"
-                            "if [ \"$q\" = VYRS ] && [ -s " + base + "-v1.bin ]; then cat " + base + "-v1.bin; fi\n"
-                            "if [ \"$q\" = lmc2 ] && [ -s " + base + "-v2.bin ]; then cat " + base + "-v2.bin; fi\n");
-    for (const int port : {1047, 1048, 1049})
-        lab.spawn(lab.receiver(k),
-                  {"socat", "-t", "10", "UDP4-RECVFROM:" + std::to_string(port) + ",reuseaddr,fork", "SYSTEM:sh " + base + ".sh"},
-                  "broadcast-" + std::to_string(k) + "-" + std::to_string(port) + ".log");
-}
-
 void startAvahi(NetnsLab& lab, int k, const std::string& hostName, const std::string& serviceXml)
 {
     const std::string ns = lab.receiver(k);

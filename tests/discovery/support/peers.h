@@ -1,7 +1,8 @@
 #pragma once
 // Real peers for the discovery tests, each started inside a receiver
-// namespace of a NetnsLab: socat playing broadcast and SSDP responders or
-// capturing datagrams, avahi-daemon, minissdpd and gmediarender.
+// namespace of a NetnsLab: socat playing an SSDP responder or capturing
+// datagrams, avahi-daemon, minissdpd and gmediarender. The broadcast
+// responder is in broadcast_responder.h.
 #include "support/netns_lab.h"
 
 #include <chrono>
@@ -14,10 +15,6 @@ namespace discoverytest {
 
 using testsupport::NetnsLab;
 using testsupport::PeerProcess;
-
-// socat on ports 1047 to 1049 of receiver k: answers "VYRS" with v1Reply and
-// "lmc2disq" with v2Reply; an empty reply leaves that query unanswered.
-void startBroadcastResponder(NetnsLab& lab, int k, const std::vector<uint8_t>& v1Reply, const std::string& v2Reply);
 
 // avahi-daemon on receiver k with one static service file.
 void startAvahi(NetnsLab& lab, int k, const std::string& hostName, const std::string& serviceXml);
