@@ -12,14 +12,15 @@ function(lumacast_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE lumacast_warnings ${A_PRIVATE_DEPS})
 endfunction()
 
-# lumacast_test(NAME LABEL SOURCES ... [DEPS ...] [ENV ...] [TIMEOUT s] [SERIAL] [WHOLE])
+# lumacast_test(NAME LABEL SOURCES ... [DEPS ...] [ENV ...] [TIMEOUT s] [SERIAL])
 # One GoogleTest executable linked with the shared test support (tests/support).
-# Each test case is its own ctest entry "LABEL:Suite.Case" under LABEL, so that a
-# skipped case shows as skipped in ctest's summary and TIMEOUT (seconds, per
-# case), ENV and SERIAL hold per case. WHOLE registers the program as one entry
-# instead (for suites that share one expensive peer across their cases).
+# Each test case is its own ctest entry "LABEL:Suite.Case" under LABEL: a skipped
+# case shows as skipped in ctest's summary, long cases run beside the others,
+# and TIMEOUT (seconds, per case), ENV and SERIAL hold per case. (One entry for
+# a whole program could not show its skips: ctest would report a program with
+# a skipped and a failed case as skipped.)
 function(lumacast_test name)
-  cmake_parse_arguments(A "SERIAL;WHOLE" "LABEL;TIMEOUT" "SOURCES;DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(A "SERIAL" "LABEL;TIMEOUT" "SOURCES;DEPS;ENV" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} lumacast_test_support GTest::gtest GTest::gmock
                         GTest::gtest_main lumacast_warnings Threads::Threads)
@@ -36,27 +37,28 @@ function(lumacast_test name)
   if(A_SERIAL)
     list(APPEND properties RUN_SERIAL TRUE)
   endif()
-  if(A_WHOLE)
-    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-    # A case that skips makes the whole program count as skipped: ctest shows
-    # it rather than a pass.
-    set_tests_properties(${name} PROPERTIES ${properties} ENVIRONMENT "${A_ENV}"
-                         SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
-    return()
-  endif()
-  # The cases are listed when ctest runs (not at build time): a build never
-  # runs a test program. The module marks a case whose output says
-  # "[  SKIPPED ]" as skipped.
-  gtest_discover_tests(${name} TEST_PREFIX "${A_LABEL}:" EXTRA_ARGS --gtest_brief=1
-                       DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
-                       PROPERTIES ${properties})
-  if(A_ENV)
+  # A GTEST_FILTER in ENV limits the cases registered (the rest may run as
+  # entries of their own elsewhere).
+  set(filter "")
+  set(env "")
+  foreach(item IN LISTS A_ENV)
+    if(item MATCHES "^GTEST_FILTER=(.*)$")
+      set(filter TEST_FILTER "${CMAKE_MATCH_1}")
+    else()
+      list(APPEND env "${item}")
+    endif()
+  endforeach()
+  # The cases are listed right after the program is linked. The module marks
+  # a case whose output says "[  SKIPPED ]" as skipped.
+  gtest_discover_tests(${name} TEST_PREFIX "${A_LABEL}:" EXTRA_ARGS --gtest_brief=1 ${filter}
+                       DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES PROPERTIES ${properties})
+  if(env)
     # The environment is a list, which the module's PROPERTIES cannot carry:
     # set on every listed case after the module's own script has run.
     set(env_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
     file(WRITE ${env_script}
       "foreach(test IN LISTS ${name}_TESTS)\n"
-      "  set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT [==[${A_ENV}]==])\n"
+      "  set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT [==[${env}]==])\n"
       "endforeach()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_script})
   endif()
