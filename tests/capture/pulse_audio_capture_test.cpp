@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -54,8 +56,10 @@ TEST(PulseAudioCapture, ToneComesBackAsChunks)
     if (!pulse.running())
         GTEST_SKIP() << pulse.whyNot();
     const std::string tone = pulse.dir().file("tone.wav");
+    // Silence around the second of tone: the null sink takes a moment to wake,
+    // and the chunk the tone ends in is only full once more sound follows.
     ASSERT_EQ(runTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", tone, "synth", "1.0", "sine",
-                       "1000", "vol", "0.5"})
+                       "1000", "vol", "0.5", "pad", "0.4", "0.4"})
                   .exitCode,
               0);
 
@@ -68,32 +72,20 @@ TEST(PulseAudioCapture, ToneComesBackAsChunks)
     options.env = {{"PULSE_SERVER", pulse.server()}};
     auto player = std::make_unique<PeerProcess>(std::vector<std::string>{"paplay", "-d", "null", tone}, options);
     ASSERT_TRUE(player->started()) << player->error();
-    // Until the tone has come and gone (paplay itself lingers to drain). The
-    // null sink's monitor delivers only while something plays.
-    std::vector<AudioChunk> chunks;
-    bool toneSeen = false;
-    for (int i = 0; i < 100; ++i) {
-        AudioChunk chunk = encoder.GetAudioData(500);
+    // Until the player has drained and ended and no more sound comes. Each
+    // chunk is read and let go at once: the encoder drops sound while its
+    // consumer holds 16 buffers. On a busy machine the player may run dry for
+    // a moment; the sink plays silence in between and the tone arrives in
+    // pieces, all of it.
+    std::vector<std::vector<double>> lefts;
+    for (int i = 0; i < 200; ++i) {
+        const bool playing = player->running();
+        const AudioChunk chunk = encoder.GetAudioData(500);
         if (chunk.size <= 0) {
-            if (toneSeen)
+            if (!playing)
                 break;
             continue;
         }
-        double rms = 0;
-        LeftChannel(chunk, &rms);
-        chunks.push_back(chunk);
-        if (rms > 0.3 * 32767)
-            toneSeen = true;
-        else if (toneSeen && rms < 100)
-            break;
-    }
-    player.reset();
-    encoder.Stop();
-    unsetenv("PULSE_SERVER");
-
-    ASSERT_GE(chunks.size(), 10u);
-    int toneChunks = 0;
-    for (const AudioChunk& chunk : chunks) {
         EXPECT_EQ(chunk.size, 11008);
         EXPECT_EQ(chunk.codec, 100);
         EXPECT_EQ(chunk.channels, 2);
@@ -101,19 +93,45 @@ TEST(PulseAudioCapture, ToneComesBackAsChunks)
         EXPECT_EQ(chunk.sampleRate, 44100);
         EXPECT_EQ(chunk.sampleCount, 2752);
         double rms = 0;
-        const std::vector<double> left = LeftChannel(chunk, &rms);
-        // Whole chunks of tone: a sine of amplitude 0.5 has an RMS of 0.5 / sqrt(2).
-        if (rms < 0.3 * 32767)
+        lefts.push_back(LeftChannel(chunk, &rms));
+    }
+    EXPECT_EQ(player->wait(std::chrono::seconds(10)), 0);
+    player.reset();
+    encoder.Stop();
+    unsetenv("PULSE_SERVER");
+
+    ASSERT_GE(lefts.size(), 16u);
+    // A sine of amplitude 0.5 has an RMS of 0.5 / sqrt(2).
+    const double expected = 0.5 / std::sqrt(2.0) * 32767;
+    double energy = 0;
+    int wholeToneChunks = 0;
+    for (const std::vector<double>& left : lefts) {
+        double sum = 0;
+        for (double x : left)
+            sum += x * x;
+        energy += sum;
+        // Level and pitch on the chunks that are tone from end to end (every
+        // millisecond of them loud).
+        bool whole = !left.empty();
+        for (size_t at = 0; whole && at + 44 <= left.size(); at += 44) {
+            double window = 0;
+            for (size_t k = at; k < at + 44; ++k)
+                window += left[k] * left[k];
+            whole = std::sqrt(window / 44) > 0.6 * expected;
+        }
+        if (!whole)
             continue;
-        ++toneChunks;
-        const double expected = 0.5 / std::sqrt(2.0) * 32767;
-        EXPECT_NEAR(20 * std::log10(rms / expected), 0.0, 1.0);
+        ++wholeToneChunks;
+        EXPECT_NEAR(20 * std::log10(std::sqrt(sum / static_cast<double>(left.size())) / expected), 0.0, 0.5);
         const double at1k = PowerAt(left, 1000, 44100);
         EXPECT_GT(at1k, 1000 * PowerAt(left, 1500, 44100));
         EXPECT_GT(at1k, 1000 * PowerAt(left, 700, 44100));
     }
-    // One second of tone is 16 chunks; the ones it starts and ends in are partial.
-    EXPECT_GE(toneChunks, 12);
+    // All of the second of tone came back, nothing lost and nothing twice:
+    // its energy counted in samples at the tone's level.
+    EXPECT_NEAR(energy / (expected * expected) / 44100, 1.0, 0.02);
+    // One second of tone is 16 chunks; even in pieces most are whole.
+    EXPECT_GE(wholeToneChunks, 8);
 }
 
 } // namespace

@@ -188,7 +188,9 @@ TEST_F(HookFrameThreadTest, ZeroCopyUpdatesUseTheDriversCopyAndGiveItBack)
     EXPECT_NE(u.zeroCopyValue, 0u);
     EXPECT_NE(u.pixelAddress, driver_->ProcessFrameBufferAddress(1, 0));
     EXPECT_EQ(u.firstPixel, 0xFF336699u);
-    EXPECT_EQ(driver_->OutstandingZeroCopies(), 0);
+    // The thread gives the copy back right after handing the update over.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return driver_->OutstandingZeroCopies() == 0; },
+                                       std::chrono::seconds(10)));
     // The next plain update reads the frame buffer itself again.
     ASSERT_TRUE(driver_->PushDirtyRect(1, 0, 0, 0, 0, 16, 16));
     const Update plain = NextUpdate();
