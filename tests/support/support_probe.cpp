@@ -12,13 +12,19 @@
 
 namespace {
 
-int shared = 0;
+volatile int shared = 0;
 
 [[noreturn]] void halt()
 {
 #if defined(__SANITIZE_THREAD__)
-    std::thread other([] { shared = 1; });
-    shared = 2;
+    // Both write without a lock for a while: however the threads are
+    // scheduled, ThreadSanitizer sees the two writes race.
+    std::thread other([] {
+        for (int i = 0; i < 100000; ++i)
+            shared = shared + 1;
+    });
+    for (int i = 0; i < 100000; ++i)
+        shared = shared + 2;
     other.join();
 #elif defined(__SANITIZE_ADDRESS__)
     volatile char* bytes = new char[4];

@@ -292,7 +292,7 @@ TEST(NetnsLab, NamesCarryTheOwnerAndStaleOnesAreSwept)
         GTEST_SKIP() << "network namespaces need root";
     const std::string stale = "lmc.999999999-12.0c";
     ASSERT_EQ(runCommand({"ip", "netns", "add", stale}), 0);
-    EXPECT_GE(sweepStaleNamespaces(), 1);
+    sweepStaleNamespaces();  // (a test process starting meanwhile may sweep it first)
     EXPECT_FALSE(fs::exists("/run/netns/" + stale));
 
     std::string client;
