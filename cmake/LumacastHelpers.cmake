@@ -18,7 +18,9 @@ endfunction()
 # case shows as skipped in ctest's summary, long cases run beside the others,
 # and TIMEOUT (seconds, per case), ENV and SERIAL hold per case. (One entry for
 # a whole program could not show its skips: ctest would report a program with
-# a skipped and a failed case as skipped.)
+# a skipped and a failed case as skipped.) There is no ctest entry named NAME:
+# give properties through these arguments; ENV "GTEST_FILTER=..." limits the
+# cases registered.
 function(lumacast_test name)
   cmake_parse_arguments(A "SERIAL" "LABEL;TIMEOUT" "SOURCES;DEPS;ENV" ${ARGN})
   add_executable(${name} ${A_SOURCES})
