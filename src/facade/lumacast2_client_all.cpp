@@ -11,10 +11,8 @@
 #include "facade/client_adaptor_to_v2.h"
 #include "facade/connecting_mark.h"
 #include "facade/my_lumacast2_client_to_v1.h"
-#if LUMACAST_FACADE_UNIFIED
-#include "facade/my_lumacast2_client_up.h"
-#endif
 #include "facade/my_lumacast2_client_to_v2.h"
+#include "facade/my_lumacast2_client_up.h"
 #include "facade/recv_screen_stream_all.h"
 #include "facade/send_screen_stream_all.h"
 #include "facade/stream_guard.h"
@@ -92,13 +90,11 @@ std::shared_ptr<Lumacast2ClientBase> Lumacast2ClientAll::CreateClient(std::int32
       client->SetPorts(ports.lmc1);
       return client;
     }
-#if LUMACAST_FACADE_UNIFIED
     case PROTOCOL_TYPE_UP: {
       auto client = std::make_shared<MyLumacast2ClientUP>(this);
       client->SetControlPort(ports.unifiedControl);
       return client;
     }
-#endif
     case PROTOCOL_TYPE_LMCV2: {
       auto client = std::make_shared<ClientAdaptorToV2>(this);
       client->SetPort(ports.lmc2);

@@ -2,9 +2,7 @@
 
 #include "facade/my_send_screen_stream_to_v1.h"
 #include "facade/my_send_screen_stream_to_v2.h"
-#if LUMACAST_FACADE_UNIFIED
 #include "facade/my_send_screen_stream_up.h"
-#endif
 #include "facade/stream_guard.h"
 
 namespace Lumacast2 {
@@ -21,11 +19,9 @@ std::int32_t SendScreenStreamAll::CreateGenerationStream(std::int32_t protocolTy
     case PROTOCOL_TYPE_LMCV1:
       created = new MySendScreenStreamToV1(this);
       break;
-#if LUMACAST_FACADE_UNIFIED
     case PROTOCOL_TYPE_UP:
       created = new MySendScreenStreamUP(this);
       break;
-#endif
     case PROTOCOL_TYPE_LMCV2:
       created = new MySendScreenStreamToV2(this);
       break;
@@ -41,11 +37,7 @@ std::int32_t SendScreenStreamAll::CreateGenerationStream(std::int32_t protocolTy
 std::int32_t SendScreenStreamAll::NoStream() { return SetError(kInitFailed); }
 
 SendScreenStreamAllBase* SendScreenStreamAll::UnifiedGeneration() const {
-#if LUMACAST_FACADE_UNIFIED
   return dynamic_cast<SendScreenStreamUP*>(generation_);
-#else
-  return nullptr;
-#endif
 }
 
 template <class Call>

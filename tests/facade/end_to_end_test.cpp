@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -81,18 +82,26 @@ TEST_P(EndToEnd, ClipAndSoundArriveByteIdentical) {
     ASSERT_GE(api.SendVideo(0, &frame, 3, 10000), 0) << api.GetErrorTextUtf8() << receivers.reports();
   }
   // The announced format (22050 Hz mono towards the unified protocol);
-  // the bytes are compared as they are.
-  const std::string sound = generation == PROTOCOL_TYPE_UP ? tone.substr(0, 44100) : tone;
+  // the bytes are compared as they are. One second of it.
   const int rate = generation == PROTOCOL_TYPE_UP ? 22050 : 44100;
   const int channels = generation == PROTOCOL_TYPE_UP ? 1 : 2;
+  const std::size_t bytesPerSecond = static_cast<std::size_t>(rate * channels * 2);
+  const std::string sound = tone.substr(0, bytesPerSecond);
   const std::size_t block = AudioBlock(generation, rate, channels);
-  int timestamp = 1000;
-  for (std::size_t offset = 0; offset < sound.size(); offset += block, timestamp += 10) {
+  // A first-generation receiver below audio version 4098 answers a sender
+  // more than three chunks ahead of its acknowledgements by a dropped chunk
+  // and a new connection. Its sound therefore comes at the rate it plays,
+  // as the capture delivers it; the other generations take it at once.
+  const bool realTime = generation == PROTOCOL_TYPE_LMCV1;
+  const auto begin = std::chrono::steady_clock::now();
+  for (std::size_t offset = 0; offset < sound.size(); offset += block) {
+    const auto played = std::chrono::milliseconds(offset * 1000 / bytesPerSecond);
+    if (realTime) std::this_thread::sleep_until(begin + played);
     AudioFrame frame;
     frame.SetData(sound.data() + offset);
     frame.SetSize(static_cast<std::uint32_t>(std::min(block, sound.size() - offset)));
     frame.SetCodec(kAudioCodecPcm);
-    frame.SetTimestamp(timestamp);
+    frame.SetTimestamp(static_cast<std::int32_t>(1000 + played.count()));
     ASSERT_GE(api.SendAudio(0, &frame), 0) << api.GetErrorTextUtf8();
   }
   const std::string video = testsupport::readFile(clip.path);

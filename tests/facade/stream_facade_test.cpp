@@ -12,9 +12,7 @@
 #include "lmc1/send_screen_stream_to_v1.h"
 #include "sdk/lmc2/recv_screen_stream.h"
 #include "sdk/lmc2/screen_stream_upc.h"
-#if LUMACAST_FACADE_UNIFIED
 #include "upclient/send_screen_stream_up.h"
-#endif
 
 using namespace Lumacast2;
 
@@ -39,10 +37,8 @@ TEST(StreamFacade, EachGenerationGetsItsOwnStream) {
   SendScreenStreamAll send;
   ASSERT_EQ(send.CreateGenerationStream(PROTOCOL_TYPE_LMCV1), 0);
   EXPECT_NE(dynamic_cast<SendScreenStreamToV1*>(send.GenerationStream()), nullptr);
-#if LUMACAST_FACADE_UNIFIED
   ASSERT_EQ(send.CreateGenerationStream(PROTOCOL_TYPE_UP), 0);
   EXPECT_NE(dynamic_cast<SendScreenStreamUP*>(send.GenerationStream()), nullptr);
-#endif
   ASSERT_EQ(send.CreateGenerationStream(PROTOCOL_TYPE_LMCV2), 0);
   EXPECT_NE(dynamic_cast<SendScreenStreamUPC*>(send.GenerationStream()), nullptr);
   SendScreenStreamBase* kept = send.GenerationStream();

@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <json/writer.h>
+
 #include "lmc1/support/fixtures.h"
 #include "lmc1/support/receiver_process.h"
 #include "support/receiver_process.h"
@@ -91,7 +93,13 @@ void ReceiverSet::dropConnection() {
 std::string ReceiverSet::reports() const {
   if (up_) return up_->log();
   if (lmc2_) return lmc2_->output();
-  return std::string();
+  std::string text;
+  if (lmc1_) {
+    Json::StreamWriterBuilder compact;
+    compact["indentation"] = "";
+    for (const Json::Value& line : lmc1_->lines()) text += Json::writeString(compact, line) + "\n";
+  }
+  return text;
 }
 
 const char* UserFor(int generation) { return generation == Lumacast2::PROTOCOL_TYPE_LMCV2 ? "alice" : "tester"; }
