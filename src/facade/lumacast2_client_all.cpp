@@ -172,6 +172,9 @@ std::int32_t Lumacast2ClientAll::AutoDetect() {
   const std::string host = host_;
   const std::int32_t port = port_.load();
   const std::int32_t timeout = timeout_;
+  // The caller's time-out counts from this call, not from when a candidate's
+  // thread got going after the three were made.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(timeout, 0));
   // A candidate with a connecting mark counts as connecting from before its
   // thread starts until that thread has stored its outcome.
   std::vector<std::shared_ptr<std::atomic<bool>>> running;
@@ -195,14 +198,19 @@ std::int32_t Lumacast2ClientAll::AutoDetect() {
   };
 
   std::shared_ptr<Lumacast2ClientBase> winner;
+  bool pastDeadline = false;
   for (;;) {
     bool connectingSeen = false;
     {
-      // A poll every 100 ms, or at once when the last candidate that counts
-      // as connecting is done, so that the end of the last attempt is seen
-      // without delay.
+      // A poll every 100 ms, at the deadline, or at once when the last
+      // candidate that counts as connecting is done, so that the end of the
+      // last attempt is seen without delay.
+      auto wait = std::chrono::steady_clock::duration(std::chrono::milliseconds(kPollMs));
+      if (!pastDeadline)
+        wait = std::max(std::chrono::steady_clock::duration::zero(),
+                        std::min(wait, deadline - std::chrono::steady_clock::now()));
       std::unique_lock<std::mutex> lock(detectLock_);
-      detectWake_.wait_for(lock, std::chrono::milliseconds(kPollMs), [&] { return !anyRunning(); });
+      detectWake_.wait_for(lock, wait, [&] { return !anyRunning(); });
     }
     if (candidates_.empty()) break;
     for (std::size_t i = 0; i < candidates_.size(); ++i) {
@@ -218,6 +226,16 @@ std::int32_t Lumacast2ClientAll::AutoDetect() {
       }
     }
     if (winner || !connectingSeen) break;
+    if (!pastDeadline && std::chrono::steady_clock::now() >= deadline) {
+      // The unified-protocol candidate's whole attempt is bounded by the
+      // time-out, which has run out by now; it is told to end rather than
+      // left to find that out a setup's worth later. The other candidates'
+      // time-out bounds only reaching the receiver, so one still inside its
+      // handshake is waited for.
+      pastDeadline = true;
+      for (const auto& candidate : candidates_)
+        if (candidate->GetProtocolType() == PROTOCOL_TYPE_UP && !candidate->IsConnected()) candidate->Disconnect();
+    }
   }
 
   std::int32_t found = 0;

@@ -70,9 +70,9 @@ void ExpectNoWinner(const Lumacast2::ReceiverPorts& ports, int timeoutSeconds) {
   const auto start = Clock::now();
   EXPECT_EQ(facade.Connect("127.0.0.1", 0, 0, timeoutSeconds), -6528001);
   const long elapsed = ElapsedMs(start);
-  // The time-out, one poll, the unified-protocol client's own 100 ms wait
-  // slice, and what a loaded sanitizer build adds to joining the losers.
-  EXPECT_LE(elapsed, timeoutSeconds * 1000 + 2 * Lumacast2ClientAll::kPollMs + 150);
+  // The time-out counts from the call; ending and joining the candidates
+  // then fits in 100 ms.
+  EXPECT_LE(elapsed, timeoutSeconds * 1000 + 100) << "ms for a time-out of " << timeoutSeconds << " s";
   EXPECT_NE(facade.GetErrorTextUtf8().find("no protocol is compatible"), std::string::npos)
       << facade.GetErrorTextUtf8();
   EXPECT_EQ(facade.GetProtocolType(), 0);

@@ -116,6 +116,33 @@ TEST(Facade, ACandidateSlowToStartIsNotMissed) {
   EXPECT_EQ(facade.GetProtocolType(), PROTOCOL_TYPE_LMCV1);
 }
 
+// The caller's time-out bounds the detection from the call on: a
+// unified-protocol candidate still waiting then is told to end, while the
+// first generation, whose time-out bounds only reaching the receiver, is
+// still waited for in its handshake.
+TEST(Facade, AtTheTimeOutTheUnifiedCandidateEndsAndTheFirstGenerationIsWaitedFor) {
+  Facade facade([](FakeClient& c) {
+    switch (c.GetProtocolType()) {
+      case PROTOCOL_TYPE_UP:
+        c.connectDelay = std::chrono::seconds(30);
+        c.connectEndsOnDisconnect = true;
+        break;
+      case PROTOCOL_TYPE_LMCV1:
+        c.connectDelay = std::chrono::milliseconds(1500);
+        break;
+      default:
+        c.connectResult = -6528001;
+    }
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(facade.Connect("127.0.0.1", 0, 1), 0) << facade.GetErrorTextUtf8();
+  EXPECT_EQ(facade.GetProtocolType(), PROTOCOL_TYPE_LMCV1);
+  ASSERT_EQ(facade.created().size(), 3u);
+  const auto unifiedEnded = facade.created()[1]->connectEnded.load();
+  EXPECT_GE(unifiedEnded - start, std::chrono::seconds(1)) << "not before the time-out";
+  EXPECT_LT(unifiedEnded, facade.created()[0]->connectEnded.load()) << "not left waiting for the handshake";
+}
+
 TEST(Facade, ASecondDetectionWithoutWinnerKeepsTheConnectedClient) {
   int round = 0;
   Facade facade([&](FakeClient& c) {

@@ -24,10 +24,21 @@ std::int32_t FakeClient::GetStreamIDs(std::vector<std::int32_t>& ids) {
 std::int32_t FakeClient::Connect(const char*, std::int32_t, std::int32_t timeoutSeconds) {
   if (marksWhileConnecting) SetConnectingMark(true);
   lastTimeout.store(timeoutSeconds);
-  std::this_thread::sleep_for(connectDelay);
-  connected_.store(connectResult >= 0);
+  int result = connectResult;
+  {
+    std::unique_lock<std::mutex> lock(waitLock_);
+    disconnectSeen_ = false;
+    if (connectEndsOnDisconnect) {
+      if (disconnected_.wait_for(lock, connectDelay, [this] { return disconnectSeen_; })) result = -6527010;
+    } else {
+      lock.unlock();
+      std::this_thread::sleep_for(connectDelay);
+    }
+  }
+  connected_.store(result >= 0);
+  connectEnded.store(std::chrono::steady_clock::now());
   SetConnectingMark(false);
-  return connectResult >= 0 ? SetError(0) : SetError(connectResult, std::string("fake"), std::string("connect"));
+  return result >= 0 ? SetError(0) : SetError(result, std::string("fake"), std::string("connect"));
 }
 
 std::int32_t FakeClient::GetBaseStationProperty(Lumacast2::BaseStationProperty* property) {
@@ -55,6 +66,11 @@ std::int32_t FakeClient::OpenStream(Lumacast2::ScreenStreamBase*, std::int32_t, 
 std::int32_t FakeClient::Disconnect() {
   ++disconnects;
   connected_.store(false);
+  {
+    std::lock_guard<std::mutex> lock(waitLock_);
+    disconnectSeen_ = true;
+  }
+  disconnected_.notify_all();
   return SetError(0);
 }
 

@@ -3,8 +3,10 @@
 // creates such clients, for the rules that need no receiver.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +25,9 @@ class FakeClient : public Lumacast2::Lumacast2ClientBase, public Lumacast2::Conn
   // Script.
   int connectResult = 0;
   std::chrono::milliseconds connectDelay{0};
+  // True: a Disconnect during the delay ends Connect at once with -6527010,
+  // as the unified-protocol client's does.
+  bool connectEndsOnDisconnect = false;
   // False: the client leaves the mark alone while it waits, as a candidate
   // whose thread has not yet entered Connect.
   bool marksWhileConnecting = true;
@@ -36,6 +41,7 @@ class FakeClient : public Lumacast2::Lumacast2ClientBase, public Lumacast2::Conn
   std::atomic<int> lastTimeout{-1};
   std::atomic<int> disconnects{0};
   std::atomic<int> opens{0};
+  std::atomic<std::chrono::steady_clock::time_point> connectEnded{};
 
   // Raises OnConnectClose from a thread of its own (joined by the destructor).
   void RaiseConnectClose();
@@ -60,6 +66,9 @@ class FakeClient : public Lumacast2::Lumacast2ClientBase, public Lumacast2::Conn
   const int type_;
   Lumacast2::Lumacast2ClientAll* const facade_;
   std::atomic<bool> connected_{false};
+  std::mutex waitLock_;
+  std::condition_variable disconnected_;
+  bool disconnectSeen_ = false;
   std::thread callback_;
   std::thread::id callbackThread_;
 };
