@@ -259,6 +259,8 @@ class PeerStream : public RecvScreenStream {
   std::vector<VideoFrame> held_;
 };
 
+std::uint32_t FromBe32(const std::string& s, std::size_t o);
+
 class Sender;
 std::mutex g_sendersLock;
 std::map<std::uint32_t, Sender*> g_senders;
@@ -383,6 +385,34 @@ class Sender : public ClientBaseUPC {
   ~Sender() override {
     StopCarrierThreads();
     streams_.clear();
+  }
+
+  // Every carried message is checked against the carrier's table before the
+  // carrier takes it (the carrier itself drops a malformed one silently).
+  int OnForwardMessageImpl(const std::string& parameters) override {
+    if (parameters.size() >= 8 && FromBe32(parameters, 4) == 0x77446624) {
+      const std::uint64_t size = FromBe32(parameters, 0);
+      const std::string body = parameters.substr(8);
+      std::string why;
+      if (body.size() != size || size < 16) {
+        why = "carrier frame shorter than its header";
+      } else if (body[0] != 0 || body[1] != 16 || body.compare(10, 6, std::string(6, '\0')) != 0) {
+        why = "carrier header bytes 0, 1, 10-15 not 00 10 and zeros";
+      } else if (16ull + FromBe32(body, 2) + FromBe32(body, 6) != size || FromBe32(body, 2) == 0) {
+        why = "carrier lengths do not add up";
+      } else {
+        Json::Value message;
+        Json::CharReaderBuilder builder;
+        Json::CharReaderBuilder::strictMode(&builder.settings_);
+        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        const char* json = body.data() + 16;
+        if (!reader->parse(json, json + FromBe32(body, 2), &message, nullptr) || !message.isObject() ||
+            !message["jsonrpc"].isString() || message["jsonrpc"].asString() != "2.0")
+          why = "carried text is not a JSON-RPC 2.0 message";
+      }
+      if (!why.empty()) Violation(why);
+    }
+    return ClientBaseUPC::OnForwardMessageImpl(parameters);
   }
 
   // What the sender wrote before it closed (its "DisconnectNotification"

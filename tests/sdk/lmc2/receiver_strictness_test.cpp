@@ -148,3 +148,39 @@ TEST(TestReceiver, SilentSenderIsDropped) {
   EXPECT_LE(dropped, 4000u) << "the time-out plus one check round";
   EXPECT_TRUE(peer.waitClosed(2000));
 }
+
+// Carrier frames a sender must never write are reported, each once.
+TEST(TestReceiver, MalformedCarrierFramesAreReported) {
+  ReceiverProcess receiver;
+  ASSERT_TRUE(receiver.ok());
+  receiver.allowViolations();
+  RawPeer peer = handshake(receiver, "{\"SupportUPC\":true}\n");
+  receiver.waitFor("connect");
+  const std::string json = "{\"jsonrpc\":\"2.0\",\"method\":\"Nothing\"}";
+  auto frame = [](const std::string& body) {
+    return std::string("lmc2cmd1\xC0", 9) + be32(static_cast<std::uint32_t>(body.size())) +
+           be32(0x77446624) + body;
+  };
+  auto header = [](char second, std::uint32_t j, std::uint32_t b, char tail) {
+    return std::string(1, '\0') + second + be32(j) + be32(b) + std::string(6, tail);
+  };
+  const std::string bodies[] = {
+      header('\x11', static_cast<std::uint32_t>(json.size()), 0, '\0') + json,
+      header('\x10', static_cast<std::uint32_t>(json.size()), 0, '\x01') + json,
+      header('\x10', static_cast<std::uint32_t>(json.size()) + 1, 0, '\0') + json,
+      header('\x10', 0, static_cast<std::uint32_t>(json.size()), '\0') + json,
+      header('\x10', 4, 0, '\0') + "null",
+  };
+  std::size_t expected = 0;
+  for (const auto& body : bodies) {
+    peer.write(frame(body));
+    ++expected;
+    EXPECT_EQ(expected, receiver.waitFor("violation", expected).size());
+  }
+  // A well-formed one is not (checked once the request behind it is
+  // answered: frames are taken in order).
+  const std::string request = "{\"id\":1,\"jsonrpc\":\"2.0\",\"method\":\"GetProperty\"}\n";
+  peer.write(frame(header('\x10', static_cast<std::uint32_t>(request.size()), 0, '\0') + request));
+  EXPECT_EQ(1u, receiver.waitFor("get-property").size());
+  EXPECT_EQ(expected, receiver.reports("violation").size());
+}

@@ -482,7 +482,7 @@ TEST_F(Wire, FramesFromTheReceiverNeverStallTheChannels) {
   ASSERT_NO_FATAL_FAILURE(openStream(stream));
   ScreenParamType param;
   start(stream, param);
-  video.write(kVideo + '\x08' + be32(6) + be32(7) + zeros(56) + "frame!");
+  video.write(kVideo + '\x08' + be32(6) + be32(7) + zeros(12) + be32(9) + zeros(40) + "frame!");
   audio.write(kAudio + '\x08' + be32(4) + be32(100) + zeros(24) + "pcm!");
   const std::string plain(100, 'p');
   VideoFrame frame;
@@ -497,6 +497,16 @@ TEST_F(Wire, FramesFromTheReceiverNeverStallTheChannels) {
   EXPECT_EQ(0, stream.GetSendVideoQueueUsed());
   EXPECT_EQ(1, stream.VideoChannel().QueuedVideoFrames());
   EXPECT_TRUE(stream.AudioChannel().HasFrame());
+  // Releasing a received frame acknowledges it: code 16, its sequence
+  // number, the arrival tick, three 16-bit times and 18 zero bytes.
+  VideoFrame got;
+  ASSERT_EQ(0, stream.VideoChannel().RecvVideo(&got, 0));
+  EXPECT_EQ("frame!", std::string(static_cast<const char*>(got.GetData()), got.GetSize()));
+  got.Release();
+  const std::string ack = video.read(8 + 1 + 32);
+  ASSERT_EQ(41u, ack.size());
+  EXPECT_EQ(kVideo + '\x10' + be32(9), ack.substr(0, 13));
+  EXPECT_EQ(zeros(18), ack.substr(9 + 14));
 }
 
 // The payload after the handshake: the compact object with the user data as
