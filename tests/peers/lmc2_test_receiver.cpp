@@ -299,8 +299,9 @@ class Sender : public ClientBaseUPC {
       e["accepted"] = accepted;
       peers::report(e);
       if (accepted) return 0;
-      SetError(g.loginError != 0 ? g.loginError : -6528301, std::string("login"));
-      return -1;
+      // A positive (unified-protocol) code is still a refusal.
+      const int code = SetError(g.loginError != 0 ? g.loginError : -6528301, std::string("login"));
+      return code < 0 ? code : -1;
     });
     RegisterRequestHandler("StreamOpend", [this](Params p, Bin, std::uint32_t, Json::Value&) {
       const int id = Member(p, "nStreamID").asInt();
@@ -311,8 +312,7 @@ class Sender : public ClientBaseUPC {
       e["bVideo"] = Member(p, "bVideo").asBool();
       peers::report(e);
       if (Member(p, "StreamGender").asInt() != GENDER_TYPE_SEND) {
-        SetError(-6529007, std::string("Incorrect gender!!"));
-        return -1;
+        return SetError(-6529007, std::string("Incorrect gender!!"));
       }
       PeerStream* stream = StreamFor(id);
       // A stream is announced after the handshakes of exactly the channels
@@ -324,8 +324,7 @@ class Sender : public ClientBaseUPC {
         refused["videoConnected"] = stream->IsVideoConnected();
         refused["audioConnected"] = stream->IsAudioConnected();
         peers::report(refused);
-        SetError(-6527004, std::string("StreamOpend"));
-        return -1;
+        return SetError(-6527004, std::string("StreamOpend"));
       }
       OpenStream(stream, id);
       stream->UpdateStateAfterOpen();
@@ -340,8 +339,7 @@ class Sender : public ClientBaseUPC {
       e["accepted"] = accepted;
       peers::report(e);
       if (!accepted) {
-        SetError(-32000, std::string("moderation refused"));
-        return -1;
+        return SetError(-32000, std::string("moderation refused"));
       }
       result["nModerationID"] = 77;
       result["nClientID"] = static_cast<int>(clientId_);
@@ -355,8 +353,8 @@ class Sender : public ClientBaseUPC {
         if (Member(p, "nLayoutAction").isInt()) e["nLayoutAction"] = Member(p, "nLayoutAction");
         peers::report(e);
         if (failable && g.stopStreamError != 0) {
-          SetError(g.stopStreamError, std::string("refused"));
-          return -1;
+          const int code = SetError(g.stopStreamError, std::string("refused"));
+          return code < 0 ? code : -1;
         }
         return 0;
       });

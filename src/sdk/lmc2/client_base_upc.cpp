@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "foundation/wait_utils.h"
+#include "foundation/wide_text.h"
 #include "platform/time_services.h"
 #include "sdk/lmc2/carrier_frame.h"
 #include "sdk/lmc2/sdk_json.h"
@@ -513,7 +514,16 @@ void ClientBaseUPC::DispatchRequest(Queued& item) {
           handler(params, reinterpret_cast<const unsigned char*>(item.binary.data()),
                   static_cast<std::uint32_t>(item.binary.size()), result);
       if (r < 0) {
-        makeError(GetErrorCode(), ErrorTextForPeer());
+        // The record is shared with every other thread of this client and
+        // may have been cleared meanwhile: a handler that returned its code
+        // is answered with that code, so that a refusal never goes out as
+        // code 0 (which peers take for success).
+        const std::int32_t recorded = GetErrorCode();
+        const std::int32_t code = r < -1 ? r : recorded != 0 ? recorded : r;
+        std::string text = ErrorTextForPeer();
+        if (recorded != code)
+          text = WideToUtf8(FormatMessage(FindMessageTemplate(code), std::wstring(), std::wstring()));
+        makeError(code, text);
       } else {
         response.setType(unifiedprotocol::JSONRPC_RESULT);
         response.setResult(result.isNull() ? Json::Value("ok") : result);

@@ -76,9 +76,30 @@ TEST(Carrier, ErrorAnswersFailWhateverTheirCode) {
       });
   Json::Value params(Json::objectValue);
   params["code"] = 1000;
-  EXPECT_GT(0, pair.sender.RequestMethod("Refuse", params, 2000));
+  JsonRpcMessage answer;
+  EXPECT_GT(0, pair.sender.RequestMethod("Refuse", params, answer, 2000));
+  EXPECT_EQ(1000, answer.error()["code"].asInt()) << "the recorded code goes out as it is";
   params["code"] = -32601;
   EXPECT_EQ(-32601, pair.sender.RequestMethod("Refuse", params, 2000));
+}
+
+// The error record is shared by every thread of a client: a refusal whose
+// record another thread cleared before the answer went out is still answered
+// as the refusal the handler returned.
+TEST(Carrier, RefusalSurvivesTheRecordBeingClearedMeanwhile) {
+  auto pairOwner = std::make_unique<CarrierPair>();
+  auto& pair = *pairOwner;
+  ASSERT_TRUE(pair.ok);
+  pair.receiver.RegisterRequestHandler(
+      "Refuse", [&](const Json::Value&, const unsigned char*, std::uint32_t, Json::Value&) {
+        const int code = pair.receiver.SetError(-6527004, std::string("refused"));
+        pair.receiver.SetError(0);  // as a successful call on another thread does
+        return code;
+      });
+  JsonRpcMessage answer;
+  EXPECT_EQ(-6527004, pair.sender.RequestMethod("Refuse", Json::Value(), answer, 2000));
+  EXPECT_EQ(-6527004, answer.error()["code"].asInt());
+  EXPECT_NE(std::string::npos, answer.error()["message"].asString().find("Failed to init object"));
 }
 
 TEST(Carrier, TimeoutLateAnswerAndTimeoutZero) {
