@@ -160,7 +160,7 @@ struct BareSide {
             },
             5s);
     }
-    bool send(const upclienttest::AccessUnit& unit, uint32_t number)
+    bool send(const upclienttest::AccessUnit& unit)
     {
         channel->poll(); // the receiver's feedback, as a sender's loop would take it
         unifiedprotocoldataplane::FrameHeader header;
@@ -168,7 +168,9 @@ struct BareSide {
         header.kind = unit.key ? 0 : 1;
         header.width = 1920;
         header.height = 1080;
-        header.frameNumber = number;
+        // One running count per connection, across the benchmarks: the
+        // receiver refuses a frame number that does not follow the last.
+        header.frameNumber = ++frameNumber;
         header.payloadSize = static_cast<uint32_t>(unit.bytes.size());
         return sender.sendFrame(header, reinterpret_cast<const uint8_t*>(unit.bytes.data()), header.payloadSize);
     }
@@ -176,6 +178,7 @@ struct BareSide {
     CBasePlatform platform;
     Stream sender{&platform};
     unifiedprotocol::NetworkedChannel* channel = nullptr;
+    uint32_t frameNumber = 0;
     bool ready = false;
 };
 
@@ -196,9 +199,9 @@ bool sendOne(OurSide& side, const upclienttest::AccessUnit& unit, uint32_t)
     return side.send(unit);
 }
 
-bool sendOne(BareSide& side, const upclienttest::AccessUnit& unit, uint32_t number)
+bool sendOne(BareSide& side, const upclienttest::AccessUnit& unit, uint32_t)
 {
-    return side.send(unit, number);
+    return side.send(unit);
 }
 
 // Sends frame i on a side and records how long the call took.

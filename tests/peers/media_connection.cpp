@@ -23,17 +23,38 @@ void MediaConnection::reportEvent(const char* event, Json::Value fields)
     report(fields);
 }
 
+namespace {
+
+// The medium a preamble names, with the session id in front of it; empty
+// when the text is not "<session id>/1/2/video" or "<session id>/1/2/audio".
+std::string mediumOf(const std::string& text, std::string& session)
+{
+    for (const char* medium : {"video", "audio"}) {
+        const std::string tail = std::string("/1/2/") + medium;
+        if (text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0) {
+            session = text.substr(0, text.size() - tail.size());
+            return medium;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
 void MediaConnection::onPreamble(const std::string& text)
 {
-    // "<session id>/1/2/video" or ".../audio".
-    const size_t slash = text.find('/');
-    session_ = text.substr(0, slash);
-    const size_t last = text.rfind('/');
-    medium_ = last == std::string::npos ? std::string() : text.substr(last + 1);
+    medium_ = mediumOf(text, session_);
     Keys keys;
     Json::Value fields(Json::objectValue);
     fields["preamble"] = text;
+    if (medium_.empty()) {
+        fields["reason"] = "malformed preamble";
+        reportEvent("mediaRefused", fields);
+        shutDownConnection();
+        return;
+    }
     if (!lookup_(session_, keys) || !setKeys(keys.cipher, keys.mac)) {
+        fields["reason"] = "unknown session";
         reportEvent("mediaRefused", fields);
         shutDownConnection();
         return;
@@ -43,6 +64,63 @@ void MediaConnection::onPreamble(const std::string& text)
         startEncryption(uint64_t{1} << 40, uint64_t{3} << 40, uint64_t{5} << 40, uint64_t{7} << 40);
     else
         startEncryption();
+}
+
+void MediaConnection::violation(const std::string& rule, uint16_t type)
+{
+    Json::Value fields(Json::objectValue);
+    fields["rule"] = rule;
+    fields["type"] = type;
+    reportEvent("mediaViolation", fields);
+    shutDownConnection();
+}
+
+std::string MediaConnection::checkFrame(const uint8_t* payload, uint32_t length)
+{
+    FrameHeader header;
+    if (!header.parse(payload, length))
+        return "frame shorter than its header";
+    if (header.version != 1)
+        return "frame header version " + std::to_string(header.version);
+    if (header.payloadSize != length - header.size)
+        return "frame size " + std::to_string(header.payloadSize) + " names " + std::to_string(length - header.size) +
+               " bytes";
+    if (header.frameNumber != lastFrameNumber_ + 1)
+        return "frame number " + std::to_string(header.frameNumber) + " after " + std::to_string(lastFrameNumber_);
+    lastFrameNumber_ = header.frameNumber;
+    return {};
+}
+
+std::string MediaConnection::checkSamples(const uint8_t* payload, uint32_t length) const
+{
+    Message100Header header;
+    if (!header.parse(payload, length))
+        return "sample block shorter than its header";
+    if (header.payloadSize != length - header.size)
+        return "sample size " + std::to_string(header.payloadSize) + " names " + std::to_string(length - header.size) +
+               " bytes";
+    if (header.field4 != 0 || header.field5 != 0 || header.field20 != 0 || header.field21 != 127)
+        return "sample header fixed bytes";
+    return {};
+}
+
+void MediaConnection::processIncomingPacket(const uint8_t* payload, uint32_t length, uint16_t type)
+{
+    // Only encrypted messages get here: encryption starts with the preamble.
+    std::string broken;
+    if (type == DATA_PACKET_ALIVE)
+        broken = length == 0 ? "" : "alive message with a payload";
+    else if (type == DATA_PACKET_FRAME && medium_ == "video")
+        broken = checkFrame(payload, length);
+    else if (type == DATA_PACKET_MESSAGE100 && medium_ == "audio")
+        broken = checkSamples(payload, length);
+    else
+        broken = "message type " + std::to_string(type) + " on the " + medium_ + " connection";
+    if (!broken.empty()) {
+        violation(broken, type);
+        return;
+    }
+    DataPacketStreamServerSide::processIncomingPacket(payload, length, type);
 }
 
 void MediaConnection::dump(const uint8_t* payload, uint32_t length) const

@@ -1,11 +1,20 @@
 #pragma once
 // One media connection at the test receiver: the data plane's receiving end.
-// The sender's preamble names the session and the medium; the connection
+// The sender's preamble names the session and the medium
+// ("<session id>/1/2/video" or ".../audio", nothing else); the connection
 // then takes that session's keys, starts encryption, reports every frame
 // and audio block, and answers each frame with a feedback message. Once
 // encrypted, the stream's own alive messages, alive check and statistics run
 // as at any receiver: a sender that goes silent for more than 4 s is dropped,
 // and one that expects alive messages gets one a second.
+//
+// It is strict about what a sender writes: only alive messages and the
+// medium's own kind (frames on video, sample blocks on audio); frame headers
+// of version 1 whose size names the bytes behind them, numbered 1, 2, 3...;
+// sample headers whose size names the bytes behind them, with the fixed
+// bytes 0, 0 (offsets 4, 5) and 0, 127 (offsets 20, 21). Anything else is
+// reported as "mediaViolation" (with the rule broken) and ends the
+// connection.
 #include "unifiedprotocol/dataplane/data_packet_stream_server_side.h"
 
 #include <json/value.h>
@@ -36,6 +45,7 @@ public:
 
 protected:
     void onPreamble(const std::string& text) override;
+    void processIncomingPacket(const uint8_t* payload, uint32_t length, uint16_t type) override;
 
 private:
     // What the stream reports. A listener of its own rather than a second
@@ -58,6 +68,11 @@ private:
 
     void reportEvent(const char* event, Json::Value fields);
     void dump(const uint8_t* payload, uint32_t length) const;
+    // Reports the broken rule and ends the connection.
+    void violation(const std::string& rule, uint16_t type);
+    // Empty when the message keeps the rules, else the rule it breaks.
+    std::string checkFrame(const uint8_t* payload, uint32_t length);
+    std::string checkSamples(const uint8_t* payload, uint32_t length) const;
 
     Reports reports_;
     int id_;
@@ -65,6 +80,7 @@ private:
     std::string session_;
     std::string medium_;
     uint32_t frames_ = 0;
+    uint32_t lastFrameNumber_ = 0;
     bool ended_ = false;
     std::string dumpFolder_;
     bool sameCounters_ = false;

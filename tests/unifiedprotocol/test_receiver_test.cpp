@@ -432,6 +432,119 @@ TEST_F(TestReceiver, NullAuthenticationVersionOneZeroAndAnUnknownSession)
     }
 }
 
+TEST_F(TestReceiver, MediaConnectionsRefuseWhatASenderNeverWrites)
+{
+    startReceiver({});
+    connectSender();
+    setUpCompositor();
+    ASSERT_TRUE(shareScreen());
+    const EncryptionParams& keys = events.capability.encryptions.at(0);
+    const std::string session = client->getSessionId();
+    auto frame = [](uint16_t version, uint32_t number, uint32_t declared) {
+        FrameHeader header;
+        header.version = version;
+        header.kind = 1;
+        header.width = 1280;
+        header.height = 720;
+        header.frameNumber = number;
+        header.payloadSize = declared;
+        return header;
+    };
+    auto samples = [](uint8_t last) {
+        unifiedprotocoldataplane::Message100Header header;
+        header.payloadSize = 4;
+        header.sampleRate = 22050;
+        header.channels = 1;
+        header.bitsPerSample = 16;
+        header.field21 = last;
+        return header;
+    };
+    const std::string bytes = "data";
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    using Send = std::function<void(DataPacketStreamClientSide&)>;
+    const struct {
+        const char* what;
+        std::string preamble; // after the session id
+        Send send; // what the sender writes once encrypted
+        const char* rule; // the reported rule (start of it); null: refused at the preamble
+    } cases[] = {
+        {"preamble without 1/2", "/video", nullptr, nullptr},
+        {"preamble of another medium", "/1/2/screen", nullptr, nullptr},
+        {"preamble with a trailing byte", "/1/2/video ", nullptr, nullptr},
+        {"frame header version 2", "/1/2/video", [&](auto& s) { s.sendFrame(frame(2, 1, 4), data, 4); },
+         "frame header version 2"},
+        {"frame size names other bytes", "/1/2/video", [&](auto& s) { s.sendFrame(frame(1, 1, 5), data, 4); },
+         "frame size 5 names 4 bytes"},
+        {"first frame numbered 2", "/1/2/video", [&](auto& s) { s.sendFrame(frame(1, 2, 4), data, 4); },
+         "frame number 2 after 0"},
+        {"frame number repeated", "/1/2/video",
+         [&](auto& s) {
+             s.sendFrame(frame(1, 1, 4), data, 4);
+             s.sendFrame(frame(1, 1, 4), data, 4);
+         },
+         "frame number 1 after 1"},
+        {"frame shorter than its header", "/1/2/video", [&](auto& s) { s.writeMessage(data, 4, 50); },
+         "frame shorter than its header"},
+        {"samples on the video connection", "/1/2/video", [&](auto& s) { s.sendMessage100(samples(127), data, 4); },
+         "message type 100 on the video connection"},
+        {"frame on the audio connection", "/1/2/audio", [&](auto& s) { s.sendFrame(frame(1, 1, 4), data, 4); },
+         "message type 50 on the audio connection"},
+        {"sample header without its fixed 127", "/1/2/audio", [&](auto& s) { s.sendMessage100(samples(0), data, 4); },
+         "sample header fixed bytes"},
+        {"sample size names other bytes", "/1/2/audio",
+         [&](auto& s) {
+             auto header = samples(127);
+             header.payloadSize = 3;
+             s.sendMessage100(header, data, 4);
+         },
+         "sample size 3 names 4 bytes"},
+        {"feedback from the sender", "/1/2/video", [&](auto& s) { s.sendMessage51({}); },
+         "message type 51 on the video connection"},
+        {"an encryption start from the sender", "/1/2/audio",
+         [&](auto& s) { s.writeMessage(reinterpret_cast<const uint8_t*>(std::string(33, '\1').data()), 33, 1); },
+         "message type 1 on the audio connection"},
+        {"unknown message type", "/1/2/video", [&](auto& s) { s.writeMessage(data, 4, 7); },
+         "message type 7 on the video connection"},
+        {"alive message with a payload", "/1/2/audio", [&](auto& s) { s.writeMessage(data, 4, 5); },
+         "alive message with a payload"},
+    };
+    for (const auto& c : cases) {
+        const size_t refusedBefore = count("mediaRefused");
+        const size_t violationsBefore = count("mediaViolation");
+        const size_t takenBefore = count("frame") + count("audio");
+        auto media = std::make_unique<DataPacketStreamClientSide>(&platform);
+        testsupport::RecordingStreamListener heard;
+        media->setEventListener(&heard);
+        ASSERT_TRUE(media->setKeys(keys.encryptionKey, keys.authenticationKey));
+        mediaChannel = new NetworkedChannel(&platform, 3, false);
+        mediaChannel->setPeerAddress("127.0.0.1", mediaPort);
+        media->setChannel(mediaChannel);
+        const std::string text = session + c.preamble;
+        const std::string preamble = std::string(1, '\0') + std::string(1, static_cast<char>(text.size())) + text;
+        mediaChannel->write(preamble.data(), static_cast<int>(preamble.size()));
+        if (!c.rule) {
+            ASSERT_TRUE(runUntil([&] { return count("mediaRefused") == refusedBefore + 1; })) << c.what;
+            EXPECT_FALSE(media->isEncrypted()) << c.what;
+        } else {
+            ASSERT_TRUE(runUntil([&] { return media->isEncrypted(); })) << c.what;
+            c.send(*media);
+            ASSERT_TRUE(runUntil([&] { return count("mediaViolation") == violationsBefore + 1; })) << c.what;
+            std::string reported;
+            for (const Json::Value& line : lines())
+                if (line["event"] == "mediaViolation")
+                    reported = line["rule"].asString();
+            EXPECT_EQ(reported.rfind(c.rule, 0), 0u) << c.what << ": " << reported;
+            const size_t kept = std::string(c.what) == "frame number repeated" ? 1 : 0;
+            EXPECT_EQ(count("frame") + count("audio"), takenBefore + kept)
+                << c.what << ": nothing that breaks a rule is taken";
+        }
+        ASSERT_TRUE(runUntil([&] { return !heard.disconnects.empty(); })) << c.what << ": the receiver closes it";
+        mediaChannel = nullptr;
+        media.reset();
+    }
+    EXPECT_EQ(count("sessionEnded"), 0u) << "the control session stays up";
+}
+
 TEST_F(TestReceiver, AnswersTheHighestCommonVersionAndRefusesWhenThereIsNone)
 {
     const struct {
@@ -646,6 +759,7 @@ TEST_F(TestReceiverPacedSession, ThirtySecondsOfVideoAndAudioWithoutADrop)
             block.sampleRate = 48000;
             block.channels = 2;
             block.bitsPerSample = 16;
+            block.field21 = 127; // the sender client's fixed last byte
             ++blocksSent;
             ASSERT_TRUE(audio.stream->sendMessage100(block, reinterpret_cast<const uint8_t*>(sound.data()),
                                                      static_cast<uint32_t>(sound.size())));
