@@ -388,6 +388,7 @@ void ResourceReceiver::resourceReceivedEvent(Resource* resource, const uint8_t* 
     fields["resourceID"] = resource->resourceID;
     fields["mimeType"] = resource->mimeType;
     fields["description"] = resource->description;
+    held_.insert(resource->resourceID);
     report_("resourceReceived", fields);
 }
 
@@ -395,6 +396,7 @@ void ResourceReceiver::removeResourceRequestEvent(std::shared_ptr<Server::Remove
 {
     Json::Value fields(Json::objectValue);
     fields["resourceID"] = request->resourceID;
+    held_.erase(request->resourceID);
     report_("removeResource", fields);
     try {
         request->sendReply();
@@ -405,6 +407,7 @@ void ResourceReceiver::removeResourceRequestEvent(std::shared_ptr<Server::Remove
 
 void ResourceReceiver::removeAllResourcesRequestEvent(std::shared_ptr<Server::RemoveAllResourcesRequest> request)
 {
+    held_.clear();
     report_("removeAllResources", Json::Value(Json::objectValue));
     try {
         module_->removeAllResourcesReply(request.get());

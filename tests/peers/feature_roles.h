@@ -111,10 +111,13 @@ public:
     void removeResourceRequestEvent(std::shared_ptr<Server::RemoveResourceRequest> request) override;
     void resourceAdditionFailedEvent(const unifiedprotocol::ResourceRemovedParams& params) override;
     void moduleRemovedEvent() override { module_ = nullptr; }
+    // Whether a resource of this id arrived whole and was not removed since.
+    bool holds(const std::string& resourceID) const { return held_.count(resourceID) > 0; }
 
 private:
     Report report_;
     Server* module_ = nullptr;
+    std::set<std::string> held_;
 };
 
 // The three roles of one session.
@@ -128,6 +131,7 @@ public:
     void sourceShared(const std::string& sharedSourceID, const std::string& name);
     void setThumbnail(std::string bytes) { moderation_.setThumbnail(std::move(bytes)); }
     void sourceUnshared(const std::string& sharedSourceID);
+    bool holdsResource(const std::string& resourceID) const { return resources_.holds(resourceID); }
 
 private:
     std::map<std::string, std::string> shared_;

@@ -52,6 +52,40 @@ std::string readWhole(const std::string& path)
     return bytes;
 }
 
+// The receiver's side of the authentication: the library's boxes, and a
+// box is picked only from those the sender offered (1 to 4 of them); an
+// offer without the receiver's box fails with 5002, as no common box.
+class PeerAuthenticator : public test::ReceiverAuthenticator {
+public:
+    PeerAuthenticator(AuthenticationModule* module, Records records, std::function<void(Json::Value)> refused)
+        : ReceiverAuthenticator(module, std::move(records)), refused_(std::move(refused))
+    {
+    }
+
+    void authenticationNegotiateRequestEvent(std::shared_ptr<IncomingAuthNegotiateRequest> request) override
+    {
+        const std::vector<AuthenticationType>& offered = request->params;
+        // The certificate box is this receiver's deliberate misstep (an option).
+        const bool common = pick == AUTH_DCAP || std::find(offered.begin(), offered.end(), pick) != offered.end();
+        if (common && !offered.empty() && offered.size() <= 4) {
+            ReceiverAuthenticator::authenticationNegotiateRequestEvent(request);
+            return;
+        }
+        Json::Value list(Json::arrayValue);
+        for (AuthenticationType type : offered)
+            list.append(module ? module->authenticationTypeToString(type) : std::to_string(type));
+        Json::Value fields(Json::objectValue);
+        fields["offered"] = list;
+        fields["code"] = static_cast<int>(ERR_NO_COMMON_AUTHENTICATION_BOX);
+        refused_(fields);
+        if (module)
+            module->authenticationFailed(ERR_NO_COMMON_AUTHENTICATION_BOX);
+    }
+
+private:
+    std::function<void(Json::Value)> refused_;
+};
+
 } // namespace
 
 void SessionBase::capsNotificationEvent(CapsNotificationParams caps)
@@ -258,9 +292,10 @@ ReceiverSession::ReceiverSession(Platform* platform, TlsChannel* channel, const 
     config.supportedProtocols = {Version(1, 0), Version(1, 1)};
     protocol_->configure(config);
     host_->onChannelConnected = [this] {
-        authenticator_ = std::make_unique<test::ReceiverAuthenticator>(
+        authenticator_ = std::make_unique<PeerAuthenticator>(
             protocol_->getAuthenticationModule(),
-            [this] { return std::make_pair(channel_->sentRecord(), channel_->receivedRecord()); });
+            [this] { return std::make_pair(channel_->sentRecord(), channel_->receivedRecord()); },
+            [this](Json::Value fields) { reportEvent("authenticationRefused", std::move(fields)); });
         authenticator_->pick = options_.certificateBox ? AUTH_DCAP : options_.passcode.empty() ? AUTH_NULL : AUTH_PA;
         authenticator_->passcode = options_.passcode;
         authenticator_->pinLength = static_cast<uint8_t>(options_.passcode.size());
@@ -365,6 +400,9 @@ void ReceiverSession::compositorConfigured(Server* compositor)
     display.width = 1920;
     display.height = 1080;
     capability.displays = {display};
+    encryptionTypes_.clear();
+    for (const EncryptionParams& entry : capability.encryptions)
+        encryptionTypes_.insert(entry.encryptionType);
     compositor_->setReceiverCapability(capability);
     Json::Value fields(Json::objectValue);
     fields["mediaPort"] = options_.mediaPort;
@@ -374,7 +412,9 @@ void ReceiverSession::compositorConfigured(Server* compositor)
 void ReceiverSession::senderNotificationEvent(const std::vector<SenderSourceParams>& sources)
 {
     Json::Value list(Json::arrayValue);
+    announced_.clear();
     for (const SenderSourceParams& source : sources) {
+        announced_.insert(source.id);
         Json::Value item(Json::objectValue);
         item["id"] = source.id;
         item["name"] = source.name;
@@ -397,6 +437,21 @@ void ReceiverSession::setupSourceRequestEvent(std::shared_ptr<Server::SetupReque
     fields["height"] = request->params.height;
     fields["encryption"] = encryptionTypeToString(request->params.encryptionType);
     reportEvent("setupSource", fields);
+    const std::string& shared = request->params.sharedSourceID;
+    if (!shared.empty() && !sharedSources_.count(shared)) {
+        refuse("setupSource", ERR_SLOT_DOES_NOT_EXIST, "no shared source " + shared, request->id);
+        return;
+    }
+    if (shared.empty() && !announced(request->params.sourceID)) {
+        refuse("setupSource", ERR_INVALID_PARAMETER_RECEIVED, "source " + request->params.sourceID + " not announced",
+               request->id);
+        return;
+    }
+    if (!encryptionTypes_.count(request->params.encryptionType)) {
+        refuse("setupSource", ERR_INVALID_PARAMETER_RECEIVED,
+               "encryption " + encryptionTypeToString(request->params.encryptionType) + " not offered", request->id);
+        return;
+    }
     SetupSourceReply reply;
     reply.width = request->params.width;
     reply.height = request->params.height;
@@ -405,6 +460,11 @@ void ReceiverSession::setupSourceRequestEvent(std::shared_ptr<Server::SetupReque
 
 void ReceiverSession::shareSourceRequestEvent(std::shared_ptr<Server::ShareRequest> request)
 {
+    if (!announced(request->params.sourceID)) {
+        refuse("shareSource", ERR_INVALID_PARAMETER_RECEIVED, "source " + request->params.sourceID + " not announced",
+               request->id);
+        return;
+    }
     if (refuseShare(request->params.sourceID, request->id))
         return;
     ShareSourceReply reply;
@@ -421,6 +481,11 @@ void ReceiverSession::shareSourceRequestEvent(std::shared_ptr<Server::ShareReque
 
 void ReceiverSession::shareSourceRequestEvent(std::shared_ptr<ServerV1_1::ShareRequestV1_1> request)
 {
+    if (!announced(request->params.sourceID)) {
+        refuse("shareSource", ERR_INVALID_PARAMETER_RECEIVED, "source " + request->params.sourceID + " not announced",
+               request->id);
+        return;
+    }
     if (refuseShare(request->params.sourceID, request->id))
         return;
     ShareSourceReplyV1_1 reply;
@@ -475,6 +540,11 @@ void ReceiverSession::unshareSourceRequestEvent(std::shared_ptr<Server::UnshareR
     Json::Value fields(Json::objectValue);
     fields["sharedSourceID"] = request->params.sharedSourceID;
     reportEvent("unshareSource", fields);
+    if (!sharedSources_.count(request->params.sharedSourceID)) {
+        refuse("unshareSource", ERR_SLOT_DOES_NOT_EXIST, "no shared source " + request->params.sharedSourceID,
+               request->id);
+        return;
+    }
     compositor_->methodReply(request);
     features_.sourceUnshared(request->params.sharedSourceID);
     auto shared = sharedSources_.find(request->params.sharedSourceID);
@@ -491,7 +561,21 @@ void ReceiverSession::replaceSourceRequestEvent(std::shared_ptr<Server::ReplaceR
     fields["sourceID"] = request->params.sourceID;
     fields["sharedSourceID"] = request->params.sharedSourceID;
     reportEvent("replaceSource", fields);
+    auto shared = sharedSources_.find(request->params.sharedSourceID);
+    if (shared == sharedSources_.end()) {
+        refuse("replaceSource", ERR_SLOT_DOES_NOT_EXIST, "no shared source " + request->params.sharedSourceID,
+               request->id);
+        return;
+    }
+    if (!announced(request->params.sourceID)) {
+        refuse("replaceSource", ERR_INVALID_PARAMETER_RECEIVED,
+               "source " + request->params.sourceID + " not announced", request->id);
+        return;
+    }
     compositor_->methodReply(request);
+    // The slot now shows the new source: its unshare concerns that one.
+    shared->second = request->params.sourceID;
+    features_.sourceShared(shared->first, request->params.sourceID);
 }
 
 void ReceiverSession::showResourceRequestEvent(std::shared_ptr<Server::ShowResourceRequest> request)
@@ -500,7 +584,27 @@ void ReceiverSession::showResourceRequestEvent(std::shared_ptr<Server::ShowResou
     fields["sourceID"] = request->params.sourceID;
     fields["resourceID"] = request->params.resourceID;
     reportEvent("showResource", fields);
+    if (!announced(request->params.sourceID)) {
+        refuse("showResource", ERR_INVALID_PARAMETER_RECEIVED,
+               "source " + request->params.sourceID + " not announced", request->id);
+        return;
+    }
+    if (!features_.holdsResource(request->params.resourceID)) {
+        refuse("showResource", ERR_INVALID_PARAMETER_RECEIVED,
+               "resource " + request->params.resourceID + " not received", request->id);
+        return;
+    }
     compositor_->methodReply(request);
+}
+
+void ReceiverSession::refuse(const char* method, ErrorCodes code, const std::string& why, const JsonRpcID& id)
+{
+    Json::Value fields(Json::objectValue);
+    fields["method"] = method;
+    fields["code"] = static_cast<int>(code);
+    fields["reason"] = why;
+    reportEvent("compositorRefused", fields);
+    compositor_->sendErrorMessage(code, errorCodeToString(code) + ": " + why, id);
 }
 
 void ReceiverSession::thumbnailNotificationEvent(const ThumbnailNotificationParams& params, uint32_t length,

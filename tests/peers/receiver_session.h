@@ -138,6 +138,11 @@ private:
     void announceSourceState(const std::string& sourceID, unifiedprotocol::SourceState state);
     // With --share-error: answers the share with that error; true when it did.
     bool refuseShare(const std::string& sourceID, const unifiedprotocol::JsonRpcID& id);
+    // Answers a request that breaks the compositor's rules with an error and
+    // reports it ("compositorRefused").
+    void refuse(const char* method, unifiedprotocol::ErrorCodes code, const std::string& why,
+                const unifiedprotocol::JsonRpcID& id);
+    bool announced(const std::string& sourceID) const { return announced_.count(sourceID) > 0; }
 
     unifiedprotocol::Platform* platform_;
     TlsChannel* channel_; // owned by packets_
@@ -155,6 +160,8 @@ private:
     FeatureRoles features_;
     int slots_ = 0;
     std::map<std::string, std::string> sharedSources_; // shared source id -> source id
+    std::set<std::string> announced_; // source ids of the sender's latest notification
+    std::set<unifiedprotocol::EncryptionType> encryptionTypes_; // offered for media
     bool ended_ = false;
 };
 

@@ -95,7 +95,20 @@ public:
         caps.extensionModules = {{VantaboardModuleClient::kName, {ROLE_CLIENT}, {protocol->getNegotiatedVersion()}}};
         module->setCapability(caps);
     }
+    // When set, the box types offered instead of the handler's own.
+    void channelConnectedEvent() override
+    {
+        if (offer.empty()) {
+            SenderHost::channelConnectedEvent();
+            return;
+        }
+        RecordingListener::channelConnectedEvent();
+        handler = std::make_unique<AuthenticationProtocolHandler>(platform, protocol->getAuthenticationModule());
+        handler->setDelegate(this);
+        protocol->getAuthenticationModule()->authenticationNegotiate(offer, nullptr);
+    }
     SenderBase compositorBase;
+    std::vector<AuthenticationType> offer;
 };
 
 const std::set<Version> kBothVersions{Version(1, 0), Version(1, 1)};
@@ -221,7 +234,8 @@ protected:
         return done();
     }
 
-    void connectSender(const std::set<Version>& versions = kBothVersions)
+    void connectSender(const std::set<Version>& versions = kBothVersions,
+                       const std::vector<AuthenticationType>& offer = {})
     {
         channel = new NetworkedChannel(&platform, 0, true);
         channel->setPeerAddress("127.0.0.1", port);
@@ -231,6 +245,7 @@ protected:
         packets = std::make_unique<DefaultPacketChannel>(&platform, channel);
         client = std::make_unique<Protocol>(&platform, true);
         sender = std::make_unique<Sender>(&platform, client.get(), channel, events);
+        sender->offer = offer;
         client->setEventListener(sender.get());
         ConnectConfig config;
         config.vendor = "Velto";
@@ -543,6 +558,129 @@ TEST_F(TestReceiver, MediaConnectionsRefuseWhatASenderNeverWrites)
         media.reset();
     }
     EXPECT_EQ(count("sessionEnded"), 0u) << "the control session stays up";
+}
+
+TEST_F(TestReceiver, PicksOnlyABoxTheSenderOffered)
+{
+    const struct {
+        std::vector<std::string> receiverArgs;
+        std::vector<AuthenticationType> offer;
+        bool refused;
+    } cases[] = {
+        {{"--pin", "4711"}, {AUTH_NULL}, true},
+        {{}, {AUTH_PA}, true},
+        {{}, {AUTH_DCAP, AUTH_DCA}, true},
+        {{"--pin", "4711"}, {AUTH_DCAP, AUTH_PA}, false},
+        {{}, {AUTH_PA, AUTH_NULL}, false},
+    };
+    for (const auto& c : cases) {
+        const std::string what = ::testing::PrintToString(c.receiverArgs) + " offered " + ::testing::PrintToString(c.offer);
+        stopAll();
+        startReceiver(c.receiverArgs);
+        connectSender(kBothVersions, c.offer);
+        if (c.refused) {
+            ASSERT_TRUE(runUntil([&] { return sender->failed; })) << what;
+            EXPECT_EQ(sender->failedCode, ERR_NO_COMMON_AUTHENTICATION_BOX) << what;
+            EXPECT_TRUE(waitForLine([](const Json::Value& l) {
+                return l["event"] == "authenticationRefused" && l["code"] == 5002;
+            })) << what;
+            EXPECT_TRUE(runUntil([&] { return sender->count("channelDisconnected") > 0; })) << what;
+            EXPECT_EQ(count("connected"), 0u) << what;
+        } else if (c.receiverArgs.empty()) {
+            ASSERT_TRUE(runUntil([&] { return client->getStateName() == "CONNECTED"; })) << what;
+        } else {
+            ASSERT_TRUE(runUntil([&] { return sender->passcodeRequested; })) << what;
+            EXPECT_EQ(count("authenticationRefused"), 0u) << what;
+        }
+    }
+}
+
+TEST_F(TestReceiver, CompositorRefusesSourcesSlotsAndResourcesItNeverHeardOf)
+{
+    startReceiver({});
+    connectSender();
+    setUpCompositor();
+    ASSERT_TRUE(shareScreen()); // "screen" and "slides" announced, "screen" shared in slot-1
+    ASSERT_EQ(events.lastShareV1_1.sharedSourceID, "slot-1");
+    // Written raw: the sender's own module would not even send most of these.
+    auto request = [&](const std::string& method, const Json::Value& params, const char* reply) {
+        const size_t before = events.count(reply);
+        JsonRpcMessage message;
+        message.setType(JSONRPC_REQUEST);
+        message.setMethod(method);
+        message.setParams(params);
+        client->sendRequestMessage(message, compositor, nullptr);
+        return runUntil([&] { return events.count(reply) == before + 1; });
+    };
+    auto object = [](std::initializer_list<std::pair<const char*, Json::Value>> members) {
+        Json::Value value(Json::objectValue);
+        for (const auto& [key, member] : members)
+            value[key] = member;
+        return value;
+    };
+    const struct {
+        const char* what;
+        const char* method;
+        Json::Value params;
+        const char* reply;
+        int code; // 0: accepted
+    } cases[] = {
+        {"set-up of a source never announced", "compositor.setupSource",
+         object({{"sourceID", "camera"}, {"width", 640}, {"height", 480}, {"encryptionType", "SALSA20"}}),
+         "setupSourceReply", ERR_INVALID_PARAMETER_RECEIVED},
+        {"set-up of a slot never granted", "compositor.setupSource",
+         object({{"sharedSourceID", "slot-9"}, {"width", 640}, {"height", 480}, {"encryptionType", "SALSA20"}}),
+         "setupSourceReply", ERR_SLOT_DOES_NOT_EXIST},
+        {"set-up without encryption", "compositor.setupSource",
+         object({{"sourceID", "slides"}, {"width", 640}, {"height", 480}, {"encryptionType", "NULL"}}),
+         "setupSourceReply", ERR_INVALID_PARAMETER_RECEIVED},
+        {"set-up naming no encryption", "compositor.setupSource",
+         object({{"sourceID", "slides"}, {"width", 640}, {"height", 480}}), "setupSourceReply",
+         ERR_INVALID_PARAMETER_RECEIVED},
+        {"share of a source never announced", "compositor.shareSource",
+         object({{"sourceID", "camera"}, {"layoutOption", "auto"}}), "shareSourceReplyV1_1",
+         ERR_INVALID_PARAMETER_RECEIVED},
+        {"unshare of a slot never granted", "compositor.unshareSource", object({{"sharedSourceID", "slot-9"}}),
+         "unshareSourceReply", ERR_SLOT_DOES_NOT_EXIST},
+        {"replace in a slot never granted", "compositor.replaceSource",
+         object({{"sourceID", "slides"}, {"sharedSourceID", "slot-9"}}), "replaceSourceReply",
+         ERR_SLOT_DOES_NOT_EXIST},
+        {"replace by a source never announced", "compositor.replaceSource",
+         object({{"sourceID", "camera"}, {"sharedSourceID", "slot-1"}}), "replaceSourceReply",
+         ERR_INVALID_PARAMETER_RECEIVED},
+        {"show of a resource never sent", "compositor.showResource",
+         object({{"sourceID", "slides"}, {"resourceID", "picture-1"}}), "showResourceReply",
+         ERR_INVALID_PARAMETER_RECEIVED},
+        {"set-up of the shared slot again", "compositor.setupSource",
+         object({{"sharedSourceID", "slot-1"}, {"width", 640}, {"height", 480}, {"encryptionType", "SALSA20"}}),
+         "setupSourceReply", 0},
+        {"replace by the other announced source", "compositor.replaceSource",
+         object({{"sourceID", "slides"}, {"sharedSourceID", "slot-1"}}), "replaceSourceReply", 0},
+    };
+    for (const auto& c : cases) {
+        const size_t refusedBefore = count("compositorRefused");
+        ASSERT_TRUE(request(c.method, c.params, c.reply)) << c.what;
+        const std::string reply = c.reply;
+        const ErrorParams& error = reply == "setupSourceReply"       ? static_cast<const ErrorParams&>(events.lastSetup)
+                                   : reply == "shareSourceReplyV1_1" ? events.lastShareV1_1
+                                                                     : events.lastError;
+        EXPECT_EQ(error.received, c.code != 0) << c.what;
+        if (c.code != 0) {
+            EXPECT_EQ(error.code, c.code) << c.what;
+            EXPECT_TRUE(waitForLine([&](const Json::Value& l) {
+                return l["event"] == "compositorRefused" && l["code"] == c.code;
+            })) << c.what;
+        } else {
+            EXPECT_EQ(count("compositorRefused"), refusedBefore) << c.what;
+        }
+    }
+    // The slot shows "slides" now: its unshare ends that source's sharing.
+    compositor->unshareSource("slot-1", nullptr);
+    ASSERT_TRUE(runUntil([&] { return events.count("unshareSourceReply") == 2; }));
+    EXPECT_FALSE(events.lastError.received);
+    ASSERT_TRUE(runUntil([&] { return events.state.sourceState == SOURCE_STATE_CONNECTED; }));
+    EXPECT_EQ(events.state.sourceID, "slides");
+    EXPECT_EQ(count("sessionEnded"), 0u);
 }
 
 TEST_F(TestReceiver, AnswersTheHighestCommonVersionAndRefusesWhenThereIsNone)
