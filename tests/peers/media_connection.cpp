@@ -14,6 +14,46 @@ MediaConnection::MediaConnection(unifiedprotocol::Platform* platform, int id, Ke
     setEventListener(&reports_);
 }
 
+MediaConnection::~MediaConnection()
+{
+    if (feedbackTimer_ > 0)
+        platform_->unregisterTimer(feedbackTimer_);
+}
+
+void MediaConnection::timerEvent(int32_t timerId, void* context)
+{
+    if (timerId > 0 && timerId == feedbackTimer_)
+        sendDueFeedback();
+    else
+        DataPacketStreamServerSide::timerEvent(timerId, context);
+}
+
+void MediaConnection::answer(const Message51Record& feedback)
+{
+    if (feedbackDelayMs_ == 0) {
+        ++feedbackSent_;
+        sendMessage51(feedback);
+        return;
+    }
+    pendingFeedback_.emplace_back(platform_->getTickCount() + feedbackDelayMs_, feedback);
+    if (feedbackTimer_ <= 0)
+        feedbackTimer_ = platform_->registerTimer(this, 5, nullptr, false);
+}
+
+void MediaConnection::sendDueFeedback()
+{
+    const uint32_t now = platform_->getTickCount();
+    while (!pendingFeedback_.empty() && static_cast<int32_t>(now - pendingFeedback_.front().first) >= 0) {
+        ++feedbackSent_;
+        sendMessage51(pendingFeedback_.front().second);
+        pendingFeedback_.pop_front();
+    }
+    if (pendingFeedback_.empty() && feedbackTimer_ > 0) {
+        platform_->unregisterTimer(feedbackTimer_);
+        feedbackTimer_ = -1;
+    }
+}
+
 void MediaConnection::reportEvent(const char* event, Json::Value fields)
 {
     fields["event"] = event;
@@ -87,7 +127,12 @@ std::string MediaConnection::checkFrame(const uint8_t* payload, uint32_t length)
                " bytes";
     if (header.frameNumber != lastFrameNumber_ + 1)
         return "frame number " + std::to_string(header.frameNumber) + " after " + std::to_string(lastFrameNumber_);
+    // The sender starts with a credit of two frames and each feedback
+    // message gives one more.
+    if (framesTaken_ + 1 > feedbackSent_ + 2)
+        return "frame beyond the send credit (" + std::to_string(feedbackSent_) + " feedback messages sent)";
     lastFrameNumber_ = header.frameNumber;
+    ++framesTaken_;
     return {};
 }
 
@@ -165,7 +210,7 @@ void MediaConnection::Reports::onFrame(const FrameHeader& header, const uint8_t*
     Message51Record feedback;
     feedback.values[0] = header.frameNumber;
     feedback.values[1] = ++connection_.frames_;
-    connection_.sendMessage51(feedback);
+    connection_.answer(feedback);
 }
 
 void MediaConnection::Reports::onMessage100(const Message100Header& header, const uint8_t* payload, uint32_t length)

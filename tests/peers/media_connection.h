@@ -12,13 +12,15 @@
 // medium's own kind (frames on video, sample blocks on audio); frame headers
 // of version 1 whose size names the bytes behind them, numbered 1, 2, 3...;
 // sample headers whose size names the bytes behind them, with the fixed
-// bytes 0, 0 (offsets 4, 5) and 0, 127 (offsets 20, 21). Anything else is
-// reported as "mediaViolation" (with the rule broken) and ends the
-// connection.
+// bytes 0, 0 (offsets 4, 5) and 0, 127 (offsets 20, 21); and never more
+// than two frames ahead of the feedback sent (the sender's send credit).
+// Anything else is reported as "mediaViolation" (with the rule broken) and
+// ends the connection.
 #include "unifiedprotocol/dataplane/data_packet_stream_server_side.h"
 
 #include <json/value.h>
 
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -34,6 +36,9 @@ public:
     using KeyLookup = std::function<bool(const std::string& sessionId, Keys& keys)>;
 
     MediaConnection(unifiedprotocol::Platform* platform, int id, KeyLookup lookup);
+    ~MediaConnection() override;
+
+    void timerEvent(int32_t timerId, void* context) override;
 
     bool ended() const { return ended_; }
     // Appends every frame's and audio block's payload to
@@ -42,6 +47,9 @@ public:
     // Starts every connection with the same counters (a misbehaving receiver:
     // two connections of one session then share their nonces).
     void setSameCounters(bool same) { sameCounters_ = same; }
+    // Each frame's feedback goes this many milliseconds after the frame (a
+    // slow receiver: a sender must then wait for its send credit).
+    void setFeedbackDelay(uint32_t ms) { feedbackDelayMs_ = ms; }
 
 protected:
     void onPreamble(const std::string& text) override;
@@ -73,6 +81,9 @@ private:
     // Empty when the message keeps the rules, else the rule it breaks.
     std::string checkFrame(const uint8_t* payload, uint32_t length);
     std::string checkSamples(const uint8_t* payload, uint32_t length) const;
+    // Sends a frame's feedback now or, with a delay, when it is due.
+    void answer(const unifiedprotocoldataplane::Message51Record& feedback);
+    void sendDueFeedback();
 
     Reports reports_;
     int id_;
@@ -81,6 +92,11 @@ private:
     std::string medium_;
     uint32_t frames_ = 0;
     uint32_t lastFrameNumber_ = 0;
+    uint32_t framesTaken_ = 0; // frames that kept the rules
+    uint32_t feedbackSent_ = 0;
+    uint32_t feedbackDelayMs_ = 0;
+    std::deque<std::pair<uint32_t, unifiedprotocoldataplane::Message51Record>> pendingFeedback_; // (due tick, record)
+    int32_t feedbackTimer_ = -1;
     bool ended_ = false;
     std::string dumpFolder_;
     bool sameCounters_ = false;

@@ -46,6 +46,7 @@ struct ReceiverOptions {
     bool decoyKeys = false;
     // Every media connection of a session starts with the same counters.
     bool sameCounters = false;
+    uint32_t feedbackDelayMs = 0; // each frame's feedback this much later
     // The base unit offers one file of this many bytes (whiteboard, 1.1).
     uint32_t offerFile = 0;
     std::string thumbnailFile; // the moderation thumbnails' bytes

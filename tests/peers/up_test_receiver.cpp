@@ -46,6 +46,9 @@
 //                    first SALSA20 entry carries the keys in use
 //   --same-counters  every media connection starts with the same counters
 //                    (a sender must refuse the second one of a session)
+//   --feedback-delay MS  each frame's feedback message goes MS milliseconds
+//                    after the frame: a slow receiver, whose sender must wait
+//                    for its send credit (two frames ahead of the feedback)
 //   --offer-file N   (1.1, with --base-unit) the base unit offers a file of
 //                    N bytes through the whiteboard module and pushes it to
 //                    the sender's resource server role when asked for it
@@ -162,6 +165,8 @@ bool parse(int argc, char** argv, Arguments& a)
             a.options.decoyKeys = true;
         } else if (name == "--same-counters") {
             a.options.sameCounters = true;
+        } else if (name == "--feedback-delay" && hasValue) {
+            a.options.feedbackDelayMs = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
         } else if (name == "--offer-file" && hasValue) {
             a.options.offerFile = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
         } else if (name == "--thumbnail" && hasValue) {
@@ -193,7 +198,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s --port P --cert FILE --key FILE [--pin CODE] [--version V[,V...]] "
                              "[--no-resource] [--base-unit] [--verbose] [--wrong-pin HOW] [--certificate-box] "
                              "[--connect-error CODE] "
-                             "[--share-error CODE] [--no-source-state] [--decoy-keys] [--same-counters] [--offer-file N] "
+                             "[--share-error CODE] [--no-source-state] [--decoy-keys] [--same-counters] [--feedback-delay MS] "
+                             "[--offer-file N] "
                              "[--thumbnail FILE] [--media-keys C,M] [--dump DIR] [--silent-after EVENT]\n", argv[0]);
         return 2;
     }
@@ -263,6 +269,7 @@ int main(int argc, char** argv)
             auto connection = std::make_unique<MediaConnection>(&platform, ++connectionCount, lookup);
             connection->setDumpFolder(arguments.options.dumpDir);
             connection->setSameCounters(arguments.options.sameCounters);
+            connection->setFeedbackDelay(arguments.options.feedbackDelayMs);
             connection->setChannel(channel);
             connections.emplace_back(std::move(connection), channel);
         }

@@ -560,6 +560,61 @@ TEST_F(TestReceiver, MediaConnectionsRefuseWhatASenderNeverWrites)
     EXPECT_EQ(count("sessionEnded"), 0u) << "the control session stays up";
 }
 
+TEST_F(TestReceiver, SlowFeedbackHoldsASenderToItsSendCredit)
+{
+    startReceiver({"--feedback-delay", "300"});
+    connectSender();
+    setUpCompositor();
+    ASSERT_TRUE(shareScreen());
+    const EncryptionParams& keys = events.capability.encryptions.at(0);
+    const std::string picture(1000, 'p');
+    for (const bool waitsForCredit : {true, false}) {
+        const size_t violationsBefore = count("mediaViolation");
+        const size_t framesBefore = count("frame");
+        auto media = std::make_unique<DataPacketStreamClientSide>(&platform);
+        testsupport::RecordingStreamListener heard;
+        media->setEventListener(&heard);
+        ASSERT_TRUE(media->setKeys(keys.encryptionKey, keys.authenticationKey));
+        mediaChannel = new NetworkedChannel(&platform, 3, false);
+        mediaChannel->setPeerAddress("127.0.0.1", mediaPort);
+        media->setChannel(mediaChannel);
+        writePreamble(mediaChannel, client->getSessionId(), "video");
+        ASSERT_TRUE(runUntil([&] { return media->isEncrypted(); }));
+        for (uint32_t number = 1; number <= 5; ++number) {
+            // Two frames go on the starting credit, each further one on a feedback.
+            if (waitsForCredit && number > 2) {
+                ASSERT_TRUE(runUntil([&] { return heard.message51.size() >= number - 2; })) << number;
+            }
+            FrameHeader header;
+            header.version = 1;
+            header.kind = 1;
+            header.width = 1280;
+            header.height = 720;
+            header.frameNumber = number;
+            header.payloadSize = static_cast<uint32_t>(picture.size());
+            media->sendFrame(header, reinterpret_cast<const uint8_t*>(picture.data()),
+                             static_cast<uint32_t>(picture.size()));
+        }
+        if (waitsForCredit) {
+            ASSERT_TRUE(runUntil([&] { return heard.message51.size() == 5; }));
+            EXPECT_EQ(count("frame"), framesBefore + 5);
+            EXPECT_EQ(count("mediaViolation"), violationsBefore);
+            EXPECT_TRUE(heard.disconnects.empty());
+        } else {
+            ASSERT_TRUE(runUntil([&] { return count("mediaViolation") == violationsBefore + 1; }));
+            EXPECT_EQ(count("frame"), framesBefore + 2) << "the third frame came without credit";
+            bool named = false;
+            for (const Json::Value& line : lines())
+                named = named || (line["event"] == "mediaViolation" &&
+                                  line["rule"].asString().rfind("frame beyond the send credit", 0) == 0);
+            EXPECT_TRUE(named);
+            ASSERT_TRUE(runUntil([&] { return !heard.disconnects.empty(); }));
+        }
+        mediaChannel = nullptr;
+        media.reset();
+    }
+}
+
 TEST_F(TestReceiver, PicksOnlyABoxTheSenderOffered)
 {
     const struct {

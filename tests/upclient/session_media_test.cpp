@@ -78,6 +78,22 @@ TEST_F(MediaSession, H264ClipArrivesByteIdenticalAndDecodes)
     EXPECT_EQ(decode.out + decode.err, "");
     EXPECT_EQ(countFrames(out), countFrames(clip.path));
     EXPECT_EQ(countFrames(out), static_cast<int>(clip.units.size()));
+    EXPECT_TRUE(receiver->events("mediaViolation").empty()) << receiver->log();
+}
+
+TEST_F(MediaSession, ASlowReceiverHoldsFramesToTheSendCredit)
+{
+    const H264Clip& clip = h264Clip();
+    if (clip.units.empty())
+        GTEST_SKIP() << "ffmpeg or x264 missing";
+    // Each feedback comes 60 ms after its frame: a sender that ran ahead of
+    // its two-frame credit would be refused by the receiver.
+    ASSERT_NO_FATAL_FAILURE(start({"--feedback-delay", "60"}));
+    const std::vector<AccessUnit> some(clip.units.begin(), clip.units.begin() + 12);
+    ASSERT_TRUE(sendClip(*client, some)) << receiver->log();
+    ASSERT_TRUE(receiver->waitFor("frame", nullptr, some.size())) << receiver->log();
+    EXPECT_TRUE(receiver->events("mediaViolation").empty()) << receiver->log();
+    EXPECT_TRUE(receiver->events("mediaEnded").empty()) << receiver->log();
 }
 
 TEST_F(MediaSession, PcmArrivesByteIdenticalWithItsFormat)
@@ -103,6 +119,7 @@ TEST_F(MediaSession, PcmArrivesByteIdenticalWithItsFormat)
     const std::string printed = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(receiver->waitFor("audio", nullptr, blocks)) << receiver->log();
     EXPECT_TRUE(dumped("audio") == tone);
+    EXPECT_TRUE(receiver->events("mediaViolation").empty()) << receiver->log();
     for (const Json::Value& audio : receiver->events("audio")) {
         EXPECT_EQ(audio["sampleRate"].asUInt(), 44100u);
         EXPECT_EQ(audio["channels"].asUInt(), 2u);
