@@ -1,6 +1,7 @@
 #include "upclient/lumacast2_client_up.h"
 
 #include "upclient/my_unified_client.h"
+#include "upclient/sdk_codes.h"
 #include "upclient/send_screen_stream_up.h"
 
 #include "foundation/logger.h"
@@ -15,14 +16,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kLogLevel = 600;
-constexpr int kCreateFailed = -6527004;
-constexpr int kBusy = -6527007;
-constexpr int kRejected = -6527009;
-constexpr int kConnectFailed = -6527010;
-constexpr int kNotImplemented = -6527011;
-constexpr int kLoginRejected = -6528301;
-constexpr int kUserLocked = -6529005;
+constexpr int kLogLevel = kRoutineLogLevel;
 constexpr auto kLoginWait = std::chrono::seconds(10);
 
 // Up to four decimal numbers of a version text into the four elements; a

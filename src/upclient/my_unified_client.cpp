@@ -115,24 +115,40 @@ void MyUnifiedClient::upSenderOnModerationSourceList(std::vector<SourcesNotifica
     }
 }
 
-void MyUnifiedClient::upSenderOnModerationThumbnailReceived(ModerationSendThumbnailParams params, uint32_t size,
-                                                            char* data)
+namespace {
+
+// A frame over an image the event owns (valid for the handler's call).
+VideoFrame imageFrame(const char* data, uint32_t size, uint32_t width, uint32_t height)
 {
     VideoFrame frame;
     frame.SetData(data);
     frame.SetSize(size);
-    frame.SetWidth(static_cast<int32_t>(params.horResolution));
-    frame.SetHeight(static_cast<int32_t>(params.verResolution));
+    frame.SetWidth(static_cast<int32_t>(width));
+    frame.SetHeight(static_cast<int32_t>(height));
     frame.SetTimestamp(0);
     frame.SetType(kFrameTypeThumbnail);
-    if (params.mimeType == MIME_IMAGE_JPG) {
-        frame.SetCodec(static_cast<int32_t>(kVideoCodecJpeg));
-    } else if (params.mimeType == MIME_IMAGE_PNG) {
-        frame.SetCodec(100);
-    } else {
-        frame.SetCodec(0);
-        SESSION_LOG(Logger::LEVEL_WARN, "Thumbnail format unknown.");
+    return frame;
+}
+
+// The SDK codec of an image's MIME type: 4 JPEG, 100 PNG, else 0.
+int32_t imageCodec(MimeType type)
+{
+    switch (type) {
+    case MIME_IMAGE_JPG: return static_cast<int32_t>(kVideoCodecJpeg);
+    case MIME_IMAGE_PNG: return 100;
+    default: return 0;
     }
+}
+
+} // namespace
+
+void MyUnifiedClient::upSenderOnModerationThumbnailReceived(ModerationSendThumbnailParams params, uint32_t size,
+                                                            char* data)
+{
+    VideoFrame frame = imageFrame(data, size, params.horResolution, params.verResolution);
+    frame.SetCodec(imageCodec(params.mimeType));
+    if (frame.GetCodec() == 0)
+        SESSION_LOG(Logger::LEVEL_WARN, "Thumbnail format unknown.");
     std::lock_guard<std::recursive_mutex> lock(m_pOwner->m_StreamLock);
     if (SendScreenStreamUP* stream = m_pOwner->CurrentStream())
         stream->OnThumbnailReceived(params.moderationSourceID, &frame);
@@ -141,24 +157,12 @@ void MyUnifiedClient::upSenderOnModerationThumbnailReceived(ModerationSendThumbn
 void MyUnifiedClient::upSenderOnModerationWallpaperReceived(WallpaperNotificationParams params, const char* data,
                                                             uint32_t size)
 {
-    VideoFrame frame;
-    frame.SetData(data);
-    frame.SetSize(size);
-    frame.SetWidth(static_cast<int32_t>(params.horResolution));
-    frame.SetHeight(static_cast<int32_t>(params.verResolution));
-    frame.SetTimestamp(0);
-    frame.SetType(kFrameTypeThumbnail);
-    if (params.mimeType == MIME_IMAGE_JPG) {
-        frame.SetCodec(static_cast<int32_t>(kVideoCodecJpeg));
-    } else if (params.mimeType == MIME_IMAGE_PNG) {
-        frame.SetCodec(100);
-    } else if (params.mimeType == MIME_ANY) {
-        frame.SetCodec(0);
+    VideoFrame frame = imageFrame(data, size, params.horResolution, params.verResolution);
+    frame.SetCodec(imageCodec(params.mimeType));
+    if (params.mimeType == MIME_ANY)
         SESSION_LOG(Logger::LEVEL_DEBUG, "Wallpaper format is ANY.");
-    } else {
-        frame.SetCodec(0);
+    else if (frame.GetCodec() == 0)
         SESSION_LOG(Logger::LEVEL_WARN, "Wallpaper format unknown.");
-    }
     std::lock_guard<std::recursive_mutex> lock(m_pOwner->m_StreamLock);
     if (SendScreenStreamUP* stream = m_pOwner->CurrentStream())
         stream->OnWallpaperReceived(params.displayID, &frame);

@@ -1,10 +1,10 @@
 #include "upclient/resource_protocol_handler.h"
 
-#include "upclient/callback_lock.h"
 #include "upclient/up_log.h"
 
 #include "unifiedprotocol/engine/exception.h"
 #include "unifiedprotocol/engine/module_error.h"
+#include "unifiedprotocol/engine/platform.h"
 
 #include <chrono>
 #include <cstdio>

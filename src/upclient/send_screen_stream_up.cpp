@@ -2,6 +2,7 @@
 
 #include "upclient/lumacast2_client_up.h"
 #include "upclient/my_unified_client.h"
+#include "upclient/sdk_codes.h"
 
 #include "foundation/logger.h"
 
@@ -14,14 +15,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kLogLevel = 600;
-constexpr int kCreateFailed = -6527004;
-constexpr int kBusy = -6527007;
-constexpr int kRejected = -6527009;
-constexpr int kNotImplemented = -6527011;
-constexpr int kSendTimedOut = -6527012;
-constexpr int kCompositionFull = -6529002;
-constexpr int kUpdateInProgress = -6529004;
+constexpr int kLogLevel = kRoutineLogLevel;
 constexpr auto kStartWait = std::chrono::seconds(10);
 constexpr auto kStep = std::chrono::milliseconds(10);
 constexpr auto kSendWait = std::chrono::milliseconds(20);
@@ -74,19 +68,35 @@ int32_t SendScreenStreamUP::DataPlaneFrameType(std::int32_t codec, std::int32_t 
     }
 }
 
+bool SendScreenStreamUP::Open(Session& session, bool record)
+{
+    session.client = m_pClient.load();
+    if (!session.client) {
+        if (record)
+            SetError(kCreateFailed, "m_pClient");
+        return false;
+    }
+    session.call = std::unique_lock<std::recursive_mutex>(session.client->m_CallLock);
+    session.up = session.client->GetSessionClient();
+    if (!session.up) {
+        if (record)
+            SetError(kCreateFailed, "m_pClient->m_pUPClient");
+        return false;
+    }
+    return true;
+}
+
 // Stream control.
 
 std::int32_t SendScreenStreamUP::Stop(std::int32_t)
 {
     // At once, without any lock: a Start that waits sees it within a step.
     m_bStopped = true;
-    Lumacast2ClientUP* client = m_pClient.load();
-    if (!client)
-        return SetError(0);
-    client->NotifyShare();
-    std::lock_guard<std::recursive_mutex> call(client->m_CallLock);
-    if (std::shared_ptr<MyUnifiedClient> session = client->GetSessionClient())
-        session->removeFromDisplay();
+    if (Lumacast2ClientUP* client = m_pClient.load())
+        client->NotifyShare();
+    Session opened;
+    if (Open(opened, false))
+        opened.up->removeFromDisplay();
     return SetError(0);
 }
 
@@ -105,23 +115,15 @@ std::int32_t SendScreenStreamUP::Resume()
 bool SendScreenStreamUP::IsVideoConnected()
 {
     Log(__LINE__, kLogLevel, "IsVideoConnected this:%p", static_cast<void*>(this));
-    Lumacast2ClientUP* client = m_pClient.load();
-    if (!client)
-        return false;
-    std::lock_guard<std::recursive_mutex> call(client->m_CallLock);
-    std::shared_ptr<MyUnifiedClient> session = client->GetSessionClient();
-    return session && session->canSendVideo();
+    Session opened;
+    return Open(opened, false) && opened.up->canSendVideo();
 }
 
 bool SendScreenStreamUP::IsAudioConnected()
 {
     Log(__LINE__, kLogLevel, "IsAudioConnected this:%p", static_cast<void*>(this));
-    Lumacast2ClientUP* client = m_pClient.load();
-    if (!client)
-        return false;
-    std::lock_guard<std::recursive_mutex> call(client->m_CallLock);
-    std::shared_ptr<MyUnifiedClient> session = client->GetSessionClient();
-    return session && session->isVisible();
+    Session opened;
+    return Open(opened, false) && opened.up->isVisible();
 }
 
 std::int32_t SendScreenStreamUP::SendPointerNotification(PointerParamType)
@@ -182,15 +184,13 @@ std::int32_t SendScreenStreamUP::SetRetransmit(bool)
 
 std::int32_t SendScreenStreamUP::Start(ScreenParamType* param, std::int32_t layout)
 {
-    Lumacast2ClientUP* client = m_pClient.load();
-    if (!client)
-        return SetError(kCreateFailed, "m_pClient");
+    Session opened;
+    if (!Open(opened))
+        return GetErrorCode();
     if (!param)
         return SetError(kCreateFailed, "param");
-    std::lock_guard<std::recursive_mutex> call(client->m_CallLock);
-    std::shared_ptr<MyUnifiedClient> session = client->GetSessionClient();
-    if (!session)
-        return SetError(kCreateFailed, "m_pClient->m_pUPClient");
+    Lumacast2ClientUP* client = opened.client;
+    MyUnifiedClient* session = opened.up.get();
     m_bStopped = false;
     const std::uint32_t codec = param->VideoParam.VideoCodec;
     if (codec != kVideoCodecJpeg && codec != kVideoCodecH264)
@@ -274,13 +274,11 @@ std::int32_t SendScreenStreamUP::VolumeNotification(std::int32_t volume)
 
 std::int32_t SendScreenStreamUP::SendVideo(VideoFrame* frame, std::int32_t, std::int32_t waitMs)
 {
-    Lumacast2ClientUP* client = m_pClient.load();
-    if (!client)
-        return SetError(kCreateFailed, "m_pClient");
-    std::lock_guard<std::recursive_mutex> call(client->m_CallLock);
-    std::shared_ptr<MyUnifiedClient> session = client->GetSessionClient();
-    if (!session)
-        return SetError(kCreateFailed, "m_pClient->m_pUPClient");
+    Session opened;
+    if (!Open(opened))
+        return GetErrorCode();
+    Lumacast2ClientUP* client = opened.client;
+    MyUnifiedClient* session = opened.up.get();
     if (!frame)
         return SetError(kCreateFailed, "frame");
     const std::int32_t codec = frame->GetCodec();
@@ -321,13 +319,10 @@ std::int32_t SendScreenStreamUP::GetSendVideoQueueUsed()
 
 std::int32_t SendScreenStreamUP::SendAudio(AudioFrame* frame)
 {
-    Lumacast2ClientUP* client = m_pClient.load();
-    if (!client)
-        return SetError(kCreateFailed, "m_pClient");
-    std::lock_guard<std::recursive_mutex> call(client->m_CallLock);
-    std::shared_ptr<MyUnifiedClient> session = client->GetSessionClient();
-    if (!session)
-        return SetError(kCreateFailed, "m_pClient->m_pUPClient");
+    Session opened;
+    if (!Open(opened))
+        return GetErrorCode();
+    MyUnifiedClient* session = opened.up.get();
     if (!frame || frame->GetCodec() != kAudioCodecPcm)
         return SetError(kCreateFailed, "Not supported codec");
     AudioParamType audio;
@@ -411,13 +406,10 @@ std::int32_t SendScreenStreamUP::AddSourceToDisplay(const std::string& sourceID,
 {
     Log(__LINE__, kLogLevel, "%s:%d source:%s, display:%s, fullscreen:%s", __func__, __LINE__, sourceID.c_str(),
         displayID.c_str(), fullscreen ? "true" : "false");
-    Lumacast2ClientUP* client = m_pClient.load();
-    if (!client)
-        return SetError(kCreateFailed, "m_pClient");
-    std::lock_guard<std::recursive_mutex> call(client->m_CallLock);
-    std::shared_ptr<MyUnifiedClient> session = client->GetSessionClient();
-    if (!session)
-        return SetError(kCreateFailed, "m_pClient->m_pUPClient");
+    Session opened;
+    if (!Open(opened))
+        return GetErrorCode();
+    MyUnifiedClient* session = opened.up.get();
     AddSourceToDisplayParams params;
     params.moderationSourceID = sourceID;
     params.displayID = displayID;
@@ -433,13 +425,10 @@ std::int32_t SendScreenStreamUP::RemoveSourceFromDisplay(const std::string& sour
 {
     Log(__LINE__, kLogLevel, "%s:%d source: %s, display:%s", __func__, __LINE__, sourceID.c_str(),
         displayID.c_str());
-    Lumacast2ClientUP* client = m_pClient.load();
-    if (!client)
-        return SetError(kCreateFailed, "m_pClient");
-    std::lock_guard<std::recursive_mutex> call(client->m_CallLock);
-    std::shared_ptr<MyUnifiedClient> session = client->GetSessionClient();
-    if (!session)
-        return SetError(kCreateFailed, "m_pClient->m_pUPClient");
+    Session opened;
+    if (!Open(opened))
+        return GetErrorCode();
+    MyUnifiedClient* session = opened.up.get();
     RemoveSourceFromDisplayParams params;
     params.moderationSourceID = sourceID;
     params.displayID = displayID;
@@ -465,12 +454,9 @@ void SendScreenStreamUP::SetThumbnailFormat(std::int32_t width, std::int32_t hei
     params.verResolution = height;
     params.timeInterval = intervalMs;
     params.mimeType = mime;
-    Lumacast2ClientUP* client = m_pClient.load();
-    if (!client)
-        return;
-    std::lock_guard<std::recursive_mutex> call(client->m_CallLock);
-    if (std::shared_ptr<MyUnifiedClient> session = client->GetSessionClient())
-        session->setThumbnailFormat(params);
+    Session opened;
+    if (Open(opened, false))
+        opened.up->setThumbnailFormat(params);
 }
 
 std::int32_t SendScreenStreamUP::GetAttachedFile(std::int32_t fileId, std::vector<std::uint8_t>* bytes)
@@ -478,13 +464,10 @@ std::int32_t SendScreenStreamUP::GetAttachedFile(std::int32_t fileId, std::vecto
     Log(__LINE__, kLogLevel, "%s:%d file id:%d.", __func__, __LINE__, static_cast<int>(fileId));
     if (bytes)
         bytes->clear();
-    Lumacast2ClientUP* client = m_pClient.load();
-    if (!client)
-        return SetError(kCreateFailed, "m_pClient");
-    std::lock_guard<std::recursive_mutex> call(client->m_CallLock);
-    std::shared_ptr<MyUnifiedClient> session = client->GetSessionClient();
-    if (!session)
-        return SetError(kCreateFailed, "m_pClient->m_pUPClient");
+    Session opened;
+    if (!Open(opened))
+        return GetErrorCode();
+    MyUnifiedClient* session = opened.up.get();
     uint32_t size = 0;
     const uint8_t* data = session->GetAttachedFile(fileId, &size);
     if (data && bytes)
@@ -498,13 +481,10 @@ std::int32_t SendScreenStreamUP::GetAttachedFileList(std::vector<FileMetaData>* 
     Log(__LINE__, kLogLevel, "%s:%d", __func__, __LINE__);
     if (files)
         files->clear();
-    Lumacast2ClientUP* client = m_pClient.load();
-    if (!client)
-        return SetError(kCreateFailed, "m_pClient");
-    std::lock_guard<std::recursive_mutex> call(client->m_CallLock);
-    std::shared_ptr<MyUnifiedClient> session = client->GetSessionClient();
-    if (!session)
-        return SetError(kCreateFailed, "m_pClient->m_pUPClient");
+    Session opened;
+    if (!Open(opened))
+        return GetErrorCode();
+    MyUnifiedClient* session = opened.up.get();
     int32_t count = 0;
     const FileMetaData* list = session->GetAttachedFileList(&count);
     if (list && files)

@@ -9,6 +9,8 @@
 #include "sdk/screen_stream_all_base.h"
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 namespace Lumacast2 {
 
 class Lumacast2ClientUP;
+class MyUnifiedClient;
 
 class SendScreenStreamUP : public SendScreenStreamAllBase {
 public:
@@ -82,6 +85,16 @@ public:
 
 private:
     friend class Lumacast2ClientUP;
+
+    // The owner, its call lock held, and its session client.
+    struct Session {
+        Lumacast2ClientUP* client = nullptr;
+        std::unique_lock<std::recursive_mutex> call;
+        std::shared_ptr<MyUnifiedClient> up;
+    };
+    // False when the stream has no client or its client no session client;
+    // with record, that is recorded as the stream's error.
+    bool Open(Session& session, bool record = true);
 
     // The data plane's codec and frame type of an SDK codec and frame type.
     static int32_t DataPlaneFormat(std::int32_t codec);

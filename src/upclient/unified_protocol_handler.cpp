@@ -3,13 +3,13 @@
 #include "upclient/unified_protocol_handler.h"
 
 #include "upclient/c_base_platform.h"
-#include "upclient/callback_lock.h"
 #include "upclient/up_log.h"
 
 #include "unifiedprotocol/engine/default_packet_channel.h"
 #include "unifiedprotocol/engine/exception.h"
 #include "unifiedprotocol/engine/module_error.h"
 #include "unifiedprotocol/engine/networked_channel.h"
+#include "unifiedprotocol/engine/platform.h"
 #include "unifiedprotocol/engine/protocol.h"
 
 #include <chrono>

@@ -29,6 +29,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -282,6 +283,9 @@ private:
     void updateSlideshowReadiness();
     std::string fileIdOf(int32_t localId) const;
     void moderationRequests(const std::vector<SourcesNotificationParams>& sources);
+    // Sends a placement of a source moderation reported as shared, then
+    // waits for its answer; 1000 when none came.
+    int32_t placeSource(const std::string& sourceId, const std::function<void()>& request);
 
     Protocol* protocol_ = nullptr;
     CBasePlatform* platform_ = nullptr;

@@ -3,12 +3,14 @@
 #include "upclient/unified_protocol_handler.h"
 
 #include "upclient/c_base_platform.h"
-#include "upclient/callback_lock.h"
 #include "upclient/up_log.h"
+
+#include "unifiedprotocol/engine/platform.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace unifiedprotocol {
 
@@ -97,7 +99,7 @@ void UnifiedProtocolHandler::onModerationControl(bool ok, int32_t code)
         listener_->onModerationControlReady(ok, static_cast<ErrorCodes>(code));
 }
 
-int32_t UnifiedProtocolHandler::addSourceToDisplay(const AddSourceToDisplayParams& params)
+int32_t UnifiedProtocolHandler::placeSource(const std::string& sourceId, const std::function<void()>& request)
 {
     uint64_t mark = 0;
     {
@@ -108,12 +110,12 @@ int32_t UnifiedProtocolHandler::addSourceToDisplay(const AddSourceToDisplayParam
     {
         CallbackLock callback(platform_);
         if (moderationHandler_) {
-            HANDLER_LOG(LOG_INFO, "Target source ID: %s", params.moderationSourceID.c_str());
+            HANDLER_LOG(LOG_INFO, "Target source ID: %s", sourceId.c_str());
             bool found = false;
             for (const std::string& id : sharedSourceIds()) {
                 HANDLER_LOG(LOG_INFO, "Saved source ID: %s", id.c_str());
-                if (id == params.moderationSourceID) {
-                    moderationHandler_->addSourceToDisplay(params);
+                if (id == sourceId) {
+                    request();
                     found = true;
                     break;
                 }
@@ -123,38 +125,19 @@ int32_t UnifiedProtocolHandler::addSourceToDisplay(const AddSourceToDisplayParam
         }
     }
     std::unique_lock<std::mutex> lock(moderationMutex_);
-    moderationCondition_.wait_for(lock, std::chrono::milliseconds(replyWaitMs_.load()), [&] { return displayAnswers_ > mark; });
+    moderationCondition_.wait_for(lock, std::chrono::milliseconds(replyWaitMs_.load()),
+                                  [&] { return displayAnswers_ > mark; });
     return displayResult_;
+}
+
+int32_t UnifiedProtocolHandler::addSourceToDisplay(const AddSourceToDisplayParams& params)
+{
+    return placeSource(params.moderationSourceID, [&] { moderationHandler_->addSourceToDisplay(params); });
 }
 
 int32_t UnifiedProtocolHandler::removeSourceFromDisplay(const RemoveSourceFromDisplayParams& params)
 {
-    uint64_t mark = 0;
-    {
-        std::lock_guard<std::mutex> lock(moderationMutex_);
-        displayResult_ = 1000;
-        mark = displayAnswers_;
-    }
-    {
-        CallbackLock callback(platform_);
-        if (moderationHandler_) {
-            HANDLER_LOG(LOG_INFO, "Target source ID: %s", params.moderationSourceID.c_str());
-            bool found = false;
-            for (const std::string& id : sharedSourceIds()) {
-                HANDLER_LOG(LOG_INFO, "Saved source ID: %s", id.c_str());
-                if (id == params.moderationSourceID) {
-                    moderationHandler_->removeSourceFromDisplay(params);
-                    found = true;
-                    break;
-                }
-            }
-            if (!found)
-                HANDLER_LOG(LOG_WARNING, ": Invalid source ID!");
-        }
-    }
-    std::unique_lock<std::mutex> lock(moderationMutex_);
-    moderationCondition_.wait_for(lock, std::chrono::milliseconds(replyWaitMs_.load()), [&] { return displayAnswers_ > mark; });
-    return displayResult_;
+    return placeSource(params.moderationSourceID, [&] { moderationHandler_->removeSourceFromDisplay(params); });
 }
 
 void UnifiedProtocolHandler::onModerationAddToDisplay(int32_t code)

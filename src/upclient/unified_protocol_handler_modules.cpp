@@ -2,11 +2,11 @@
 #include "upclient/unified_protocol_handler.h"
 
 #include "upclient/c_base_platform.h"
-#include "upclient/callback_lock.h"
 #include "upclient/up_log.h"
 
 #include "unifiedprotocol/engine/exception.h"
 #include "unifiedprotocol/engine/networked_channel.h"
+#include "unifiedprotocol/engine/platform.h"
 #include "unifiedprotocol/engine/protocol.h"
 #include "unifiedprotocol/modules/compositor_module_client_v1_1.h"
 #include "unifiedprotocol/modules/moderation_module_client.h"

@@ -237,6 +237,8 @@ TEST(GenerationClient, SecondLoginAfterSuccessConnectsAgain)
     EXPECT_NE(client->GetSessionClient(), first);
     ASSERT_TRUE(receiver.waitFor("session", nullptr, 2)) << receiver.log();
     ASSERT_EQ(client->Login("u", "1234"), 0) << receiver.log();
+    // The receiver reports a connect after answering it.
+    EXPECT_TRUE(receiver.waitFor("connected", nullptr, 2, std::chrono::seconds(2))) << receiver.log();
     EXPECT_EQ(receiver.events("connected").size(), 2u);
     client->Disconnect();
 }

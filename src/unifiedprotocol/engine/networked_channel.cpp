@@ -11,26 +11,6 @@ namespace unifiedprotocol {
 
 namespace {
 
-// Holds the host's callback lock for one report.
-class CallbackLock {
-public:
-    explicit CallbackLock(Platform* platform) : platform_(platform)
-    {
-        if (platform_)
-            platform_->lockCallbackMutex();
-    }
-    ~CallbackLock()
-    {
-        if (platform_)
-            platform_->unlockCallbackMutex();
-    }
-    CallbackLock(const CallbackLock&) = delete;
-    CallbackLock& operator=(const CallbackLock&) = delete;
-
-private:
-    Platform* platform_;
-};
-
 constexpr std::chrono::seconds kIoTimeout{NetworkedChannel::kIoTimeoutSeconds};
 
 } // namespace

@@ -60,4 +60,24 @@ protected:
     virtual void logMessage(int32_t level, const std::string& line) = 0;
 };
 
+// Holds a host's callback lock for one scope (none when there is no host).
+class CallbackLock {
+public:
+    explicit CallbackLock(Platform* platform) : platform_(platform)
+    {
+        if (platform_)
+            platform_->lockCallbackMutex();
+    }
+    ~CallbackLock()
+    {
+        if (platform_)
+            platform_->unlockCallbackMutex();
+    }
+    CallbackLock(const CallbackLock&) = delete;
+    CallbackLock& operator=(const CallbackLock&) = delete;
+
+private:
+    Platform* platform_;
+};
+
 } // namespace unifiedprotocol
