@@ -165,6 +165,9 @@ std::int32_t Lumacast2ClientAll::Connect(const char* host, std::int32_t port, st
 }
 
 std::int32_t Lumacast2ClientAll::AutoDetect() {
+  // The caller's time-out counts from this call, not from when the three
+  // candidates were made and their threads got going.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(timeout_, 0));
   CleanupCandidates();
   for (std::int32_t type : {PROTOCOL_TYPE_LMCV1, PROTOCOL_TYPE_UP, PROTOCOL_TYPE_LMCV2})
     if (auto candidate = CreateClient(type)) candidates_.push_back(std::move(candidate));
@@ -172,9 +175,6 @@ std::int32_t Lumacast2ClientAll::AutoDetect() {
   const std::string host = host_;
   const std::int32_t port = port_.load();
   const std::int32_t timeout = timeout_;
-  // The caller's time-out counts from this call, not from when a candidate's
-  // thread got going after the three were made.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(timeout, 0));
   // A candidate with a connecting mark counts as connecting from before its
   // thread starts until that thread has stored its outcome.
   std::vector<std::shared_ptr<std::atomic<bool>>> running;
