@@ -40,7 +40,8 @@ class CmdClientTest : public ::testing::Test {
 };
 
 TEST_F(CmdClientTest, RequestsCarryTheirFieldsAndAnswersComeBack) {
-  Start("302", {"--sender-key", "a1b2c3d4", "--cap-size", "1280", "720", "--codecs", "7,8,4"});
+  // Flag 0x08: the receiver takes frame-buffer requests.
+  Start("302", {"--sender-key", "a1b2c3d4", "--cap-size", "1280", "720", "--codecs", "7,8,4", "--fbf", "8"});
   EXPECT_EQ(client.GetDeviceVersion(), 302);
 
   std::uint8_t key[4] = {};
@@ -84,7 +85,7 @@ TEST_F(CmdClientTest, RequestsCarryTheirFieldsAndAnswersComeBack) {
 }
 
 TEST_F(CmdClientTest, OldReceiversGetAtMost1920x1080AndNoRemoteInput) {
-  Start("297");
+  Start("297", {"--fbf", "8"});
   std::uint16_t w = 3840, h = 2160;
   std::uint8_t abpp = 32, cs = 2, cd = 0;
   EXPECT_EQ(client.SetFrameBuffer(w, h, abpp, cs, 0, cd, 0, 0, 0), 0);

@@ -24,46 +24,16 @@
 #include "lmc1/support/fixtures.h"
 #include "lmc1/support/recording_cmd_client.h"
 #include "lmc1/support/test_v1_peers.h"
+#include "lmc1/support/wire_bytes.h"
 #include "support/readiness.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using lmc1test::RecordingCmdClient;
 
-// Bytes from hexadecimal text; blanks are for the reader only. A quoted
-// 'text' part is taken as its characters.
-std::string B(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const char c = text[i];
-    if (c == ' ') {
-      ++i;
-      continue;
-    }
-    if (c == '\'') {
-      const std::size_t end = text.find('\'', i + 1);
-      out += text.substr(i + 1, end - i - 1);
-      i = end + 1;
-      continue;
-    }
-    out += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
-    i += 2;
-  }
-  return out;
-}
-
-std::string Zeros(std::size_t n) { return std::string(n, '\0'); }
-
-std::string Hex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
-  }
-  return out;
-}
+using lmc1test::B;
+using lmc1test::Hex;
+using lmc1test::Zeros;
 
 const std::string kCmd = B("'vyrcmd' 00 00");
 const std::string kRock = B("'vyraliveROCK'");
@@ -98,19 +68,7 @@ class RawPeer {
   }
   // Exactly n bytes, or what arrived before the limit.
   std::string Read(std::size_t n, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    std::string out;
-    const auto end = Clock::now() + limit;
-    while (out.size() < n) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-      if (left <= 0) break;
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(left)) != 1) break;
-      char buffer[65536];
-      const ssize_t r = ::recv(fd_, buffer, std::min(sizeof buffer, n - out.size()), 0);
-      if (r <= 0) break;
-      out.append(buffer, static_cast<std::size_t>(r));
-    }
-    return out;
+    return lmc1test::ReadBounded(fd_, n, limit);
   }
   // The next command-channel frame of n bytes; keep-alives in front of it
   // are answered and skipped (the alive thread sends them whenever due).

@@ -4,8 +4,12 @@
 // keep-alive handshake and messages, both login forms and the request table,
 // takes image blocks and PCM chunks with their acknowledgements, and reports
 // what it received as JSON lines on standard output (never keys, codes or
-// passwords). Lines on standard input make it send events or change its
-// behaviour while it runs.
+// passwords). It is strict: a frame that a sender following the tables
+// never sends (a field out of its range, reserved bytes set, a command the
+// announced version or capability flags do not offer, an acknowledgement of
+// no event, a sequence that does not follow) ends that connection, and the
+// "closed" line says why. Lines on standard input make it send events or
+// change its behaviour while it runs.
 //
 //   lmc1_test_receiver [--bind ADDR] [--command-port P]... [--silent-port P]...
 //     [--image-port P]... [--audio-port P] [--version N] [--name TEXT]
@@ -472,14 +476,89 @@ void CheckLoginFields(const Bytes& fields, Json::Value& line, const std::string&
   *result = codeOk ? 1 : 0;
 }
 
-bool HandleRequest(const std::shared_ptr<Connection>& c, int code, const std::string& peerAddress) {
+bool AllZero(const Bytes& b, std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to && i < b.size(); ++i)
+    if (b[i] != '\0') return false;
+  return true;
+}
+
+// The login protection a sender that follows the rules asks for, given the
+// device record this receiver announces: 3 full, 2 partial, 0 none offered.
+// Receivers of versions 294 to 297 never get an enciphered login.
+int OfferedProtection() {
+  const Options& o = gOptions;
+  if (o.version >= 294 && o.version <= 297) return 0;
+  if (o.encryption == "full") return 3;
+  if (o.encryption == "partial") return 2;
+  return 0;
+}
+
+// The lowest protocol version that knows a command, as the sender's version
+// checks give it; older receivers take it for an unknown code.
+int FirstVersionOf(int code) {
+  switch (code) {
+    case 0x8C: return 273;
+    case 0xB2: return 284;
+    case 0xC0: return 287;
+    case 0x92: return 291;
+    case 0xBC: return 296;
+    case 0xBE: case 0xF2: case 0xF3: case 0xF6: return 298;
+    default: return 0;
+  }
+}
+
+// Reads and answers one request. False ends the connection; why then says
+// what the request broke (empty: the connection failed).
+bool HandleRequest(const std::shared_ptr<Connection>& c, int code, const std::string& peerAddress, std::string& why) {
   Bytes p;
+  if (gOptions.version < FirstVersionOf(code)) {
+    why = "unknown request " + std::to_string(code) + " for version " + std::to_string(gOptions.version);
+    return false;
+  }
   Json::Value line = Event("request");
   line["code"] = code;
   line["name"] = RequestName(code);
   Bytes answer;
   const int size = RequestSize(code);
   if (size > 0 && !c->Read(p, static_cast<std::size_t>(size))) return false;
+  // Fields the wire tables fix: anything else is refused.
+  auto refuse = [&](const std::string& what) {
+    why = std::string("malformed ") + RequestName(code) + ": " + what;
+    return false;
+  };
+  switch (code) {
+    case 0x8E: if (!AllZero(p, 4, 18)) return refuse("reserved bytes not zero"); break;
+    case 0x92:
+      if (BE16(p, 64) != 0x0100) return refuse("bytes 64-65 not 0x0100");
+      if (static_cast<unsigned char>(p[78]) > 1 || static_cast<unsigned char>(p[79]) > 1 || (p[78] && p[79]))
+        return refuse("protection flags");
+      if (!AllZero(p, 80, 128)) return refuse("bytes 80-127 not zero");
+      break;
+    case 0x9E: if (static_cast<unsigned char>(p[0]) != 0xA0) return refuse("first byte not 0xA0"); break;
+    case 0xA0:
+      if (LE16(p, 2) > 255) return refuse("path longer than its area");
+      if (!AllZero(p, 4 + LE16(p, 2), 260)) return refuse("bytes after the path not zero");
+      break;
+    case 0xB8: if (!AllZero(p, 0, 16)) return refuse("parameters not zero"); break;
+    case 0x86: case 0x8C: {
+      // Layouts above the whole screen are sent as 128; before version 299
+      // only the quarters and the whole screen are known.
+      const int layout = static_cast<unsigned char>(p[0]);
+      if (layout > 128 || (gOptions.version <= 298 && layout != 128 && (layout < 1 || layout > 4)))
+        return refuse("layout " + std::to_string(layout));
+      break;
+    }
+    case 0xBA:
+      // Asked for only by receivers whose capability flags offer it, and
+      // never beyond 1920 x 1080 below version 302.
+      if (gOptions.version < 279 || !(gOptions.fbf & 0x08)) return refuse("not offered by the capability flags");
+      if (gOptions.version < 302 && (BE16(p, 0) > 1920 || BE16(p, 2) > 1080))
+        return refuse("beyond 1920 x 1080 for version " + std::to_string(gOptions.version));
+      if (!AllZero(p, 13, 21)) return refuse("reserved bytes not zero");
+      break;
+    case 0xBE: if (!AllZero(p, 4, 32)) return refuse("reserved bytes not zero"); break;
+    default: break;
+  }
   switch (code) {
     case 0x80: answer = CapabilityRecord(); break;
     case 0x82: answer = gOptions.status; break;
@@ -495,6 +574,9 @@ bool HandleRequest(const std::shared_ptr<Connection>& c, int code, const std::st
       line["user"] = CText(p, 0, 48);
       const bool partial = p[78] == 1, full = p[79] == 1;
       line["encMode"] = full ? 3 : partial ? 2 : 1;
+      // A sender asks for the strongest protection offered, or none.
+      const bool encOk = !(partial || full) || (full ? 3 : 2) == OfferedProtection();
+      line["encOk"] = encOk;
       int result = 1;
       // Bytes 60 to 63 are enciphered with 48 to 59; only the clear form is reported.
       Bytes fields = p.substr(48, 16);
@@ -504,6 +586,7 @@ bool HandleRequest(const std::shared_ptr<Connection>& c, int code, const std::st
       }
       CheckLoginFields(fields, line, peerAddress, &result);
       if ((partial || full) && gOptions.loginKey.size() != 16) result = 0, line["codeOk"] = false;
+      if (!encOk) result = 0;
       line["os"] = static_cast<unsigned char>(fields[12]);
       line["app"] = static_cast<unsigned char>(fields[13]);
       line["poin"] = static_cast<unsigned char>(fields[14]);
@@ -554,6 +637,7 @@ bool HandleRequest(const std::shared_ptr<Connection>& c, int code, const std::st
     case 0xA2: case 0xA4: {
       if (!c->Read(p, 3)) return false;
       const std::uint16_t length = LE16(p, 1);
+      if (length > 255) return refuse("path longer than its area");
       Bytes path;
       if (!c->Read(path, length)) return false;
       line["value"] = static_cast<unsigned char>(p[0]);
@@ -568,6 +652,8 @@ bool HandleRequest(const std::shared_ptr<Connection>& c, int code, const std::st
     }
     case 0xAA: {
       if (!c->Read(p, 11)) return false;
+      if (!AllZero(p, 5, 9)) return refuse("reserved bytes not zero");
+      if (LE16(p, 9) > 255) return refuse("path longer than its area");
       line["position"] = static_cast<Json::Int>(LE32(p, 1));
       Bytes path;
       if (!c->Read(path, LE16(p, 9))) return false;
@@ -599,7 +685,9 @@ bool HandleRequest(const std::shared_ptr<Connection>& c, int code, const std::st
       if (!c->Read(p, 32)) return false;
       const std::uint32_t id = BE32(p, 0), length = BE32(p, 4);
       const bool dontReply = p[8] != 0;
-      if (length > (1u << 20)) return false;
+      if (static_cast<unsigned char>(p[8]) > 1) return refuse("don't-reply not 0 or 1");
+      if (!AllZero(p, 9, 32)) return refuse("reserved bytes not zero");
+      if (length > (1u << 20)) return refuse("size beyond 1 MiB");
       Bytes data;
       if (!c->Read(data, length)) return false;
       line["id"] = id;
@@ -617,6 +705,7 @@ bool HandleRequest(const std::shared_ptr<Connection>& c, int code, const std::st
       break;
     }
     default:
+      why = "unknown request " + std::to_string(code);
       return false;
   }
   report(line);
@@ -624,9 +713,44 @@ bool HandleRequest(const std::shared_ptr<Connection>& c, int code, const std::st
   return true;
 }
 
+// Acknowledgements each command connection's sender owes for the events
+// sent on it, by code: an acknowledgement of no event is refused.
+std::mutex gAwaitedLock;
+std::map<const Connection*, std::multiset<int>> gAwaitedAcks;
+
+// The code that answers an event (command prefix stripped), or -1 when the
+// sender answers it with nothing.
+int AckCodeOf(const Bytes& event) {
+  if (event.empty()) return -1;
+  const int code = static_cast<unsigned char>(event[0]);
+  switch (code) {
+    case 0x70: case 0x84: case 0x86: case 0x88: case 0x94: case 0x96: case 0x9A: case 0xA2: return code + 1;
+    case 0xC0: return event.size() > 9 && event[9] == 0 ? 0xC1 : -1;
+    default: return -1;
+  }
+}
+
+bool TakeAwaitedAck(const Connection* c, int code) {
+  std::lock_guard<std::mutex> guard(gAwaitedLock);
+  std::multiset<int>& awaited = gAwaitedAcks[c];
+  auto it = awaited.find(code);
+  if (it == awaited.end()) return false;
+  awaited.erase(it);
+  return true;
+}
+
 // The sender's acknowledgements of our events, and its one-way commands.
-bool HandleFromSender(const std::shared_ptr<Connection>& c, int code) {
+bool HandleFromSender(const std::shared_ptr<Connection>& c, int code, std::string& why) {
   Bytes p;
+  if (gOptions.version < FirstVersionOf(code)) {
+    why = "unknown frame " + std::to_string(code) + " for version " + std::to_string(gOptions.version);
+    return false;
+  }
+  const bool isAck = (code & 1) && code < 0xF0;
+  if (isAck && !TakeAwaitedAck(c.get(), code)) {
+    why = "acknowledgement " + std::to_string(code) + " of no event";
+    return false;
+  }
   switch (code) {
     case 0x71: case 0x85: case 0x87: case 0x89: case 0x95: case 0x97: case 0x9B: case 0xA3: {
       if (!c->Read(p, 1)) return false;
@@ -644,7 +768,10 @@ bool HandleFromSender(const std::shared_ptr<Connection>& c, int code) {
     case 0xC1: {
       if (!c->Read(p, 16)) return false;
       const std::uint32_t length = BE32(p, 0);
-      if (length > (1u << 20)) return false;
+      if (length > (1u << 20)) {
+        why = "forwarded reply beyond 1 MiB";
+        return false;
+      }
       Bytes reply;
       if (!c->Read(reply, length)) return false;
       Json::Value line = Event("forwardReply");
@@ -656,6 +783,10 @@ bool HandleFromSender(const std::shared_ptr<Connection>& c, int code) {
     }
     case 0xF2: {
       if (!c->Read(p, 4)) return false;
+      if (static_cast<unsigned char>(p[0]) & ~7u) {
+        why = "mouse buttons beyond the three";
+        return false;
+      }
       Json::Value line = Event("mouse");
       line["buttons"] = static_cast<unsigned char>(p[0]);
       line["dx"] = static_cast<signed char>(p[1]);
@@ -666,6 +797,10 @@ bool HandleFromSender(const std::shared_ptr<Connection>& c, int code) {
     }
     case 0xF3: {
       if (!c->Read(p, 7)) return false;
+      if (p[6] != 0) {
+        why = "touch: last byte not zero";
+        return false;
+      }
       Json::Value line = Event("touch");
       line["id"] = static_cast<unsigned char>(p[0]);
       line["x"] = BE16(p, 1);
@@ -684,6 +819,7 @@ bool HandleFromSender(const std::shared_ptr<Connection>& c, int code) {
       return true;
     }
     default:
+      why = "unknown frame " + std::to_string(code);
       return false;
   }
 }
@@ -732,11 +868,26 @@ void ServeCommand(int fd, int port, bool silentPort) {
     Bytes code;
     if (!c->Read(code, 1)) break;
     const int value = static_cast<unsigned char>(code[0]);
-    const bool ok = (value & 1) || value >= 0xF0 ? HandleFromSender(c, value) : HandleRequest(c, value, peer);
+    std::string refused;
+    const bool ok = (value & 1) || value >= 0xF0 ? HandleFromSender(c, value, refused)
+                                                 : HandleRequest(c, value, peer, refused);
     if (!ok) {
-      why = "unexpected frame " + std::to_string(value);
+      if (!refused.empty()) why = refused;
       break;
     }
+  }
+  {
+    std::lock_guard<std::mutex> guard(gConnectionsLock);
+    for (auto it = gCommandConnections.begin(); it != gCommandConnections.end(); ++it) {
+      if (*it == c) {
+        gCommandConnections.erase(it);
+        break;
+      }
+    }
+  }
+  {
+    std::lock_guard<std::mutex> guard(gAwaitedLock);
+    gAwaitedAcks.erase(c.get());
   }
   Json::Value closed = Event("closed");
   closed["channel"] = silentPort ? "silent" : "command";
@@ -771,6 +922,7 @@ void ServeImage(int fd, int port) {
   // Shared with delayed acknowledgements that outlive this loop.
   auto acked = std::make_shared<std::atomic<std::uint32_t>>(0);
   std::uint32_t lastSeq = 0;
+  bool tookPacket = false, tookSenderId = false;
   std::string why = "closed";
   Bytes head;
   for (;;) {
@@ -778,10 +930,25 @@ void ServeImage(int fd, int port) {
     if (head == "SenderId") {
       Bytes rest;
       if (!c->Read(rest, 24)) break;
+      // Once, right after the connection was made, and only to receivers
+      // that know the sender key.
+      if (gOptions.version < 284) {
+        why = "sender-id record for version " + std::to_string(gOptions.version);
+        break;
+      }
+      if (tookPacket || tookSenderId) {
+        why = "sender-id record after the connection's start";
+        break;
+      }
+      tookSenderId = true;
       Json::Value line = Event("senderId");
       line["keyOk"] = rest.substr(0, 4) == gOptions.senderKey;
       line["zeros"] = rest.substr(4) == Bytes(20, '\0');
       report(line);
+      if (!line["zeros"].asBool()) {
+        why = "sender-id record: bytes 12-31 not zero";
+        break;
+      }
       continue;
     }
     if (head.compare(0, 7, "KOTABIB") != 0 || head[7] != '\x20') {
@@ -821,7 +988,26 @@ void ServeImage(int fd, int port) {
                      tail.compare(36, 6, "IBTAIL") == 0;
     line["seqInOrder"] = seq == lastSeq + 1;
     line["outstanding"] = static_cast<Json::Int>(seq - acked->load());
+    // Fixed fields that do not hold, or a sequence number that does not
+    // grow (a send that failed before the packet left may skip one): the
+    // packet is not taken and the connection ends.
+    std::string broken;
+    if (!line["zero9"].asBool()) broken += " byte9";
+    if (!line["checksumOk"].asBool()) broken += " checksum";
+    if (!line["sizesOk"].asBool()) broken += " sizes";
+    if (!line["tailOk"].asBool()) broken += " tail";
+    // The stream sends only frames of the codec it started with, and starts
+    // only with a codec from the capability record's list.
+    bool announced = false;
+    for (int codec : gOptions.codecs) announced = announced || codec == static_cast<unsigned char>(h[8]);
+    if (!announced) broken += " codec";
+    if (seq <= lastSeq) broken += " sequence";
+    if (!broken.empty()) {
+      why = "malformed packet " + std::to_string(seq) + ":" + broken;
+      break;
+    }
     lastSeq = seq;
+    tookPacket = true;
     // The payload as the sender had it before protection.
     const int mode = gPayloadMode;
     if (mode == 1 && n >= 48 && gOptions.loginKey.size() == 16)
@@ -876,6 +1062,15 @@ void ServeAudio(int fd, int port) {
     line["bits"] = BE32(header, 8);
     line["hex"] = ToHex(header);
     report(line);
+    if (BE32(header, 0) == 0 || BE32(header, 4) == 0 || BE32(header, 8) == 0 || header[12] != 1 ||
+        header.substr(13) != Bytes(31, '\0')) {
+      Json::Value closed = Event("closed");
+      closed["channel"] = "audio";
+      closed["why"] = "bad format header";
+      report(closed);
+      c->Close();
+      return;
+    }
     const int version = gOptions.audioVersion;
     if (version >= 0) {
       Bytes message = kAudioPrefix + '\x14';
@@ -885,10 +1080,13 @@ void ServeAudio(int fd, int port) {
       message += Bytes(26, '\0');
       c->Send(message);
     }
-    // A receiver that never announced its version gets chunks without prefix
-    // or marker; the marker comes from version 4096 on.
-    const bool prefixed = version >= 0;
+    // The sender keeps the prefix and adds the marker only for a receiver
+    // that announced version 4096 or later in time; any other gets bare
+    // chunks. Chunks above 64 KiB need a version above 4096.
+    const bool prefixed = version >= 4096;
     const bool marker = version >= 4096;
+    const std::uint32_t largest = version > 4096 ? 196608 : 65536;
+    std::uint32_t lastSeq = 0;
     for (;;) {
       Bytes start;
       if (prefixed) {
@@ -908,13 +1106,20 @@ void ServeAudio(int fd, int port) {
       Bytes h;
       if (!c->Read(h, 36)) break;
       const std::uint32_t length = BE32(h, 0);
-      if (length > (4u << 20)) {
-        why = "chunk too large";
+      if (length == 0 || length > largest) {
+        why = "chunk length " + std::to_string(length) + " outside 1.." + std::to_string(largest);
         break;
       }
       Bytes pcm;
       if (!c->Read(pcm, length)) break;
       const std::uint32_t seq = BE32(h, 4);
+      // Sequence numbers and timestamps count from the format header: the
+      // first chunk is number 1 at relative time 0.
+      if (seq != lastSeq + 1 || h.substr(16) != Bytes(20, '\0') || (seq == 1 && BE32(h, 8) != 0)) {
+        why = "malformed chunk " + std::to_string(seq) + " after " + std::to_string(lastSeq);
+        break;
+      }
+      lastSeq = seq;
       Json::Value line = Event("pcm");
       line["seq"] = seq;
       line["length"] = length;
@@ -925,7 +1130,9 @@ void ServeAudio(int fd, int port) {
       Dump(gOptions.pcmDump, pcm);
       report(line);
       const bool withinLimit = gOptions.audioAckUntil < 0 || seq <= gOptions.audioAckUntil;
-      if (prefixed && withinLimit && !gAudioAckHold) {
+      // Acknowledgements in the receiver's own framing, whatever the sender
+      // did with its prefix.
+      if (version >= 0 && withinLimit && !gAudioAckHold) {
         Bytes ack = kAudioPrefix + '\x10';
         PutBE32(ack, seq);
         c->Send(ack);
@@ -969,9 +1176,17 @@ void RunControl() {
     if (command == "event" || command == "raw") {
       std::string hex;
       in >> hex;
-      const Bytes bytes = (command == "event" ? kCommandPrefix : Bytes()) + FromHex(hex);
+      const Bytes event = FromHex(hex);
+      const Bytes bytes = (command == "event" ? kCommandPrefix : Bytes()) + event;
       std::lock_guard<std::mutex> guard(gConnectionsLock);
-      for (auto& c : gCommandConnections) c->Send(bytes);
+      for (auto& c : gCommandConnections) {
+        const int ack = command == "event" ? AckCodeOf(event) : -1;
+        if (ack >= 0) {
+          std::lock_guard<std::mutex> awaited(gAwaitedLock);
+          gAwaitedAcks[c.get()].insert(ack);
+        }
+        c->Send(bytes);
+      }
     } else if (command == "silence") {
       gSilent = true;
     } else if (command == "delay") {
