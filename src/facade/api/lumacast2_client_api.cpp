@@ -644,7 +644,8 @@ void Lumacast2ClientAPI::OnThumbnailRegistered(bool registered, std::int32_t wid
   VideoParamType param = DefaultVideoParam();
   param.usWidth = static_cast<std::uint16_t>(width);
   param.usHeight = static_cast<std::uint16_t>(height);
-  ThumbnailRate(intervalMs, &param.ucFpsNum, &param.ucFpsDen);
+  // The receiver counts the interval unsigned.
+  ThumbnailRate(static_cast<std::uint32_t>(intervalMs), &param.ucFpsNum, &param.ucFpsDen);
   emit sgOnSenderRequestThumbnail(0, param);
 }
 

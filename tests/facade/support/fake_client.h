@@ -84,6 +84,14 @@ class Scripted : public Base {
 
   std::vector<std::shared_ptr<FakeClient>> created() const { return created_; }
   std::shared_ptr<FakeClient> last() const { return created_.empty() ? nullptr : created_.back(); }
+  // The stream facade of the last successful OpenStream (owned by the caller).
+  Lumacast2::ScreenStreamBase* lastOpened() const { return lastOpened_; }
+
+  std::int32_t OpenStream(Lumacast2::ScreenStreamBase* stream, std::int32_t id, bool audio, bool video) override {
+    const std::int32_t result = Base::OpenStream(stream, id, audio, video);
+    if (result >= 0) lastOpened_ = stream;
+    return result;
+  }
 
  protected:
   std::shared_ptr<Lumacast2::Lumacast2ClientBase> CreateClient(std::int32_t type) override {
@@ -97,6 +105,7 @@ class Scripted : public Base {
  private:
   Script script_;
   std::vector<std::shared_ptr<FakeClient>> created_;
+  Lumacast2::ScreenStreamBase* lastOpened_ = nullptr;
 };
 
 }  // namespace facadetest
