@@ -278,4 +278,45 @@ TEST(Api, PreferredSizeOnAFirstGenerationReceiver) {
   EXPECT_EQ(aligned.calcPreferredSizeByStream(0, 1366, 768), QSize(1364, 768));
 }
 
+// StartSend on a stream the receiver started already (its start callback
+// stored size and codec): the same start is ignored, a new size on a
+// first-generation receiver only becomes the preferred size, and another
+// codec stops the stream before the change is announced.
+TEST(Api, StartSendOnAStartedStream) {
+  struct Case {
+    int generation;
+    int width, height, codec;
+    int result;  // of StartSend
+    int status;  // of the stream afterwards
+    int storedWidth, storedHeight, storedCodec;
+  };
+  const Case cases[] = {
+      {PROTOCOL_TYPE_LMCV1, 1920, 1080, 7, 0, 2, 1920, 1080, 7},
+      {PROTOCOL_TYPE_LMCV2, 1920, 1080, 7, 0, 2, 1920, 1080, 7},
+      // Scaled into the receiver's 1920 x 1080, made even.
+      {PROTOCOL_TYPE_LMCV1, 2560, 1440, 7, 0, 2, 1920, 1080, 7},
+      {PROTOCOL_TYPE_LMCV1, 1365, 767, 7, 0, 2, 1364, 766, 7},
+      // Stopped first; the status read before the stop still sends the
+      // change as an announcement, after which the new codec is kept.
+      {PROTOCOL_TYPE_LMCV2, 1280, 720, 4, 0, 1, 1280, 720, 4},
+  };
+  for (const Case& c : cases) {
+    Api api;
+    ASSERT_EQ(api.Connect("127.0.0.1", 0, c.generation, 5), 0);
+    ASSERT_EQ(api.Login("u", ""), 0);
+    ASSERT_EQ(api.OpenSendStream(0, true, true), 0);
+    auto* stream = dynamic_cast<SendScreenStreamAPI*>(api.lastOpened());
+    ASSERT_NE(stream, nullptr);
+    ScreenParamType param = DefaultScreenParam();
+    static_cast<SendScreenStreamAll*>(stream)->OnStart(&param, LAYOUT_ACTION_AUTO);
+    ASSERT_EQ(api.getSendStreamStatus(0), 2);
+    EXPECT_EQ(api.StartSend(0, c.width, c.height, c.codec), c.result)
+        << c.generation << ": " << c.width << "x" << c.height << " codec " << c.codec;
+    EXPECT_EQ(api.getSendStreamStatus(0), c.status) << c.generation << " codec " << c.codec;
+    EXPECT_EQ(stream->width(), c.storedWidth) << c.generation << ": " << c.width << "x" << c.height;
+    EXPECT_EQ(stream->height(), c.storedHeight) << c.generation << ": " << c.width << "x" << c.height;
+    EXPECT_EQ(stream->codec(), c.storedCodec);
+  }
+}
+
 }  // namespace
