@@ -145,6 +145,10 @@ void ModerationReceiver::sendThumbnails()
 
 void ModerationReceiver::startModerationRequestEvent(std::shared_ptr<Server::IncomingStartModeration> request)
 {
+    if (!moderationID_.empty()) {
+        refuse(request->id, ERR_INVALID_STATE_OPERATION, "moderation " + moderationID_ + " already started");
+        return;
+    }
     moderationID_ = "moderation-" + std::to_string(++moderations_);
     Json::Value fields(Json::objectValue);
     fields["moderationID"] = moderationID_;
@@ -179,6 +183,33 @@ void ModerationReceiver::stopModerationRequestEvent(std::shared_ptr<Server::Inco
     }
 }
 
+void ModerationReceiver::refuse(const JsonRpcID& id, ErrorCodes code, const std::string& why)
+{
+    Json::Value fields(Json::objectValue);
+    fields["code"] = static_cast<int>(code);
+    fields["reason"] = why;
+    report_("moderationRefused", fields);
+    try {
+        module_->sendErrorMessage(code, errorCodeToString(code) + ": " + why, id);
+    } catch (const std::exception& error) {
+        failure(report_, "moderation refusal", error);
+    }
+}
+
+// Only the moderator places sources, and only shared ones on the display.
+bool ModerationReceiver::placementAllowed(const JsonRpcID& id, const std::string& source, const std::string& display)
+{
+    if (moderationID_.empty())
+        refuse(id, ERR_INVALID_STATE_OPERATION, "no moderation started");
+    else if (!shared_.count(source))
+        refuse(id, ERR_INVALID_PARAMETER_RECEIVED, "source " + source + " not shared");
+    else if (display != kDisplayID)
+        refuse(id, ERR_INVALID_PARAMETER_RECEIVED, "no display " + display);
+    else
+        return true;
+    return false;
+}
+
 void ModerationReceiver::addSourceToDisplayRequestEvent(std::shared_ptr<Server::IncomingAddSourceToDisplay> request)
 {
     const AddSourceToDisplayParams& p = request->params;
@@ -189,6 +220,8 @@ void ModerationReceiver::addSourceToDisplayRequestEvent(std::shared_ptr<Server::
     fields["positionY"] = p.positionY;
     fields["fullscreen"] = p.fullscreen;
     report_("addSourceToDisplay", fields);
+    if (!placementAllowed(request->id, p.moderationSourceID, p.displayID))
+        return;
     try {
         module_->addSourceToDisplayReply(request.get());
         DisplayNotificationParams displays;
@@ -215,6 +248,8 @@ void ModerationReceiver::removeSourceFromDisplayRequestEvent(
     fields["moderationSourceID"] = request->params.moderationSourceID;
     fields["displayID"] = request->params.displayID;
     report_("removeSourceFromDisplay", fields);
+    if (!placementAllowed(request->id, request->params.moderationSourceID, request->params.displayID))
+        return;
     try {
         module_->removeSourceFromDisplayReply(request.get());
     } catch (const std::exception& error) {
@@ -285,8 +320,33 @@ void PointerReceiver::attach(Server* module)
     }
 }
 
+void PointerReceiver::refuse(const JsonRpcID& id, const std::string& why)
+{
+    Json::Value fields(Json::objectValue);
+    fields["reason"] = why;
+    report_("pointerRefused", fields);
+    ErrorParams error;
+    error.received = true;
+    error.code = ERR_INVALID_PARAMETER_RECEIVED;
+    error.message = errorCodeToString(ERR_INVALID_PARAMETER_RECEIVED) + ": " + why;
+    try {
+        module_->sendErrorMessage(id, error);
+    } catch (const std::exception& failed) {
+        failure(report_, "pointer refusal", failed);
+    }
+}
+
 void PointerReceiver::startPointerRequestEvent(std::shared_ptr<Server::IncomingStartPointer> request)
 {
+    const PointerTarget& target = request->target;
+    if (target.targetType == POINTER_TARGET_SHARED_SOURCE && !shared_.count(target.targetID)) {
+        refuse(request->id, "no shared source " + target.targetID);
+        return;
+    }
+    if (target.targetType == POINTER_TARGET_DISPLAY && !target.targetID.empty() && target.targetID != kDisplayID) {
+        refuse(request->id, "no display " + target.targetID);
+        return;
+    }
     const std::string id = "pointer-" + std::to_string(++pointers_);
     Json::Value fields(Json::objectValue);
     fields["pointerID"] = id;
@@ -295,6 +355,7 @@ void PointerReceiver::startPointerRequestEvent(std::shared_ptr<Server::IncomingS
     report_("startPointer", fields);
     try {
         module_->startPointerReply(request.get(), id);
+        granted_.insert(id);
     } catch (const std::exception& error) {
         failure(report_, "startPointerReply", error);
     }
@@ -305,6 +366,10 @@ void PointerReceiver::stopPointerRequestEvent(std::shared_ptr<Server::IncomingSt
     Json::Value fields(Json::objectValue);
     fields["pointerID"] = request->pointerID;
     report_("stopPointer", fields);
+    if (!granted_.erase(request->pointerID)) {
+        refuse(request->id, "no pointer " + request->pointerID);
+        return;
+    }
     try {
         module_->stopPointerReply(request.get());
     } catch (const std::exception& error) {

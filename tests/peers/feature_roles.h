@@ -4,10 +4,12 @@
 // JSON line, so sender-side tests can drive them:
 //  - moderation (server role): grants moderations "moderation-N", announces
 //    its state, one display and the sources shared on the session, sends the
-//    display's wallpaper, answers placements, and sends a thumbnail of every
-//    registered source that is shared;
-//  - pointer (server role): grants pointers "pointer-N" and reports positions
-//    and shapes (with a checksum of the shape);
+//    display's wallpaper, answers placements (by the moderator, of a shared
+//    source on that display), and sends a thumbnail of every registered
+//    source that is shared;
+//  - pointer (server role): grants pointers "pointer-N" on the whole screen,
+//    its one display or a shared source, and reports positions and shapes
+//    (with a checksum of the shape);
 //  - resource (server role): announces 9,999,999 bytes in segments of up to
 //    1,048,576, keeps every resource whole and reports its size and checksum.
 #include "unifiedprotocol/engine/module_type.h"
@@ -55,6 +57,9 @@ public:
     void moduleRemovedEvent() override { module_ = nullptr; }
 
 private:
+    // Answers a request with the error and reports it.
+    void refuse(const unifiedprotocol::JsonRpcID& id, unifiedprotocol::ErrorCodes code, const std::string& why);
+    bool placementAllowed(const unifiedprotocol::JsonRpcID& id, const std::string& source, const std::string& display);
     void announceState();
     void announceSources();
     void sendThumbnails();
@@ -73,7 +78,10 @@ class PointerReceiver : public unifiedprotocol::PointerModuleServer::PointerModu
 public:
     using Server = unifiedprotocol::PointerModuleServer;
 
-    explicit PointerReceiver(Report report) : report_(std::move(report)) { }
+    PointerReceiver(Report report, const std::map<std::string, std::string>& shared)
+        : report_(std::move(report)), shared_(shared)
+    {
+    }
     ~PointerReceiver() override;
     void attach(Server* module);
 
@@ -84,9 +92,14 @@ public:
     void moduleRemovedEvent() override { module_ = nullptr; }
 
 private:
+    // Answers a request with 1004 and reports it.
+    void refuse(const unifiedprotocol::JsonRpcID& id, const std::string& why);
+
     Report report_;
+    const std::map<std::string, std::string>& shared_; // shared source id -> name
     Server* module_ = nullptr;
     int pointers_ = 0;
+    std::set<std::string> granted_;
 };
 
 class ResourceReceiver : public unifiedprotocol::ResourceModuleServer::ResourceModuleServerEventListener {
@@ -123,7 +136,10 @@ private:
 // The three roles of one session.
 class FeatureRoles {
 public:
-    explicit FeatureRoles(Report report) : moderation_(report, shared_), pointer_(report), resources_(report) { }
+    explicit FeatureRoles(Report report)
+        : moderation_(report, shared_), pointer_(report, shared_), resources_(report)
+    {
+    }
     // The module types the receiver offers in the server role.
     static std::vector<unifiedprotocol::ModuleType> offered(unifiedprotocol::Version version, bool resource);
     // The base module configured a module in the server role.

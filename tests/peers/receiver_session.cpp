@@ -132,14 +132,27 @@ void SessionBase::setupModulesRequestEvent(std::shared_ptr<IncomingSetupModules>
         fields["extensions"] = extensions;
         session_.reportEvent("setupRequest", fields);
     }
-    // Only what was offered can be set up, in the version it was offered in.
+    // Only what was offered can be set up, in the version it was offered in,
+    // once: and only what the sender announced it plays the client of.
     const CapsNotificationParams offered = session_.capabilities();
+    const bool announcedCaps = std::count(events.begin(), events.end(), "caps") > 0;
     std::string refused;
+    std::string unannounced;
+    std::string again;
     for (ModuleType type : request->params.optionalModules) {
         const bool known = std::any_of(offered.optionalModules.begin(), offered.optionalModules.end(),
                                        [type](const OptionalModuleCapability& c) { return c.type == type; });
+        const bool client = announcedCaps &&
+                            std::any_of(lastCaps.optionalModules.begin(), lastCaps.optionalModules.end(),
+                                        [type](const OptionalModuleCapability& c) {
+                                            return c.type == type && c.roles.count(ROLE_CLIENT) > 0;
+                                        });
         if (!known)
             refused += " " + moduleTypeToString(type);
+        else if (!client)
+            unannounced += " " + moduleTypeToString(type);
+        else if (session_.protocol()->getOptionalModule(type, ROLE_SERVER))
+            again += " " + moduleTypeToString(type);
     }
     bool baseUnit = false;
     for (ExtensionModuleSetup& setup : request->params.extensionModules) {
@@ -148,20 +161,42 @@ void SessionBase::setupModulesRequestEvent(std::shared_ptr<IncomingSetupModules>
                         [&setup](const ExtensionModuleCapability& c) {
                             return c.name == setup.name && c.versions.count(setup.version) > 0;
                         });
+        const bool client = announcedCaps &&
+                            std::any_of(lastCaps.extensionModules.begin(), lastCaps.extensionModules.end(),
+                                        [&setup](const ExtensionModuleCapability& c) {
+                                            return c.name == setup.name && c.roles.count(ROLE_CLIENT) > 0 &&
+                                                   c.versions.count(setup.version) > 0;
+                                        });
+        const std::string what = setup.name + " " + versionToString(setup.version);
         if (!known || !session_.baseUnit()) {
-            refused += " " + setup.name + " " + versionToString(setup.version);
+            refused += " " + what;
+            continue;
+        }
+        if (!client) {
+            unannounced += " " + what;
+            continue;
+        }
+        if (session_.protocol()->getExtensionModule(setup.name, ROLE_SERVER)) {
+            again += " " + what;
             continue;
         }
         setup.moduleObject = session_.baseUnit();
         baseUnit = true;
     }
-    if (!refused.empty()) {
+    if (!refused.empty() || !unannounced.empty() || !again.empty()) {
+        std::string why;
+        if (!refused.empty())
+            why += "; module not offered:" + refused;
+        if (!unannounced.empty())
+            why += "; module not announced by the sender as its client:" + unannounced;
+        if (!again.empty())
+            why += "; module already set up:" + again;
         Json::Value fields(Json::objectValue);
-        fields["modules"] = refused.substr(1);
+        fields["modules"] = (refused + unannounced + again).substr(1);
+        fields["reason"] = why.substr(2);
         session_.reportEvent("setupRefused", fields);
         request->module->sendErrorMessage(ERR_INVALID_PARAMETER_RECEIVED,
-                                          errorCodeToString(ERR_INVALID_PARAMETER_RECEIVED) +
-                                              ": module not offered:" + refused,
+                                          errorCodeToString(ERR_INVALID_PARAMETER_RECEIVED) + ": " + why.substr(2),
                                           request->id);
         return;
     }

@@ -5,6 +5,7 @@
 #include "unifiedprotocol/engine/client_tls_context.h"
 #include "unifiedprotocol/engine/default_packet_channel.h"
 #include "unifiedprotocol/engine/networked_channel.h"
+#include "unifiedprotocol/engine/vocabulary.h"
 #include "unifiedprotocol/modules/moderation_module_client.h"
 #include "unifiedprotocol/modules/pointer_module_client.h"
 #include "unifiedprotocol/modules/resource_module_client.h"
@@ -394,4 +395,82 @@ TEST_F(TestReceiverFeatures, PointerAndResourcesAgainstTheReceiver)
     ASSERT_TRUE(runUntil([&] { return moderator.count("resourceRemoved") == 1; }));
     EXPECT_FALSE(moderator.last.received);
     EXPECT_EQ(line("removeResource")["resourceID"].asString(), "0");
+}
+
+TEST_F(TestReceiverFeatures, RefusesPlacementsAndPointersOutsideTheSession)
+{
+    ModerationModuleClient* moderation = sender->modules.moderation;
+    CompositorModuleClient* compositor = sender->modules.compositor;
+    PointerModuleClient* pointer = sender->modules.pointer;
+    compositor->setSources(twoSources());
+    compositor->shareSource({"screen", LAYOUT_AUTO}, nullptr);
+    ASSERT_TRUE(runUntil([&] { return compositorEvents.count("shareSourceReplyV1_1") == 1; }));
+    ASSERT_EQ(compositorEvents.lastShareV1_1.sharedSourceID, "slot-1");
+
+    // Written raw where the sender's own module would refuse to send.
+    auto raw = [&](const std::string& method, Json::Value params, Module* module) {
+        JsonRpcMessage message;
+        message.setType(JSONRPC_REQUEST);
+        message.setMethod(method);
+        message.setParams(params);
+        client->sendRequestMessage(message, module, nullptr);
+    };
+    auto refusals = [&](const std::string& event) {
+        std::vector<std::string> out;
+        for (const Json::Value& l : lines())
+            if (l["event"] == event)
+                out.push_back(std::to_string(l.get("code", 1004).asInt()) + " " + l["reason"].asString());
+        return out;
+    };
+    auto place = [&](const std::string& source, const std::string& display) {
+        const size_t before = moderator.count("add");
+        AddSourceToDisplayParams params;
+        params.moderationSourceID = source;
+        params.displayID = display;
+        moderation->addSourceToDisplay(params, nullptr);
+        return runUntil([&] { return moderator.count("add") == before + 1; });
+    };
+
+    // Only the moderator places sources.
+    ASSERT_TRUE(place("slot-1", "display-1"));
+    EXPECT_TRUE(moderator.last.received);
+    EXPECT_EQ(moderator.last.code, ERR_INVALID_STATE_OPERATION);
+    moderation->startModeration(nullptr);
+    ASSERT_TRUE(runUntil([&] { return moderator.count("start") == 1; }));
+    Json::Value none(Json::objectValue);
+    raw(ModerationNames::Method::startModeration, none, moderation);
+    ASSERT_TRUE(runUntil([&] { return refusals("moderationRefused").size() == 2; }));
+    // Only shared sources, only on the receiver's display.
+    ASSERT_TRUE(place("slot-9", "display-1"));
+    EXPECT_EQ(moderator.last.code, ERR_INVALID_PARAMETER_RECEIVED);
+    ASSERT_TRUE(place("slot-1", "display-2"));
+    EXPECT_EQ(moderator.last.code, ERR_INVALID_PARAMETER_RECEIVED);
+    ASSERT_TRUE(place("slot-1", "display-1"));
+    EXPECT_FALSE(moderator.last.received);
+    EXPECT_EQ(refusals("moderationRefused"),
+              (std::vector<std::string>{"1005 no moderation started", "1005 moderation moderation-1 already started",
+                                        "1004 source slot-9 not shared", "1004 no display display-2"}));
+
+    // Pointers on a granted slot or the one display, stopped only when granted.
+    Json::Value onSlot(Json::objectValue);
+    onSlot["targetType"] = "sharedSourceID";
+    onSlot["targetID"] = "slot-9";
+    raw(PointerNames::Method::startPointer, onSlot, pointer);
+    Json::Value onDisplay(Json::objectValue);
+    onDisplay["targetType"] = "display";
+    onDisplay["targetID"] = "display-2";
+    raw(PointerNames::Method::startPointer, onDisplay, pointer);
+    Json::Value stop(Json::objectValue);
+    stop["pointerID"] = "pointer-77";
+    raw(PointerNames::Method::stopPointer, stop, pointer);
+    ASSERT_TRUE(runUntil([&] { return refusals("pointerRefused").size() == 3; }));
+    EXPECT_EQ(refusals("pointerRefused"), (std::vector<std::string>{"1004 no shared source slot-9",
+                                                                    "1004 no display display-2",
+                                                                    "1004 no pointer pointer-77"}));
+    EXPECT_TRUE(line("startPointer").isNull()) << "nothing refused was granted";
+    pointer->startPointer({POINTER_TARGET_SHARED_SOURCE, "slot-1"}, nullptr);
+    ASSERT_TRUE(runUntil([&] { return !moderator.pointerID.empty(); }));
+    EXPECT_EQ(moderator.pointerID, "pointer-1");
+    EXPECT_EQ(line("startPointer")["targetID"].asString(), "slot-1");
+    EXPECT_EQ(refusals("pointerRefused").size(), 3u);
 }

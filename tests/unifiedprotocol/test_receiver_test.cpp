@@ -870,6 +870,59 @@ TEST_F(TestReceiver, ResourceModuleAndBaseUnitAreOptions)
     }
 }
 
+TEST_F(TestReceiver, SetsUpOnlyWhatTheSenderAnnouncedAndOnlyOnce)
+{
+    startReceiver({});
+    connectSender();
+    ASSERT_TRUE(runUntil([&] { return client->getStateName() == "CONNECTED"; }));
+    ASSERT_TRUE(runUntil([&] { return !sender->compositorBase.lastCaps.optionalModules.empty(); }));
+    auto setupReplies = [&] {
+        const auto& seen = sender->compositorBase.events;
+        return std::count(seen.begin(), seen.end(), "setupReply");
+    };
+    // Written raw: the sender's base module checks its own capabilities.
+    auto rawSetup = [&](std::initializer_list<const char*> names) {
+        const auto before = setupReplies();
+        JsonRpcMessage request;
+        request.setType(JSONRPC_REQUEST);
+        request.setMethod(BaseNames::Method::setupModules);
+        Json::Value modules(Json::arrayValue);
+        for (const char* name : names) {
+            Json::Value element(Json::objectValue);
+            element["name"] = name;
+            modules.append(element);
+        }
+        request.setParams(modules);
+        client->sendRequestMessage(request, client->getBaseModule(), nullptr);
+        return runUntil([&] { return setupReplies() == before + 1; });
+    };
+    auto lastRefusal = [&] {
+        std::string reason;
+        for (const Json::Value& line : lines())
+            if (line["event"] == "setupRefused")
+                reason = line["reason"].asString();
+        return reason;
+    };
+    // The receiver offers the pointer module; this sender never announced it.
+    ASSERT_TRUE(rawSetup({"pointer"}));
+    EXPECT_TRUE(sender->compositorBase.lastReply.received);
+    EXPECT_EQ(sender->compositorBase.lastReply.code, ERR_INVALID_PARAMETER_RECEIVED);
+    EXPECT_EQ(lastRefusal(), "module not announced by the sender as its client: pointer");
+
+    SetupModulesParams setup;
+    setup.optionalModules = {MODULE_COMPOSITOR};
+    client->getBaseModule()->setupModules(setup, nullptr);
+    ASSERT_TRUE(runUntil([&] { return events.count("receiverNotification") == 1; }));
+    EXPECT_FALSE(sender->compositorBase.lastReply.received);
+
+    ASSERT_TRUE(rawSetup({"compositor", "resource"}));
+    EXPECT_TRUE(sender->compositorBase.lastReply.received);
+    EXPECT_EQ(lastRefusal(), "module already set up: compositor");
+    EXPECT_EQ(count("compositor"), 1u) << "the compositor the sender uses stays";
+    EXPECT_EQ(count("resourceModule"), 0u) << "a refused set-up sets up nothing";
+    EXPECT_EQ(count("sessionEnded"), 0u);
+}
+
 namespace {
 
 // A sender session paced as a real one, long enough for every alive check,
