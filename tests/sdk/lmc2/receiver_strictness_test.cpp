@@ -64,7 +64,7 @@ TEST(TestReceiver, ConnectPayloadMustBeTheCompactForm) {
     (c.accepted ? accepted : refused) += 1;
     EXPECT_EQ(accepted, receiver.waitFor("connect", accepted).size());
     EXPECT_EQ(refused, receiver.waitFor("connect-refused", refused).size());
-    if (!c.accepted) EXPECT_TRUE(peer.waitClosed(2000));
+    if (!c.accepted) { EXPECT_TRUE(peer.waitClosed(2000)); }
   }
 }
 

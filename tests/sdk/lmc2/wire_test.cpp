@@ -542,7 +542,7 @@ TEST(WireHandshake, PayloadTable) {
     peer.write(answer);
     const std::string length = peer.read(4, 3000);
     ASSERT_EQ(4u, length.size());
-    if (!c.replyLength) EXPECT_GE(plat::tickCountMs() - t, 1000u);
+    if (!c.replyLength) { EXPECT_GE(plat::tickCountMs() - t, 1000u); }
     EXPECT_EQ(be32(static_cast<std::uint32_t>(c.payload.size())), length);
     EXPECT_EQ(c.payload, peer.read(c.payload.size()));
     EXPECT_EQ(0, connected.get()) << client->GetErrorTextUtf8();
