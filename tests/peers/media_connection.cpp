@@ -125,6 +125,8 @@ std::string MediaConnection::checkFrame(const uint8_t* payload, uint32_t length)
     if (header.payloadSize != length - header.size)
         return "frame size " + std::to_string(header.payloadSize) + " names " + std::to_string(length - header.size) +
                " bytes";
+    if (streamCheck_ && !streamCheck_(session_))
+        return "frame before the source was shown as sharing";
     if (header.frameNumber != lastFrameNumber_ + 1)
         return "frame number " + std::to_string(header.frameNumber) + " after " + std::to_string(lastFrameNumber_);
     // The sender starts with a credit of two frames and each feedback

@@ -12,8 +12,10 @@
 // medium's own kind (frames on video, sample blocks on audio); frame headers
 // of version 1 whose size names the bytes behind them, numbered 1, 2, 3...;
 // sample headers whose size names the bytes behind them, with the fixed
-// bytes 0, 0 (offsets 4, 5) and 0, 127 (offsets 20, 21); and never more
-// than two frames ahead of the feedback sent (the sender's send credit).
+// bytes 0, 0 (offsets 4, 5) and 0, 127 (offsets 20, 21); never more than two
+// frames ahead of the feedback sent (the sender's send credit); and no frame
+// before the session's share was granted (1.0) or its source was said to be
+// sharing (1.1).
 // Anything else is reported as "mediaViolation" (with the rule broken) and
 // ends the connection.
 #include "unifiedprotocol/dataplane/data_packet_stream_server_side.h"
@@ -34,6 +36,9 @@ public:
     };
     // Looks up the keys of a session id; false for an unknown session.
     using KeyLookup = std::function<bool(const std::string& sessionId, Keys& keys)>;
+    // Whether the session may stream frames by now (true for a session that
+    // is gone: frames may still be on their way).
+    using StreamCheck = std::function<bool(const std::string& sessionId)>;
 
     MediaConnection(unifiedprotocol::Platform* platform, int id, KeyLookup lookup);
     ~MediaConnection() override;
@@ -50,6 +55,7 @@ public:
     // Each frame's feedback goes this many milliseconds after the frame (a
     // slow receiver: a sender must then wait for its send credit).
     void setFeedbackDelay(uint32_t ms) { feedbackDelayMs_ = ms; }
+    void setStreamCheck(StreamCheck check) { streamCheck_ = std::move(check); }
 
 protected:
     void onPreamble(const std::string& text) override;
@@ -88,6 +94,7 @@ private:
     Reports reports_;
     int id_;
     KeyLookup lookup_;
+    StreamCheck streamCheck_;
     std::string session_;
     std::string medium_;
     uint32_t frames_ = 0;

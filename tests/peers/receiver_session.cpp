@@ -512,6 +512,7 @@ void ReceiverSession::shareSourceRequestEvent(std::shared_ptr<Server::ShareReque
     compositor_->methodReply(request, reply);
     sharedSources_[reply.sharedSourceID] = request->params.sourceID;
     features_.sourceShared(reply.sharedSourceID, request->params.sourceID);
+    streamingAllowed_ = true;
 }
 
 void ReceiverSession::shareSourceRequestEvent(std::shared_ptr<ServerV1_1::ShareRequestV1_1> request)
@@ -525,7 +526,9 @@ void ReceiverSession::shareSourceRequestEvent(std::shared_ptr<ServerV1_1::ShareR
         return;
     ShareSourceReplyV1_1 reply;
     reply.sharedSourceID = nextSlot();
-    reply.sourceState = SOURCE_STATE_SHARING;
+    // The state the sender goes by comes as a notification; the answer says
+    // the same.
+    reply.sourceState = options_.noSourceState ? SOURCE_STATE_CONNECTED : SOURCE_STATE_SHARING;
     Json::Value fields(Json::objectValue);
     fields["sourceID"] = request->params.sourceID;
     fields["layout"] = layoutOptionToString(request->params.layoutOption);
@@ -563,6 +566,8 @@ void ReceiverSession::announceSourceState(const std::string& sourceID, SourceSta
         params.sourceID = sourceID;
         params.sourceState = state;
         compositor->sourceStateNotification(params);
+        if (state == SOURCE_STATE_SHARING)
+            streamingAllowed_ = true;
         reportEvent("sourceState", fields);
     } catch (const std::exception& error) {
         fields["error"] = error.what();

@@ -104,6 +104,9 @@ public:
     const std::string& cipherKey() const { return cipherKey_; }
     const std::string& macKey() const { return macKey_; }
     const ReceiverOptions& options() const { return options_; }
+    // Frames may come once a share was granted (1.0) or a source was said to
+    // be sharing (1.1).
+    bool streamingAllowed() const { return streamingAllowed_; }
     // What the receiver offers in the server role at the negotiated version.
     unifiedprotocol::CapsNotificationParams capabilities() const;
     unifiedprotocol::Protocol* protocol() const { return protocol_.get(); }
@@ -164,6 +167,7 @@ private:
     std::set<std::string> announced_; // source ids of the sender's latest notification
     std::set<unifiedprotocol::EncryptionType> encryptionTypes_; // offered for media
     bool ended_ = false;
+    bool streamingAllowed_ = false;
 };
 
 } // namespace peers

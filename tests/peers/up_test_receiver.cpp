@@ -41,7 +41,7 @@
 //   --share-error CODE    every compositor.shareSource is answered with this
 //                    error (3002 screen full, 3004 update in progress)
 //   --no-source-state  (1.1) shares are accepted but the source's state is
-//                    never told: it never shows
+//                    never told: it never shows (and a frame is refused)
 //   --decoy-keys     the encryption list is NULL, SALSA20, SALSA20: only the
 //                    first SALSA20 entry carries the keys in use
 //   --same-counters  every media connection starts with the same counters
@@ -237,6 +237,13 @@ int main(int argc, char** argv)
         return false;
     };
 
+    auto mayStream = [&](const std::string& id) {
+        for (const auto& session : sessions)
+            if (session->sessionId() == id)
+                return session->streamingAllowed();
+        return true;
+    };
+
     bool silent = false;
     if (!arguments.silentAfter.empty())
         setReportObserver([&](const Json::Value& line) {
@@ -270,6 +277,7 @@ int main(int argc, char** argv)
             connection->setDumpFolder(arguments.options.dumpDir);
             connection->setSameCounters(arguments.options.sameCounters);
             connection->setFeedbackDelay(arguments.options.feedbackDelayMs);
+            connection->setStreamCheck(mayStream);
             connection->setChannel(channel);
             connections.emplace_back(std::move(connection), channel);
         }

@@ -615,6 +615,65 @@ TEST_F(TestReceiver, SlowFeedbackHoldsASenderToItsSendCredit)
     }
 }
 
+TEST_F(TestReceiver, NoFrameBeforeTheSourceShows)
+{
+    // Sends one frame on a fresh video connection of the session; true when
+    // the receiver took it, false when it refused it as early.
+    auto oneFrame = [&]() -> bool {
+        const size_t violationsBefore = count("mediaViolation");
+        const size_t framesBefore = count("frame");
+        const EncryptionParams& keys = events.capability.encryptions.at(0);
+        auto media = std::make_unique<DataPacketStreamClientSide>(&platform);
+        EXPECT_TRUE(media->setKeys(keys.encryptionKey, keys.authenticationKey));
+        mediaChannel = new NetworkedChannel(&platform, 3, false);
+        mediaChannel->setPeerAddress("127.0.0.1", mediaPort);
+        media->setChannel(mediaChannel);
+        writePreamble(mediaChannel, client->getSessionId(), "video");
+        EXPECT_TRUE(runUntil([&] { return media->isEncrypted(); }));
+        const std::string picture(100, 'p');
+        FrameHeader header;
+        header.version = 1;
+        header.frameNumber = 1;
+        header.payloadSize = static_cast<uint32_t>(picture.size());
+        media->sendFrame(header, reinterpret_cast<const uint8_t*>(picture.data()),
+                         static_cast<uint32_t>(picture.size()));
+        EXPECT_TRUE(runUntil([&] {
+            return count("frame") > framesBefore || count("mediaViolation") > violationsBefore;
+        }));
+        mediaChannel = nullptr;
+        return count("frame") > framesBefore;
+    };
+    auto lastRule = [&] {
+        std::string rule;
+        for (const Json::Value& line : lines())
+            if (line["event"] == "mediaViolation")
+                rule = line["rule"].asString();
+        return rule;
+    };
+
+    // 1.0: a share must have been granted.
+    startReceiver({"--version", "1.0"});
+    connectSender();
+    setUpCompositor();
+    compositor->setSources(twoSources());
+    EXPECT_FALSE(oneFrame());
+    EXPECT_EQ(lastRule(), "frame before the source was shown as sharing");
+    compositor->shareSource({"screen", LAYOUT_FULL}, nullptr);
+    ASSERT_TRUE(runUntil([&] { return events.count("shareSourceReply") == 1; }));
+    EXPECT_TRUE(oneFrame());
+
+    // 1.1: the source must have been said to be sharing; a receiver that
+    // never says so never gets a frame.
+    stopAll();
+    startReceiver({"--no-source-state"});
+    connectSender();
+    setUpCompositor();
+    ASSERT_TRUE(shareScreen());
+    EXPECT_EQ(events.lastShareV1_1.sourceState, SOURCE_STATE_CONNECTED) << "the answer does not say sharing either";
+    EXPECT_FALSE(oneFrame());
+    EXPECT_EQ(lastRule(), "frame before the source was shown as sharing");
+}
+
 TEST_F(TestReceiver, PicksOnlyABoxTheSenderOffered)
 {
     const struct {
