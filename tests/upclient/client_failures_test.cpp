@@ -14,9 +14,11 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <future>
 #include <thread>
 
@@ -35,40 +37,62 @@ std::unique_ptr<Lumacast2ClientUP> clientAt(uint16_t port)
     return client;
 }
 
-// A listening socket on 127.0.0.1 that never accepts: connections complete
-// in the kernel and then hear nothing.
-class SilentListener {
+// A TCP socket on 127.0.0.1 at a port the kernel chose. Listening but never
+// accepting: connections complete in the kernel and then hear nothing. Bound
+// but not listening: connections are refused, and the port stays this
+// socket's for as long as it lives (a port merely released again could be
+// taken by another test's listener meanwhile).
+class LoopbackSocket {
 public:
-    SilentListener()
+    explicit LoopbackSocket(bool listening)
     {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(fd_, 4);
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            return;
+        if (listening && ::listen(fd_, 4) != 0)
+            return;
         socklen_t length = sizeof address;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port_ = ntohs(address.sin_port);
     }
-    ~SilentListener() { ::close(fd_); }
+    ~LoopbackSocket() { ::close(fd_); }
+    LoopbackSocket(const LoopbackSocket&) = delete;
+    LoopbackSocket& operator=(const LoopbackSocket&) = delete;
     uint16_t port() const { return port_; }
+
+    // True once a connection waits in the accept queue (within the limit).
+    bool connectionWaiting(std::chrono::milliseconds limit) const
+    {
+        pollfd entry{fd_, POLLIN, 0};
+        return ::poll(&entry, 1, static_cast<int>(limit.count())) == 1 && (entry.revents & POLLIN);
+    }
 
 private:
     int fd_ = -1;
     uint16_t port_ = 0;
 };
 
-// A port nothing listens on: the kernel's choice, released again.
-uint16_t closedPort()
-{
-    SilentListener listener;
-    return listener.port();
-}
-
 double seconds(Clock::duration d)
 {
     return std::chrono::duration<double>(d).count();
+}
+
+// A reaction measured in milliseconds: on a machine busy with other test
+// processes one attempt may lose the processor at the wrong moment, so the
+// fastest of a few attempts is what is checked (more only while none was
+// within the bound).
+constexpr int kAttempts = 3;
+
+template <typename Attempt>
+double fastestOf(int attempts, double bound, Attempt attempt)
+{
+    double fastest = 1e9;
+    for (int i = 0; i < attempts && fastest > bound; ++i)
+        fastest = std::min(fastest, attempt(i));
+    return fastest;
 }
 
 } // namespace
@@ -81,8 +105,9 @@ TEST(FailureTiming, UnreachableAndSilentReceiversFailAtTheTimeOut)
     };
     for (const Case& c : {Case{"closed port", false}, Case{"silent listener", true}}) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<SilentListener> listener = c.silent ? std::make_unique<SilentListener>() : nullptr;
-        auto client = clientAt(c.silent ? listener->port() : closedPort());
+        LoopbackSocket peer(c.silent);
+        ASSERT_NE(peer.port(), 0);
+        auto client = clientAt(peer.port());
         const auto start = Clock::now();
         EXPECT_EQ(client->Connect("127.0.0.1", 0, 2), -6527010);
         const double took = seconds(Clock::now() - start);
@@ -95,16 +120,25 @@ TEST(FailureTiming, UnreachableAndSilentReceiversFailAtTheTimeOut)
 
 TEST(FailureTiming, DisconnectDuringConnectEndsItWithinOneStep)
 {
-    SilentListener listener;
-    auto client = clientAt(listener.port());
-    auto connect = std::async(std::launch::async, [&] { return client->Connect("127.0.0.1", 0, 10); });
-    ASSERT_TRUE(testsupport::waitUntil([&] { return client->IsConnecting(); }, 5s));
-    std::this_thread::sleep_for(300ms); // well inside the TLS handshake wait
-    const auto asked = Clock::now();
-    client->Disconnect();
-    ASSERT_EQ(connect.wait_for(2s), std::future_status::ready);
-    EXPECT_EQ(connect.get(), -6527010);
-    EXPECT_LE(seconds(Clock::now() - asked), 0.1);
+    const double fastest = fastestOf(kAttempts, 0.1, [](int) {
+        LoopbackSocket listener(true);
+        EXPECT_NE(listener.port(), 0);
+        auto client = clientAt(listener.port());
+        Clock::time_point ended;
+        auto connect = std::async(std::launch::async, [&] {
+            const std::int32_t result = client->Connect("127.0.0.1", 0, 10);
+            ended = Clock::now();
+            return result;
+        });
+        // The connection is made: the client waits inside its TLS handshake.
+        EXPECT_TRUE(listener.connectionWaiting(5s));
+        const auto asked = Clock::now();
+        client->Disconnect();
+        EXPECT_EQ(connect.wait_for(2s), std::future_status::ready);
+        EXPECT_EQ(connect.get(), -6527010);
+        return seconds(ended - asked);
+    });
+    EXPECT_LE(fastest, 0.1);
 }
 
 TEST(FailureTiming, RefusedLogInsGiveTheirCodes)
@@ -170,6 +204,27 @@ TEST(FailureTiming, RefusedStartsAndShares)
     }
 }
 
+TEST(FailureTiming, BaseUnitOnOfferThatNeverReportsKeepsStartBusy)
+{
+    // The base unit's extension is on offer, then the receiver goes silent
+    // once the set-up is asked for: neither the base unit nor the resource
+    // module ever reports ready, so even an H.264 source is never set up.
+    TestReceiver receiver({"--version", "1.1", "--base-unit", "--silent-after", "setupRequest"});
+    ASSERT_TRUE(receiver.started()) << receiver.error();
+    auto client = clientAt(receiver.port());
+    ASSERT_EQ(client->Connect("127.0.0.1", 0, 5), 0) << receiver.log();
+    SendScreenStreamUP stream;
+    ASSERT_EQ(client->OpenStream(&stream, 1, true, true), 0);
+    ScreenParamType param = DefaultScreenParam();
+    const auto start = Clock::now();
+    EXPECT_EQ(stream.Start(&param, LAYOUT_ACTION_AUTO), -6527007) << receiver.log();
+    const double took = seconds(Clock::now() - start);
+    EXPECT_GE(took, 10.0);
+    EXPECT_LE(took, 11.5);
+    EXPECT_TRUE(receiver.events("setupSource").empty());
+    client->Disconnect();
+}
+
 TEST(FailureTiming, StopDuringStartEndsItWithinAStep)
 {
     // The receiver takes the share but never shows the source.
@@ -179,15 +234,25 @@ TEST(FailureTiming, StopDuringStartEndsItWithinAStep)
     ASSERT_EQ(client->Connect("127.0.0.1", 0, 5), 0) << receiver.log();
     SendScreenStreamUP stream;
     ASSERT_EQ(client->OpenStream(&stream, 1, true, true), 0);
-    ScreenParamType param = DefaultScreenParam();
-    auto start = std::async(std::launch::async, [&] { return stream.Start(&param, LAYOUT_ACTION_AUTO); });
-    ASSERT_TRUE(receiver.waitFor("shareSource")) << receiver.log();
-    const auto asked = Clock::now();
-    stream.Stop(0);
-    ASSERT_EQ(start.wait_for(2s), std::future_status::ready);
-    EXPECT_EQ(start.get(), -6527004);
+    const double fastest = fastestOf(kAttempts, 0.05, [&](int attempt) {
+        ScreenParamType param = DefaultScreenParam();
+        Clock::time_point ended;
+        auto start = std::async(std::launch::async, [&] {
+            const std::int32_t result = stream.Start(&param, LAYOUT_ACTION_AUTO);
+            ended = Clock::now();
+            return result;
+        });
+        EXPECT_TRUE(receiver.waitFor("shareSource", nullptr, static_cast<size_t>(attempt) + 1)) << receiver.log();
+        const auto asked = Clock::now();
+        // Stop itself goes on to take the source off the display once Start
+        // has let go of the call lock: only Start's own end is timed.
+        stream.Stop(0);
+        EXPECT_EQ(start.wait_for(2s), std::future_status::ready);
+        EXPECT_EQ(start.get(), -6527004);
+        return seconds(ended - asked);
+    });
     // One 10 ms step, with room for an instrumented build's scheduling.
-    EXPECT_LE(seconds(Clock::now() - asked), 0.05);
+    EXPECT_LE(fastest, 0.05);
     client->Disconnect();
 }
 

@@ -1,6 +1,8 @@
-// The resource and moderation adapters fed directly as their modules would
-// feed them: hostile segment tables of a pushed file (under ASan), the exact
-// 9,999,999-byte limit, and the reuse of moderation image buffers.
+// The resource, moderation and base-module adapters fed directly as their
+// modules would feed them: hostile segment tables of a pushed file (under
+// ASan), the exact 9,999,999-byte limit, the reuse of moderation image
+// buffers, and one base unit per session.
+#include "upclient/base_protocol_handler.h"
 #include "upclient/c_base_platform.h"
 #include "upclient/moderation_module_handler.h"
 #include "upclient/resource_protocol_handler.h"
@@ -234,4 +236,47 @@ TEST(ModerationModuleHandler, ThumbnailBuffersGrowOnlyWhenTooSmallAndRequestsAre
     EXPECT_TRUE(handler.getModerationId().empty());
     thumbnail(10, 'e');
     EXPECT_EQ(events.thumbnails.size(), 3u);
+}
+
+namespace {
+
+struct OfferedModules : BaseProtocolHandler::Delegate {
+    void onCompositorModuleAvailable(const RoleType&) override {}
+    void onResourceModuleAvailable(const RoleType&) override {}
+    void onModerationModuleAvailable(const RoleType&) override {}
+    void onPointerModuleAvailable(const RoleType&) override {}
+    void onWhiteBoardModuleAvailable(const RoleType&) override {}
+    ExtensionModule* onVantaboardModuleAvailable(Version version) override
+    {
+        baseUnits.push_back(version);
+        return nullptr;
+    }
+    void onConfigureModulesDone() override {}
+    std::vector<Version> baseUnits;
+};
+
+} // namespace
+
+TEST(BaseProtocolHandler, OneBaseUnitPerSessionWhateverTheReceiverRepeats)
+{
+    CBasePlatform platform;
+    BaseProtocolHandler handler(nullptr, &platform, nullptr);
+    OfferedModules offered;
+    handler.setDelegate(&offered);
+    auto entry = [](const char* name, RoleType role, std::set<Version> versions) {
+        ExtensionModuleCapability capability;
+        capability.name = name;
+        capability.roles = {role};
+        capability.versions = std::move(versions);
+        return capability;
+    };
+    CapsNotificationParams caps;
+    caps.extensionModules = {
+        entry("vantaboard", ROLE_CLIENT, {Version(1, 0)}),           // not a base unit
+        entry("other", ROLE_SERVER, {Version(1, 0)}),                // not ours
+        entry("vantaboard", ROLE_SERVER, {Version(1, 0), Version(1, 1)}),
+        entry("vantaboard", ROLE_SERVER, {Version(1, 0)}),           // a repeat: ignored
+    };
+    handler.capsNotificationEvent(caps);
+    EXPECT_EQ(offered.baseUnits, std::vector<Version>{Version(1, 1)});
 }
