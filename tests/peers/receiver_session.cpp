@@ -116,6 +116,22 @@ void SessionBase::capsNotificationEvent(CapsNotificationParams caps)
     session_.reportEvent("capabilities", fields);
 }
 
+void SessionBase::showMessageRequestEvent(std::shared_ptr<IncomingShowMessage> request)
+{
+    BaseEvents::showMessageRequestEvent(request);
+    Json::Value fields(Json::objectValue);
+    fields["title"] = request->params.title;
+    fields["message"] = request->params.message;
+    fields["level"] = static_cast<int>(request->params.level);
+    session_.reportEvent("showMessage", fields);
+    try {
+        request->module->showMessageSuccess(request.get());
+    } catch (const std::exception& error) {
+        fields["error"] = error.what();
+        session_.reportEvent("showMessageFailed", fields);
+    }
+}
+
 void SessionBase::setupModulesRequestEvent(std::shared_ptr<IncomingSetupModules> request)
 {
     BaseEvents::lastSetup = request;
@@ -355,6 +371,10 @@ CapsNotificationParams ReceiverSession::capabilities() const
 {
     const Version version = protocol_->getNegotiatedVersion();
     CapsNotificationParams caps = test::receiverCaps();
+    // Messages are shown (answered); a lost session cannot be taken up again
+    // here, so resuming is not offered.
+    caps.canShowMessages = true;
+    caps.canResumeSession = false;
     caps.optionalModules = {{MODULE_COMPOSITOR, {ROLE_SERVER}}};
     for (ModuleType type : FeatureRoles::offered(version, options_.offerResource))
         caps.optionalModules.push_back({type, {ROLE_SERVER}});

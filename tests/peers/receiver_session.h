@@ -69,6 +69,8 @@ public:
     void setupModulesRequestEvent(std::shared_ptr<unifiedprotocol::IncomingSetupModules> request) override;
     // Reports the sender's capabilities.
     void capsNotificationEvent(unifiedprotocol::CapsNotificationParams caps) override;
+    // The receiver says it shows messages: it reports each and answers "OK".
+    void showMessageRequestEvent(std::shared_ptr<unifiedprotocol::IncomingShowMessage> request) override;
     void modulesConfiguredEvent(std::vector<std::pair<unifiedprotocol::ModuleType, unifiedprotocol::Module*>> modules,
                                 unifiedprotocol::RoleType role) override;
 

@@ -982,6 +982,29 @@ TEST_F(TestReceiver, SetsUpOnlyWhatTheSenderAnnouncedAndOnlyOnce)
     EXPECT_EQ(count("sessionEnded"), 0u);
 }
 
+TEST_F(TestReceiver, AnnouncesOnlyWhatItDoesAndShowsMessages)
+{
+    startReceiver({});
+    connectSender();
+    ASSERT_TRUE(runUntil([&] { return client->getStateName() == "CONNECTED"; }));
+    ASSERT_TRUE(runUntil([&] { return !sender->compositorBase.lastCaps.optionalModules.empty(); }));
+    EXPECT_TRUE(sender->compositorBase.lastCaps.canShowMessages);
+    EXPECT_FALSE(sender->compositorBase.lastCaps.canResumeSession) << "it never takes a lost session up again";
+    ShowMessageParams message;
+    message.title = "Notice";
+    message.message = "Meeting ends in 5 minutes";
+    message.level = SHOW_LOG_WARNING;
+    client->getBaseModule()->showMessage(message, nullptr);
+    ASSERT_TRUE(runUntil([&] {
+        const auto& seen = sender->compositorBase.events;
+        return std::count(seen.begin(), seen.end(), "showMessageReply") == 1;
+    })) << "a message request is answered";
+    EXPECT_FALSE(sender->compositorBase.lastReply.received);
+    ASSERT_TRUE(waitForLine([](const Json::Value& l) {
+        return l["event"] == "showMessage" && l["message"] == "Meeting ends in 5 minutes" && l["title"] == "Notice";
+    }));
+}
+
 namespace {
 
 // A sender session paced as a real one, long enough for every alive check,
