@@ -1,7 +1,8 @@
 // The unified-protocol generation client and its send stream end to end
 // against the test receiver (its own process, TLS, PIN): Connect, Login,
 // OpenStream, Start, SendVideo and SendAudio, Stop, Disconnect; the JPEG
-// path; the receiver's own description; a second Login that reconnects; a
+// path; frames held to their send credit and dropped once the source is off;
+// the receiver's own description; a second Login that reconnects; a
 // client destroyed from its own connection-loss callback.
 #include "upclient/lumacast2_client_up.h"
 #include "upclient/my_unified_client.h"
@@ -221,6 +222,47 @@ TEST(GenerationClient, JpegStreamUploadsEachImageThenShowsIt)
         EXPECT_NE(stream.GetErrorTextUtf8().find("Codec not match."), std::string::npos);
         client->Disconnect();
     }
+}
+
+TEST(GenerationClient, FramesWaitForTheirCreditAndAreDroppedOnceTheSourceIsOff)
+{
+    const H264Clip& clip = h264Clip();
+    if (clip.units.size() < 4)
+        GTEST_SKIP() << "ffmpeg or x264 missing";
+    // Each frame's feedback comes 400 ms after it: two frames go at once,
+    // the third has no credit until the first feedback.
+    TestReceiver receiver({"--feedback-delay", "400"});
+    ASSERT_TRUE(receiver.started()) << receiver.error();
+    auto client = clientFor(receiver);
+    ASSERT_EQ(client->Connect("127.0.0.1", 0, 5), 0) << receiver.log();
+    SendScreenStreamUP stream;
+    ASSERT_EQ(client->OpenStream(&stream, 1, true, true), 0);
+    ScreenParamType param = DefaultScreenParam();
+    ASSERT_EQ(stream.Start(&param, LAYOUT_ACTION_AUTO), 0) << receiver.log();
+    auto send = [&](size_t index, std::int32_t waitMs) {
+        const AccessUnit& unit = clip.units[index];
+        VideoFrame frame = frameOf(unit.bytes, kVideoCodecH264, unit.key ? 0 : 1, 1920, 1080);
+        return stream.SendVideo(&frame, 3, waitMs);
+    };
+    ASSERT_EQ(send(0, 10000), 0) << receiver.log();
+    ASSERT_EQ(send(1, 10000), 0) << receiver.log();
+    // No credit within the caller's time-out: refused, and nothing sent.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(send(2, 100), -6527012);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms);
+    // With time enough, the feedback opens the window.
+    ASSERT_EQ(send(2, 10000), 0) << receiver.log();
+    ASSERT_TRUE(receiver.waitFor("frame", nullptr, 3)) << receiver.log();
+    EXPECT_TRUE(receiver.events("mediaViolation").empty()) << receiver.log();
+
+    // The source taken off: a frame is dropped (0) instead of waiting.
+    stream.Stop(0);
+    ASSERT_TRUE(receiver.waitFor("unshareSource")) << receiver.log();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !client->GetSessionClient()->isSharing(); }, 5s));
+    ASSERT_TRUE(receiver.waitFor("frame", nullptr, 3)) << receiver.log();
+    EXPECT_EQ(send(3, 10000), 0);
+    EXPECT_FALSE(receiver.waitFor("frame", nullptr, 4, 500ms)) << receiver.log();
+    client->Disconnect();
 }
 
 TEST(GenerationClient, SecondLoginAfterSuccessConnectsAgain)

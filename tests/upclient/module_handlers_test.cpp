@@ -1,13 +1,16 @@
 // The resource, moderation and base-module adapters fed directly as their
 // modules would feed them: hostile segment tables of a pushed file (under
 // ASan), the exact 9,999,999-byte limit, the reuse of moderation image
-// buffers, and one base unit per session.
+// buffers, one base unit per session, and the receiver's compositor requests
+// a sender cannot serve refused rather than left waiting.
 #include "upclient/base_protocol_handler.h"
 #include "upclient/c_base_platform.h"
+#include "upclient/compositor_protocol_handler.h"
 #include "upclient/moderation_module_handler.h"
 #include "upclient/resource_protocol_handler.h"
 
 #include "unifiedprotocol/engine/protocol.h"
+#include "unifiedprotocol/support/compositor_test_kit.h"
 
 #include <gtest/gtest.h>
 
@@ -279,4 +282,34 @@ TEST(BaseProtocolHandler, OneBaseUnitPerSessionWhateverTheReceiverRepeats)
     };
     handler.capsNotificationEvent(caps);
     EXPECT_EQ(offered.baseUnits, std::vector<Version>{Version(1, 1)});
+}
+
+TEST(CompositorProtocolHandler, RequestsItCannotServeAreRefusedNotLeftWaiting)
+{
+    test::CompositorSession session(Version(1, 0), false);
+    session.receiver->setEventListener(&session.receiverEvents);
+    CBasePlatform platform;
+    CompositorProtocolHandler handler(&platform, session.sender);
+    session.sender->setEventListener(&handler);
+    session.receiver->setReceiverCapability(test::fullCapability());
+    session.pump();
+    session.sender->setSources(test::twoSources());
+    session.pump();
+
+    // The sender offers its sources itself: a request for one is refused.
+    session.receiver->requestSource("screen", nullptr);
+    session.pump();
+    ASSERT_EQ(session.receiverEvents.count("requestSourceReply"), 1u);
+    EXPECT_TRUE(session.receiverEvents.lastReply.received);
+    EXPECT_EQ(session.receiverEvents.lastReply.code, ERR_SHARING_NOT_ALLOWED);
+
+    // A set-up asked for a slot this sender does not share.
+    session.senderTexts();
+    session.fromReceiver(R"({"jsonrpc":"2.0","method":"compositor.requestSetupSource",)"
+                         R"("params":{"sharedSourceID":"slot-9"},"id":41})");
+    const std::vector<std::string> answers = session.senderTexts();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_NE(answers[0].find("\"id\":41"), std::string::npos) << answers[0];
+    EXPECT_NE(answers[0].find("\"code\":" + std::to_string(ERR_SLOT_DOES_NOT_EXIST)), std::string::npos)
+        << answers[0];
 }
