@@ -80,6 +80,28 @@ double seconds(Clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
+// A test receiver with the options given, a client connected to it (null
+// box) and a send stream opened on that client.
+struct OpenedStream {
+    explicit OpenedStream(const std::vector<std::string>& options) : receiver(options)
+    {
+        if (!receiver.started())
+            return;
+        client = clientAt(receiver.port());
+        connected = client->Connect("127.0.0.1", 0, 5) == 0 && client->OpenStream(&stream, 1, true, true) == 0;
+    }
+    ~OpenedStream()
+    {
+        if (client)
+            client->Disconnect();
+    }
+
+    TestReceiver receiver;
+    std::unique_ptr<Lumacast2ClientUP> client;
+    SendScreenStreamUP stream;
+    bool connected = false;
+};
+
 // A reaction measured in milliseconds: on a machine busy with other test
 // processes one attempt may lose the processor at the wrong moment, so the
 // fastest of a few attempts is what is checked (more only while none was
@@ -188,19 +210,14 @@ TEST(FailureTiming, RefusedStartsAndShares)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestReceiver receiver(c.options);
-        ASSERT_TRUE(receiver.started()) << receiver.error();
-        auto client = clientAt(receiver.port());
-        ASSERT_EQ(client->Connect("127.0.0.1", 0, 5), 0) << receiver.log();
-        SendScreenStreamUP stream;
-        ASSERT_EQ(client->OpenStream(&stream, 1, true, true), 0);
+        OpenedStream opened(c.options);
+        ASSERT_TRUE(opened.connected) << opened.receiver.error() << opened.receiver.log();
         ScreenParamType param = DefaultScreenParam();
         param.VideoParam.VideoCodec = c.codec;
-        EXPECT_EQ(stream.Start(&param, LAYOUT_ACTION_AUTO), c.expected) << receiver.log();
+        EXPECT_EQ(opened.stream.Start(&param, LAYOUT_ACTION_AUTO), c.expected) << opened.receiver.log();
         if (c.codec == 8) {
-            EXPECT_TRUE(receiver.events("setupSource").empty());
+            EXPECT_TRUE(opened.receiver.events("setupSource").empty());
         }
-        client->Disconnect();
     }
 }
 
@@ -209,31 +226,24 @@ TEST(FailureTiming, BaseUnitOnOfferThatNeverReportsKeepsStartBusy)
     // The base unit's extension is on offer, then the receiver goes silent
     // once the set-up is asked for: neither the base unit nor the resource
     // module ever reports ready, so even an H.264 source is never set up.
-    TestReceiver receiver({"--version", "1.1", "--base-unit", "--silent-after", "setupRequest"});
-    ASSERT_TRUE(receiver.started()) << receiver.error();
-    auto client = clientAt(receiver.port());
-    ASSERT_EQ(client->Connect("127.0.0.1", 0, 5), 0) << receiver.log();
-    SendScreenStreamUP stream;
-    ASSERT_EQ(client->OpenStream(&stream, 1, true, true), 0);
+    OpenedStream opened({"--version", "1.1", "--base-unit", "--silent-after", "setupRequest"});
+    ASSERT_TRUE(opened.connected) << opened.receiver.error() << opened.receiver.log();
     ScreenParamType param = DefaultScreenParam();
     const auto start = Clock::now();
-    EXPECT_EQ(stream.Start(&param, LAYOUT_ACTION_AUTO), -6527007) << receiver.log();
+    EXPECT_EQ(opened.stream.Start(&param, LAYOUT_ACTION_AUTO), -6527007) << opened.receiver.log();
     const double took = seconds(Clock::now() - start);
     EXPECT_GE(took, 10.0);
     EXPECT_LE(took, 11.5);
-    EXPECT_TRUE(receiver.events("setupSource").empty());
-    client->Disconnect();
+    EXPECT_TRUE(opened.receiver.events("setupSource").empty());
 }
 
 TEST(FailureTiming, StopDuringStartEndsItWithinAStep)
 {
     // The receiver takes the share but never shows the source.
-    TestReceiver receiver({"--version", "1.1", "--no-source-state"});
-    ASSERT_TRUE(receiver.started()) << receiver.error();
-    auto client = clientAt(receiver.port());
-    ASSERT_EQ(client->Connect("127.0.0.1", 0, 5), 0) << receiver.log();
-    SendScreenStreamUP stream;
-    ASSERT_EQ(client->OpenStream(&stream, 1, true, true), 0);
+    OpenedStream opened({"--version", "1.1", "--no-source-state"});
+    ASSERT_TRUE(opened.connected) << opened.receiver.error() << opened.receiver.log();
+    TestReceiver& receiver = opened.receiver;
+    SendScreenStreamUP& stream = opened.stream;
     const double fastest = fastestOf(kAttempts, 0.05, [&](int attempt) {
         ScreenParamType param = DefaultScreenParam();
         Clock::time_point ended;
@@ -253,7 +263,6 @@ TEST(FailureTiming, StopDuringStartEndsItWithinAStep)
     });
     // One 10 ms step, with room for an instrumented build's scheduling.
     EXPECT_LE(fastest, 0.05);
-    client->Disconnect();
 }
 
 TEST(TwoSessions, ModerationAnswerOfOneNeverWakesTheOther)
