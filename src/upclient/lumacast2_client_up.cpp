@@ -367,10 +367,16 @@ std::int32_t Lumacast2ClientUP::OpenStream(ScreenStreamBase* stream, std::int32_
 std::int32_t Lumacast2ClientUP::Disconnect()
 {
     CLIENT_LOG(kLogLevel, "Disconnect this:%p", static_cast<void*>(this));
+    const bool wasConnected = IsConnected();
     m_bDisconnectRequested = true;
     NotifyConnection();
     if (std::shared_ptr<MyUnifiedClient> client = GetSessionClient())
         client->disconnect();
+    // A client that was not connected keeps its last failure on record: a
+    // refused Connect must not read as a success once it is cleaned up (and
+    // a Connect or Login ending meanwhile records its own outcome).
+    if (!wasConnected)
+        return 0;
     return SetError(0);
 }
 

@@ -185,6 +185,9 @@ TEST(FailureTiming, RefusedLogInsGiveTheirCodes)
         EXPECT_EQ(client->Login("u", "1234"), -6527007); // not connected yet
         if (!c.code) {
             EXPECT_EQ(client->Connect("127.0.0.1", 0, 5), c.expected) << receiver.log();
+            // Cleaning up the refused client keeps the refusal on record.
+            EXPECT_EQ(client->Disconnect(), 0);
+            EXPECT_EQ(client->GetErrorCode(), c.expected);
             continue;
         }
         ASSERT_EQ(client->Connect("127.0.0.1", 0, 5), 0) << receiver.log();
