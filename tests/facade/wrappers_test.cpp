@@ -71,7 +71,9 @@ void ExpectMarkOnlyWhileConnecting(MyLumacast2ClientToV1& client, bool succeeds)
       },
       std::chrono::seconds(10)));
   connecting.join();
-  if (!succeeds) EXPECT_TRUE(seen.load()) << "the mark is up while Connect waits";
+  if (!succeeds) {
+    EXPECT_TRUE(seen.load()) << "the mark is up while Connect waits";
+  }
   EXPECT_FALSE(client.IsConnecting()) << "after Connect";
   if (succeeds) {
     EXPECT_GE(result.load(), 0) << client.GetErrorTextUtf8();
