@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -369,6 +371,37 @@ std::string findProgram(const std::string& name)
             return candidate;
     }
     return {};
+}
+
+bool PeerProcess::writeStdin(const std::string& text) {
+    if (stdinFd_ < 0)
+        return false;
+    // A program that has ended closed its end of the pipe: the write fails
+    // with EPIPE, and the signal that comes with it is taken here instead of
+    // ending the test.
+    sigset_t pipeSignal, previous;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    std::size_t done = 0;
+    bool brokenPipe = false;
+    while (done < text.size()) {
+        const ssize_t n = ::write(stdinFd_, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            brokenPipe = errno == EPIPE;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (brokenPipe && !sigismember(&previous, SIGPIPE)) {
+        const timespec now{};
+        while (sigtimedwait(&pipeSignal, nullptr, &now) == SIGPIPE) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return done == text.size();
 }
 
 }  // namespace testsupport

@@ -37,6 +37,9 @@ public:
     pid_t pid() const { return pid_; }
     // Write end of the stdin pipe (with stdinPipe), else -1.
     int stdinFd() const { return stdinFd_; }
+    // Writes all of `text` to the stdin pipe. False when there is no pipe or
+    // the program has closed its end (it has ended): that raises no SIGPIPE.
+    bool writeStdin(const std::string& text);
 
     // True until the program has ended.
     bool running() const;

@@ -126,9 +126,12 @@ TEST(PeerProcess, EnvironmentAndStdinPipe)
     options.stdinPipe = true;
     PeerProcess peer({"sh", "-c", "read line; echo \"$LUMACAST_PROBE $line\""}, options);
     ASSERT_GE(peer.stdinFd(), 0);
-    ASSERT_EQ(write(peer.stdinFd(), "hello\n", 6), 6);
+    ASSERT_TRUE(peer.writeStdin("hello\n"));
     EXPECT_EQ(peer.wait(10s), 0);
     EXPECT_EQ(readFile(dir.file("out.log")), "seen hello\n");
+    // The program has ended and its end of the pipe is closed: the write
+    // fails, and the broken pipe does not end this process.
+    EXPECT_FALSE(peer.writeStdin("again\n"));
 }
 
 // A test process killed outright (a ctest time-out, ^C, a crash) runs no

@@ -106,8 +106,7 @@ std::uint16_t ReceiverProcess::port(const char* kind) const {
 
 bool ReceiverProcess::command(const std::string& line) {
   const std::string text = line + "\n";
-  const int fd = peer_->stdinFd();
-  if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return false;
+  if (!peer_->writeStdin(text)) return false;
   const std::string name = line.substr(0, line.find(' '));
   return !waitFor([&](const Json::Value& l) { return l["ev"] == "control" && l["command"] == name; }).isNull();
 }

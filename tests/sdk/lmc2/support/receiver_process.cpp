@@ -72,9 +72,8 @@ std::vector<Json::Value> ReceiverProcess::waitFor(const std::string& event, std:
 }
 
 void ReceiverProcess::command(const std::string& line) {
-  if (!peer_ || peer_->stdinFd() < 0) return;
-  const std::string text = line + "\n";
-  (void)::write(peer_->stdinFd(), text.data(), text.size());
+  // A receiver that quit already (a test's own "quit") is not written to.
+  if (peer_) peer_->writeStdin(line + "\n");
 }
 
 std::string ReceiverProcess::output() const { return testsupport::readFile(dir_->file("reports.jsonl")); }
