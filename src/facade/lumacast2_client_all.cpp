@@ -178,14 +178,18 @@ std::int32_t Lumacast2ClientAll::AutoDetect() {
   // A candidate with a connecting mark counts as connecting from before its
   // thread starts until that thread has stored its outcome.
   std::vector<std::shared_ptr<std::atomic<bool>>> running;
+  // Set before the detection itself tells a candidate to end.
+  std::vector<std::shared_ptr<std::atomic<bool>>> ended;
   for (const auto& candidate : candidates_) {
     PrepareClient(*candidate);
     auto* mark = dynamic_cast<ConnectingMark*>(candidate.get());
     auto busy = std::make_shared<std::atomic<bool>>(mark != nullptr);
     if (mark) mark->SetConnectingMark(true);
     running.push_back(busy);
-    connectThreads_.push_back(std::make_shared<std::thread>([this, candidate, host, port, timeout, busy] {
-      ConnectThread(candidate, host, port, timeout);
+    auto told = std::make_shared<std::atomic<bool>>(false);
+    ended.push_back(told);
+    connectThreads_.push_back(std::make_shared<std::thread>([this, candidate, host, port, timeout, busy, told] {
+      ConnectThread(candidate, host, port, timeout, *told);
       {
         std::lock_guard<std::mutex> lock(detectLock_);
         busy->store(false);
@@ -233,8 +237,13 @@ std::int32_t Lumacast2ClientAll::AutoDetect() {
       // time-out bounds only reaching the receiver, so one still inside its
       // handshake is waited for.
       pastDeadline = true;
-      for (const auto& candidate : candidates_)
-        if (candidate->GetProtocolType() == PROTOCOL_TYPE_UP && !candidate->IsConnected()) candidate->Disconnect();
+      for (std::size_t i = 0; i < candidates_.size(); ++i) {
+        const auto& candidate = candidates_[i];
+        if (candidate->GetProtocolType() == PROTOCOL_TYPE_UP && !candidate->IsConnected()) {
+          ended[i]->store(true);
+          candidate->Disconnect();
+        }
+      }
     }
   }
 
@@ -253,13 +262,17 @@ std::int32_t Lumacast2ClientAll::AutoDetect() {
 }
 
 void Lumacast2ClientAll::ConnectThread(std::shared_ptr<Lumacast2ClientBase> candidate, std::string host,
-                                       std::int32_t port, std::int32_t timeout) {
+                                       std::int32_t port, std::int32_t timeout, const std::atomic<bool>& toldToEnd) {
   const std::int32_t result = candidate->Connect(host.c_str(), port, timeout);
   if (result >= 0) {
     port_.store(result);
     protocolType_.store(candidate->GetProtocolType());
-  } else if (candidate->GetProtocolType() == PROTOCOL_TYPE_UP && result != kUnreachable) {
-    // The receiver answered as a unified-protocol receiver and refused.
+  } else if (candidate->GetProtocolType() == PROTOCOL_TYPE_UP && result != kUnreachable && !toldToEnd.load()) {
+    // The receiver answered as a unified-protocol receiver and refused. An
+    // attempt the detection itself ended at the time-out may end in any
+    // session state (an authentication cut short reads as a refusal): that
+    // is no answer from the receiver, and must not win with the success
+    // record its Disconnect leaves.
     protocolType_.store(PROTOCOL_TYPE_UP);
   }
 }

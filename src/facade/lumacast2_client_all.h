@@ -128,7 +128,7 @@ class Lumacast2ClientAll : public virtual KTErrorHandler {
   std::int32_t AutoDetect();
   void CleanupCandidates();
   void ConnectThread(std::shared_ptr<Lumacast2ClientBase> candidate, std::string host, std::int32_t port,
-                     std::int32_t timeout);
+                     std::int32_t timeout, const std::atomic<bool>& toldToEnd);
   void PrepareClient(Lumacast2ClientBase& client);
   std::int32_t Forwarded(const std::shared_ptr<Lumacast2ClientBase>& client);
   std::int32_t NoConnection();

@@ -143,6 +143,24 @@ TEST(Facade, AtTheTimeOutTheUnifiedCandidateEndsAndTheFirstGenerationIsWaitedFor
   EXPECT_LT(unifiedEnded, facade.created()[0]->connectEnded.load()) << "not left waiting for the handshake";
 }
 
+// A unified-protocol attempt the detection ends at the time-out may come
+// back with any failure (an authentication cut short), and its Disconnect
+// leaves a success record: neither makes it a refusing receiver that wins.
+TEST(Facade, AUnifiedCandidateEndedAtTheTimeOutDoesNotWin) {
+  Facade facade([](FakeClient& c) {
+    if (c.GetProtocolType() == PROTOCOL_TYPE_UP) {
+      c.connectDelay = std::chrono::seconds(30);
+      c.connectEndsOnDisconnect = true;
+      c.disconnectedResult = -6527009;
+    } else {
+      c.connectResult = -6528001;
+    }
+  });
+  EXPECT_EQ(facade.Connect("127.0.0.1", 0, 1), -6528001) << facade.GetErrorTextUtf8();
+  EXPECT_EQ(facade.GetProtocolType(), 0);
+  EXPECT_FALSE(facade.IsConnected());
+}
+
 TEST(Facade, ASecondDetectionWithoutWinnerKeepsTheConnectedClient) {
   int round = 0;
   Facade facade([&](FakeClient& c) {

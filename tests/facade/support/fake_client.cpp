@@ -29,7 +29,7 @@ std::int32_t FakeClient::Connect(const char*, std::int32_t, std::int32_t timeout
     std::unique_lock<std::mutex> lock(waitLock_);
     disconnectSeen_ = false;
     if (connectEndsOnDisconnect) {
-      if (disconnected_.wait_for(lock, connectDelay, [this] { return disconnectSeen_; })) result = -6527010;
+      if (disconnected_.wait_for(lock, connectDelay, [this] { return disconnectSeen_; })) result = disconnectedResult;
     } else {
       lock.unlock();
       std::this_thread::sleep_for(connectDelay);
@@ -71,7 +71,7 @@ std::int32_t FakeClient::Disconnect() {
     disconnectSeen_ = true;
   }
   disconnected_.notify_all();
-  return SetError(0);
+  return SetError(disconnectRecord);
 }
 
 }  // namespace facadetest

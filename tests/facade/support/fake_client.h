@@ -28,6 +28,10 @@ class FakeClient : public Lumacast2::Lumacast2ClientBase, public Lumacast2::Conn
   // True: a Disconnect during the delay ends Connect at once with -6527010,
   // as the unified-protocol client's does.
   bool connectEndsOnDisconnect = false;
+  // What such a Connect then returns.
+  int disconnectedResult = -6527010;
+  // What a Disconnect leaves in the error record.
+  int disconnectRecord = 0;
   // False: the client leaves the mark alone while it waits, as a candidate
   // whose thread has not yet entered Connect.
   bool marksWhileConnecting = true;
