@@ -219,7 +219,11 @@ std::int32_t Lumacast2ClientAll::AutoDetect() {
     if (candidates_.empty()) break;
     for (std::size_t i = 0; i < candidates_.size(); ++i) {
       const auto& candidate = candidates_[i];
-      if (candidate->GetProtocolType() == PROTOCOL_TYPE_UP && protocolType_.load() == PROTOCOL_TYPE_UP) {
+      // A refusal that lands as the detection ends the attempt at the
+      // time-out counts as no answer: the Disconnect has wiped the record
+      // the caller would be given.
+      if (candidate->GetProtocolType() == PROTOCOL_TYPE_UP && protocolType_.load() == PROTOCOL_TYPE_UP &&
+          !ended[i]->load()) {
         winner = candidate;
         break;
       }
