@@ -319,4 +319,29 @@ TEST(Api, StartSendOnAStartedStream) {
   }
 }
 
+// The receiver starts the stream and the engine's slot answers with a
+// StartSend of its own screen size: on a first-generation receiver the
+// stream layer gets back the preferred size StartSend settled on.
+TEST(Api, StartSendInsideTheStartSignalSetsTheSizeHandedBack) {
+  Api api;
+  ASSERT_EQ(api.Connect("127.0.0.1", 0, PROTOCOL_TYPE_LMCV1, 5), 0);
+  ASSERT_EQ(api.Login("u", ""), 0);
+  ASSERT_EQ(api.OpenSendStream(0, true, true), 0);
+  auto* stream = dynamic_cast<SendScreenStreamAPI*>(api.lastOpened());
+  ASSERT_NE(stream, nullptr);
+  int answered = 1;
+  QObject::connect(
+      &api, &Lumacast2ClientAPI::sgOnSenderStart, &api,
+      [&](int id, ScreenParamType*, LayoutActionTypeEnum) {
+        answered = api.StartSend(id, 1365, 767, static_cast<int>(kVideoCodecH264));
+        return true;
+      },
+      Qt::DirectConnection);
+  ScreenParamType param = DefaultScreenParam();  // 1920 x 1080, H.264
+  EXPECT_TRUE(static_cast<SendScreenStreamAll*>(stream)->OnStart(&param, LAYOUT_ACTION_AUTO));
+  EXPECT_EQ(answered, 0);
+  EXPECT_EQ(param.VideoParam.usWidth, 1364);
+  EXPECT_EQ(param.VideoParam.usHeight, 766);
+}
+
 }  // namespace
