@@ -212,6 +212,12 @@ std::int32_t Lumacast2ClientUP::Connect(const char* host, std::int32_t port, std
                 break;
             }
         } else if (state == AUTHENTICATION_FAILED) {
+            // A Disconnect that came meanwhile ends the wait, whatever the
+            // broken exchange left behind.
+            if (m_bDisconnectRequested) {
+                result = kConnectFailed;
+                break;
+            }
             return FailureCode(client->getAuthenticationFailureCode());
         }
         if (Clock::now() - start > limit) {

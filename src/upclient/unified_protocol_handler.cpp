@@ -453,6 +453,10 @@ void UnifiedProtocolHandler::onAuthenticationFailed(AuthenticationType, const in
         channel->clearReceivedData();
         channel->clearSentData();
     }
+    // After this side's own disconnect the exchange breaks because the
+    // channel closed under it: that is no refusal by the receiver.
+    if (disconnectRequested_.load())
+        return;
     authenticationFailureCode_ = code;
     triggerConnectionStateChanged(AUTHENTICATION_FAILED);
 }

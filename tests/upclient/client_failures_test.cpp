@@ -8,7 +8,10 @@
 #include "upclient/support/receiver_pki.h"
 #include "upclient/support/session_kit.h"
 
+#include "support/files.h"
+#include "support/peer_process.h"
 #include "support/readiness.h"
+#include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +140,39 @@ TEST(FailureTiming, UnreachableAndSilentReceiversFailAtTheTimeOut)
         EXPECT_LE(took, 2.6);
         EXPECT_FALSE(client->IsConnected());
         EXPECT_FALSE(client->IsConnecting());
+    }
+}
+
+// A TLS server that speaks no JSON-RPC: the connection is made and, with
+// stdinPipe false, closed again by the server at once (end of its input), or
+// kept silent (stdin a pipe). Neither is a receiver that refused.
+TEST(FailureTiming, TlsServerWithoutTheProtocolIsUnreachable)
+{
+    if (!testsupport::toolAvailable("openssl"))
+        GTEST_SKIP() << "openssl missing";
+    const ReceiverPki& pki = receiverPki();
+    for (bool keepsOpen : {false, true}) {
+        SCOPED_TRACE(keepsOpen ? "silent" : "closing");
+        testsupport::ScratchDir dir("upclient-tls");
+        testsupport::PeerOptions options;
+        options.logPath = dir.file("s_server.log");
+        options.stdinPipe = keepsOpen;
+        testsupport::PeerProcess server(
+            {"openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", pki.certificate, "-key", pki.key}, options);
+        ASSERT_TRUE(server.started()) << server.error();
+        uint16_t port = 0;
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                const std::string log = testsupport::readFile(dir.file("s_server.log"));
+                const auto at = log.find("ACCEPT 127.0.0.1:");
+                if (at == std::string::npos)
+                    return false;
+                port = static_cast<uint16_t>(std::stoi(log.substr(at + 17)));
+                return true;
+            },
+            10s, &server));
+        auto client = clientAt(port);
+        EXPECT_EQ(client->Connect("127.0.0.1", 0, 2), -6527010) << testsupport::readFile(dir.file("s_server.log"));
     }
 }
 
