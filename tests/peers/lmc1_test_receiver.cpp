@@ -921,6 +921,7 @@ void ServeImage(int fd, int port) {
   }
   // Shared with delayed acknowledgements that outlive this loop.
   auto acked = std::make_shared<std::atomic<std::uint32_t>>(0);
+  auto ackOrder = std::make_shared<std::mutex>();
   std::uint32_t lastSeq = 0;
   bool tookPacket = false, tookSenderId = false;
   std::string why = "closed";
@@ -1024,12 +1025,16 @@ void ServeImage(int fd, int port) {
     if (gImageAckHold) continue;
     if (gOptions.imageAckDelayMs > 0) {
       const int delay = gOptions.imageAckDelayMs;
-      std::thread([c, seq, delay, acked] {
+      std::thread([c, seq, delay, acked, ackOrder] {
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        // The delayed acknowledgements run on threads of their own and may
+        // wake out of order on a busy machine; a receiver acknowledges in
+        // order, so one that a later acknowledgement already covers stays
+        // unsent (the acknowledgement carries the count).
+        std::lock_guard<std::mutex> guard(*ackOrder);
+        if (seq <= acked->load()) return;
         // Counted before it leaves: the sender may answer it at once.
-        std::uint32_t current = acked->load();
-        while (current < seq && !acked->compare_exchange_weak(current, seq)) {
-        }
+        *acked = seq;
         SendImageAck(c, seq);
       }).detach();
     } else {
