@@ -857,8 +857,12 @@ void ServeCommand(int fd, int port, bool silentPort) {
       }
       Json::Value line = Event("rock");
       line["port"] = port;
+      // The line says whether it was answered, so a test can time the
+      // sender's silence window from the last answer on this clock.
+      const bool answer = !silentPort && !gSilent;
+      if (answer) c->Send(kAlivePrefix + "ROLL");
+      line["answered"] = answer;
       report(line);
-      if (!silentPort && !gSilent) c->Send(kAlivePrefix + "ROLL");
       continue;
     }
     if (prefix != kCommandPrefix) {

@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <json/json.h>
 
 #include "lmc1/support/receiver_process.h"
 #include "lmc1/support/recording_cmd_client.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using lmc1test::ReceiverProcess;
 using lmc1test::RecordingCmdClient;
 
@@ -35,15 +35,30 @@ TEST(KeepAliveWindowTest, RockEveryThreeToFourSecondsAndOneCloseAfterTwentySilen
     previous = last;
   }
 
-  // The receiver answered that keep-alive; from now on it sends nothing.
-  const auto lastSignOfLife = Clock::now();
+  // From now on the receiver sends nothing. The window is timed on the
+  // receiver's clock, from its last answer to the moment it saw the sender
+  // close, so a test process held up by a busy machine does not skew it.
   ASSERT_TRUE(receiver.command("silence"));
   ASSERT_TRUE(client.waitForCall("OnConnectClose", std::chrono::seconds(25)));
-  const auto silent = Clock::now() - lastSignOfLife;
-  EXPECT_GE(silent, std::chrono::milliseconds(19900));
-  EXPECT_LE(silent, std::chrono::milliseconds(21200));
+  const Json::Value closed = receiver.waitFor(
+      [](const Json::Value& l) { return l["ev"] == "closed" && l["channel"] == "command"; });
+  ASSERT_FALSE(closed.isNull());
+  Json::Int64 lastAnswer = -1;
+  int unanswered = 0;
+  for (const Json::Value& line : receiver.lines()) {
+    if (line["ev"] != "rock") continue;
+    if (line["answered"].asBool()) {
+      lastAnswer = line["t"].asInt64();
+    } else {
+      ++unanswered;
+    }
+  }
+  ASSERT_GE(lastAnswer, 0);
+  const Json::Int64 silent = closed["t"].asInt64() - lastAnswer;
+  EXPECT_GE(silent, 19990);
+  EXPECT_LE(silent, 21200);
   // Keep-alives went on while the receiver was silent.
-  EXPECT_FALSE(receiver.waitForEvent("rock").isNull());
+  EXPECT_GE(unanswered, 3);
   client.StopCommandThreads();
   EXPECT_EQ(closes, 1);
   EXPECT_FALSE(client.IsConnected());
