@@ -62,11 +62,21 @@ RendererLab::RendererLab() {
     skipReason_ = "gmediarender never listened: " + rendererLog();
     return;
   }
-  std::string out;
-  testsupport::runCommand({"ip", "netns", "exec", lab_.client(), "curl", "-s", "--max-time", "5",
-                           "http://" + rendererAddress() + ":" + std::to_string(kRendererPort) + "/description.xml"},
-                          &out);
-  description_ = out;
+  // The port can listen while the renderer is still retrying its UPnP
+  // start (it binds again when the interface's address was not ready): ask
+  // until a description with control addresses comes back.
+  testsupport::waitUntil(
+      [&] {
+        std::string out;
+        testsupport::runCommand({"ip", "netns", "exec", lab_.client(), "curl", "-s", "--max-time", "5",
+                                 "http://" + rendererAddress() + ":" + std::to_string(kRendererPort) +
+                                     "/description.xml"},
+                                &out);
+        if (out.find("<controlURL>") == std::string::npos) return false;
+        description_ = out;
+        return true;
+      },
+      std::chrono::seconds(20));
 }
 
 RendererLab::~RendererLab() = default;
