@@ -114,6 +114,8 @@ PWSStream::~PWSStream() = default;
 int PWSStream::Initialize(std::uint16_t port) {
   if (!Complete(functions_)) return SetError(kPwsLoadFailure);
   port_ = port;
+  const bool builtIn = functions_ == &BuiltInPws();
+  const bool serverWasRunning = builtIn && PwsListeningPort() != 0;
   ServerThreads::Done ended;
   try {
     ended = Threads().Start(functions_, port);
@@ -125,13 +127,21 @@ int PWSStream::Initialize(std::uint16_t port) {
   // says it listens. A server thread that has ended and left the port
   // unanswered will not start listening later (an earlier server that holds
   // the port does answer the probe).
-  const bool builtIn = functions_ == &BuiltInPws();
   for (int probe = 0; probe < kProbes; ++probe) {
     const auto second = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (builtIn && PwsListeningPort() == 0 && !*ended && std::chrono::steady_clock::now() < second)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const int target = ListeningPort();
-    if (target != 0 && PortAnswers(target)) return SetError(0);
+    if (target != 0 && PortAnswers(target)) {
+      // The server that was running answered; our own thread finds the port
+      // served and ends at once. Wait for that: a thread of ours still
+      // starting when the publishers shut the server down would start a
+      // server that nobody stops.
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      while (serverWasRunning && !*ended && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      return SetError(0);
+    }
     if (*ended) break;
     while (!*ended && std::chrono::steady_clock::now() < second)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
