@@ -246,7 +246,16 @@ void ModerationModuleHandler::moderationStateNotificationEvent(const ModerationS
 const uint8_t* ModerationModuleHandler::keep(std::map<std::string, ImageBuffer>& buffers, const std::string& key,
                                              const uint8_t* image, uint32_t size)
 {
-    ImageBuffer& buffer = buffers[key];
+    auto found = buffers.find(key);
+    if (found == buffers.end()) {
+        if (buffers.size() >= kMaxImageKeys) {
+            MODERATION_LOG(LOG_ERROR, "Image of source %s dropped: images of %zu sources held already", key.c_str(),
+                           buffers.size());
+            return nullptr;
+        }
+        found = buffers.emplace(key, ImageBuffer()).first;
+    }
+    ImageBuffer& buffer = found->second;
     if (buffer.capacity < size) {
         buffer.bytes.reset(new uint8_t[size]);
         buffer.capacity = size;
@@ -269,7 +278,8 @@ void ModerationModuleHandler::sendThumbnailRequestEvent(
         } else {
             std::lock_guard<std::mutex> lock(thumbnailMutex_);
             const uint8_t* kept = keep(thumbnailBuffers_, params.moderationSourceID, image, size);
-            delegate_->onModerationThumbnailReceived(params, size, kept);
+            if (kept)
+                delegate_->onModerationThumbnailReceived(params, size, kept);
         }
     }
     // Answered in every case, moderating or not.
@@ -292,6 +302,8 @@ void ModerationModuleHandler::wallpaperNotificationEvent(const WallpaperNotifica
     }
     std::lock_guard<std::mutex> lock(wallpaperMutex_);
     const uint8_t* kept = keep(wallpaperBuffers_, params.displayID, image, size);
+    if (!kept)
+        return;
     const uint32_t length = size;
     delegate_->onModerationWallpaperReceived(params, kept, length);
 }

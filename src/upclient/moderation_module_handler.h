@@ -69,11 +69,14 @@ public:
     size_t imageAllocations() const { return allocations_.load(); }
 
 private:
+    static constexpr size_t kMaxImageKeys = 64;
     struct ImageBuffer {
         std::unique_ptr<uint8_t[]> bytes;
         uint32_t capacity = 0;
     };
     // Copies the image into the key's buffer, growing it when too small.
+    // Null when the image names a new key and kMaxImageKeys are held already:
+    // the receiver chooses the keys, and each buffer may hold megabytes.
     const uint8_t* keep(std::map<std::string, ImageBuffer>& buffers, const std::string& key, const uint8_t* image,
                         uint32_t size);
     void missingDelegate(int line, const char* operation) const;

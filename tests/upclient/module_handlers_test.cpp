@@ -241,6 +241,39 @@ TEST(ModerationModuleHandler, ThumbnailBuffersGrowOnlyWhenTooSmallAndRequestsAre
     EXPECT_EQ(events.thumbnails.size(), 3u);
 }
 
+// The receiver names the sources of its thumbnails, and each source keeps a
+// buffer the application may still read: a receiver inventing source after
+// source must not make the sender hold their images without end.
+TEST(ModerationModuleHandler, ImagesOfSourcesBeyondTheLimitAreDropped)
+{
+    CBasePlatform platform;
+    Protocol protocol(&platform, true);
+    ModerationModuleClient module(&platform, &protocol);
+    ModerationModuleHandler handler(&platform, &module);
+    ModerationEvents events;
+    handler.setDelegate(&events);
+    StartModerationReply started;
+    started.moderationID = "moderation-1";
+    handler.startModerationReplyEvent(started, nullptr);
+    const std::string image(1000, 'x');
+    auto thumbnail = [&](const std::string& source) {
+        ModerationSendThumbnailParams params;
+        params.moderationSourceID = source;
+        auto request = std::make_shared<ModerationModuleClient::IncomingSendThumbnail>(params, &module, JsonRpcID(7));
+        handler.sendThumbnailRequestEvent(request, static_cast<uint32_t>(image.size()),
+                                          reinterpret_cast<const uint8_t*>(image.data()));
+    };
+    for (int i = 0; i < 200; ++i)
+        thumbnail("source-" + std::to_string(i));
+    EXPECT_EQ(events.thumbnails.size(), 64u);
+    EXPECT_EQ(handler.imageAllocations(), 64u);
+    // A source already held still gets its new thumbnails.
+    thumbnail("source-3");
+    ASSERT_EQ(events.thumbnails.size(), 65u);
+    EXPECT_EQ(events.thumbnails.back().first, "source-3");
+    EXPECT_EQ(handler.imageAllocations(), 64u);
+}
+
 namespace {
 
 struct OfferedModules : BaseProtocolHandler::Delegate {
