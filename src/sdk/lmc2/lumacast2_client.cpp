@@ -104,7 +104,10 @@ std::int32_t Lumacast2Client::Connect(const char* host, std::uint16_t port, cons
     CopyError(*connector);
     return GetErrorCode();
   }
-  host_ = host ? host : "";
+  {
+    std::lock_guard<std::mutex> guard(stateLock_);
+    host_ = host ? host : "";
+  }
   port_ = port;
   if (!channel) return SetError(kConnectionFailed, std::string("Connection Failed!"));
   return ConnectChannel(channel, data, length, reply, true);
@@ -206,10 +209,11 @@ std::int32_t Lumacast2Client::OpenStream(ScreenStream* stream, std::int32_t id, 
          static_cast<void*>(this));
   if (!stream) return SetError(kInitFailed, std::string("pScreenStream"));
   if (!IsChannelConnected()) return SetError(kInitFailed, std::string("IsConnected"));
+  const std::string host = GetHost();
   auto open = [&](std::shared_ptr<Lmc2Channel>& out) -> int {
     ProtocolBase2 connector;
     connector.SetLog(GetLog());
-    if (connector.OpenSocket(host_.c_str(), {port_}, timeoutSeconds) < 0) {
+    if (connector.OpenSocket(host.c_str(), {port_}, timeoutSeconds) < 0) {
       CopyError(connector);
       return GetErrorCode();
     }
@@ -267,14 +271,23 @@ bool Lumacast2Client::OnRequestNewStream(std::int32_t id, std::int32_t gender, b
 void Lumacast2Client::OnForcedLogout() { KT_LOG(GetLog(), Logger::LEVEL_INFO, "OnForcedLogout"); }
 
 int Lumacast2Client::Handshake(Handle socket) {
-  if (!aliveSent_.count(socket)) {
+  bool sent;
+  std::size_t have;
+  {
+    std::lock_guard<std::mutex> guard(stateLock_);
+    sent = aliveSent_.count(socket) != 0;
+    have = aliveAnswers_[socket].size();
+  }
+  if (!sent) {
     if (plat::socketSend(socket, kAlive, 8, 0) != 8) return -1;
+    std::lock_guard<std::mutex> guard(stateLock_);
     aliveSent_.insert(socket);
   }
-  std::string& got = aliveAnswers_[socket];
   char buffer[8];
-  const int n = plat::socketRecv(socket, buffer, 8 - got.size(), 0);
+  const int n = plat::socketRecv(socket, buffer, 8 - have, 0);
   if (n <= 0) return -1;
+  std::lock_guard<std::mutex> guard(stateLock_);
+  std::string& got = aliveAnswers_[socket];
   got.append(buffer, static_cast<std::size_t>(n));
   if (got.size() < 8) return -1;
   return got == kAlive ? 0 : -1;
@@ -289,6 +302,7 @@ std::int32_t Lumacast2Client::Disconnect() {
   }
   Abort();
   CloseConnect();
+  std::lock_guard<std::mutex> guard(stateLock_);
   aliveSent_.clear();
   aliveAnswers_.clear();
   host_.clear();

@@ -49,7 +49,10 @@ class Lumacast2Client : public virtual ClientBase {
   void SetLog(Logger* log) override;
 
   std::uint32_t GetClientID() const { return clientId_; }
-  const std::string& GetHost() const { return host_; }
+  std::string GetHost() const {
+    std::lock_guard<std::mutex> guard(stateLock_);
+    return host_;
+  }
   std::uint16_t GetPort() const { return port_; }
   using ClientBase::OpenStream;
 
@@ -62,6 +65,9 @@ class Lumacast2Client : public virtual ClientBase {
   std::int32_t StreamHandshake(Lmc2Channel& channel, const char* prefix, std::int32_t id,
                                const char* sendDetail);
 
+  // Disconnect runs on the caller's thread and on the network thread when
+  // the receiver goes; both clear what the handshakes and Connect left.
+  mutable std::mutex stateLock_;
   std::set<Handle> aliveSent_;
   std::map<Handle, std::string> aliveAnswers_;
   std::uint32_t clientId_ = 0;
