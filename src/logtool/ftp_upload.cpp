@@ -9,9 +9,12 @@
 #include <QUrl>
 
 #include <curl/curl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 
@@ -30,6 +33,33 @@ QString readText(const QSettings& settings, const QString& key, const QString& f
     if (!value.isValid())
         return fallback;
     return value.type() == QVariant::StringList ? value.toStringList().join(QLatin1Char(',')) : value.toString();
+}
+
+// Closes a connection without discarding what the server still sends. A
+// TLS server may send records after the handshake that nobody reads on a
+// data connection (session tickets); closing a socket with unread input
+// sends a reset instead of an end, and a reset makes the server drop the
+// archive's last bytes that it has not read yet, while it may still answer
+// "226". So: end our side, read until the server has closed its side (5 s
+// at most), then close.
+int closeSocket(void*, curl_socket_t fd)
+{
+    ::shutdown(fd, SHUT_WR);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    char buffer[4096];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                 std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0)
+            break;
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0)
+            break;
+    }
+    return ::close(fd);
 }
 
 size_t readChunk(char* buffer, size_t size, size_t count, void* user)
@@ -152,6 +182,7 @@ UploadResult uploadFile(const UploadSettings& settings, const QString& localPath
     curl_easy_setopt(easy, CURLOPT_FTP_USE_EPSV, 1L);
     curl_easy_setopt(easy, CURLOPT_FTP_SKIP_PASV_IP, 1L);
     curl_easy_setopt(easy, CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR_NONE));
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, closeSocket);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 20L);
     curl_easy_setopt(easy, CURLOPT_FTP_RESPONSE_TIMEOUT, 30L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -166,12 +197,26 @@ UploadResult uploadFile(const UploadSettings& settings, const QString& localPath
             curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
         }
     }
-    const CURLcode code = curl_easy_perform(easy);
+    CURLcode code = curl_easy_perform(easy);
+    std::fclose(input);
+    // A "226" does not prove the server holds every byte: ask it for the
+    // stored size ("SIZE") on the same connection.
+    curl_off_t stored = -1;
+    if (code == CURLE_OK) {
+        curl_easy_setopt(easy, CURLOPT_UPLOAD, 0L);
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        code = curl_easy_perform(easy);
+        if (code == CURLE_OK)
+            curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &stored);
+    }
     curl_easy_cleanup(easy);
     password.fill('\0');
-    std::fclose(input);
     if (code != CURLE_OK) {
         result.error = QString::fromLocal8Bit(error[0] ? error : curl_easy_strerror(code));
+        return result;
+    }
+    if (stored >= 0 && stored != static_cast<curl_off_t>(info.st_size)) {
+        result.error = QStringLiteral("the server holds %1 of the archive's %2 bytes").arg(stored).arg(info.st_size);
         return result;
     }
     result.ok = true;

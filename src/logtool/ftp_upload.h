@@ -47,7 +47,8 @@ struct UploadResult {
 };
 
 // Stores localPath on the server as DIRECTORY/remoteName (remoteName must be
-// a plain file name). Blocks until done or failed; gives up when the server
+// a plain file name), then asks the server for the stored size and fails
+// when it differs. Blocks until done or failed; gives up when the server
 // cannot be reached within 20 s or the transfer stalls for 30 s.
 UploadResult uploadFile(const UploadSettings& settings, const QString& localPath, const QString& remoteName);
 

@@ -119,6 +119,8 @@ TEST_F(LogUpload, ExplicitTlsUploadsOnlyToTheServerItCanVerify)
     // neither the password nor the archive.
     values["CA_FILE"] = stranger.caFile;
     writeUploadSettings(user_, values);
+    std::filesystem::remove_all(server.root() + "/incoming/logs");
+    std::filesystem::create_directories(server.root() + "/incoming/logs");
     const std::string before = server.log();
     const logtool::DeliveryOutcome refused = deliver();
     EXPECT_FALSE(refused.ok);
@@ -126,7 +128,7 @@ TEST_F(LogUpload, ExplicitTlsUploadsOnlyToTheServerItCanVerify)
     expectNoPassword(refused);
     const std::string after = server.log().substr(before.size());
     EXPECT_EQ(after.find("<- PASS"), std::string::npos) << after;
-    EXPECT_FALSE(std::filesystem::exists(server.root() + "/incoming/logs/" + refused.archiveName.toStdString()));
+    EXPECT_TRUE(std::filesystem::is_empty(server.root() + "/incoming/logs"));
 }
 
 TEST_F(LogUpload, TlsIsNotDroppedWhenThePlainServerCannotSpeakIt)
@@ -178,6 +180,20 @@ TEST_F(LogUpload, FailuresAreReportedWithTheArchiveKept)
     EXPECT_FALSE(outcome.error.isEmpty());
     expectNoPassword(outcome);
     EXPECT_EQ(testsupport::runCommand({"unzip", "-t", outcome.archivePath.toStdString()}), 0);
+}
+
+TEST_F(LogUpload, ServerThatKeepsLessThanItWasSentIsNoSuccess)
+{
+    FtpServer server(dir_.path(), kUser, kPassword, 1000L);
+    if (!server.started())
+        GTEST_SKIP() << server.whyNot();
+    std::filesystem::create_directories(server.root() + "/incoming/logs");
+    writeUploadSettings(user_, settingsFor(server, "false"));
+    const logtool::DeliveryOutcome outcome = deliver();
+    EXPECT_NE(server.log().find("226 Transfer complete"), std::string::npos);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_TRUE(outcome.error.contains(QStringLiteral("holds 1000 of"))) << outcome.error.toStdString();
+    EXPECT_TRUE(outcome.archiveKept);
 }
 
 TEST_F(LogUpload, SettingsFileMustBePrivateAndNameAHost)

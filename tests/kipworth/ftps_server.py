@@ -1,13 +1,15 @@
-# An FTP server with explicit TLS for the upload tests: pyftpdlib's TLS
-# handler on 127.0.0.1, a port the system picks (written to the log as
-# "starting FTP server on 127.0.0.1:<port>"), one account, TLS required on
-# the control and the data connections, every command logged.
+# An FTP server for the upload tests: pyftpdlib on 127.0.0.1, a port the
+# system picks (written to the log as "... server on 127.0.0.1:<port>"), one
+# account, every command logged. With TLS required on the control and the
+# data connections unless --plain; with --truncate-to N it keeps only the
+# first N bytes of each file it receives, yet answers as if all was stored.
 import argparse
 import logging
+import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
+from pyftpdlib.handlers import FTPHandler, TLS_DTPHandler, TLS_FTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -16,8 +18,10 @@ def main():
     parser.add_argument("--root", required=True)
     parser.add_argument("--user", required=True)
     parser.add_argument("--password", required=True)
-    parser.add_argument("--cert", required=True)
-    parser.add_argument("--key", required=True)
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
+    parser.add_argument("--plain", action="store_true")
+    parser.add_argument("--truncate-to", type=int, default=-1)
     args = parser.parse_args()
 
     logging.basicConfig(level=logging.DEBUG, stream=sys.stderr,
@@ -34,13 +38,19 @@ def main():
                 return True
             return super().readable()
 
-    class Handler(TLS_FTPHandler):
-        dtp_handler = DataHandler
+    base = FTPHandler if args.plain else TLS_FTPHandler
 
-    Handler.certfile = args.cert
-    Handler.keyfile = args.key
-    Handler.tls_control_required = True
-    Handler.tls_data_required = True
+    class Handler(base):
+        def on_file_received(self, file):
+            if args.truncate_to >= 0:
+                os.truncate(file, args.truncate_to)
+
+    if not args.plain:
+        Handler.dtp_handler = DataHandler
+        Handler.certfile = args.cert
+        Handler.keyfile = args.key
+        Handler.tls_control_required = True
+        Handler.tls_data_required = True
     Handler.authorizer = authorizer
     server = FTPServer(("127.0.0.1", 0), Handler)
     server.serve_forever()

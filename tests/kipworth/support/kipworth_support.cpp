@@ -91,6 +91,15 @@ FtpServer::FtpServer(const std::string& folder, const std::string& user, const s
           folder);
 }
 
+FtpServer::FtpServer(const std::string& folder, const std::string& user, const std::string& password, long keep)
+{
+    root_ = folder + "/lossy-root";
+    ::mkdir(root_.c_str(), 0755);
+    start({"/usr/bin/python3", LUMACAST_SOURCE_DIR "/tests/kipworth/ftps_server.py", "--plain", "--truncate-to",
+           std::to_string(keep), "--root", root_, "--user", user, "--password", password},
+          folder);
+}
+
 void FtpServer::start(const std::vector<std::string>& argv, const std::string&)
 {
     if (::access("/usr/bin/python3", X_OK) != 0 ||

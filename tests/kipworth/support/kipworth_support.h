@@ -48,6 +48,9 @@ public:
     FtpServer(const std::string& folder, const std::string& user, const std::string& password);
     // Explicit TLS required on control and data (tests/kipworth/ftps_server.py).
     FtpServer(const std::string& folder, const std::string& user, const std::string& password, const TestCa& ca);
+    // Plain FTP that keeps only the first `keep` bytes of what it receives
+    // and still reports success.
+    FtpServer(const std::string& folder, const std::string& user, const std::string& password, long keep);
     ~FtpServer();
 
     bool started() const { return port_ > 0; }
