@@ -34,8 +34,8 @@ QString logIniPath();
 // A single path component: not empty, not "." or "..", no '/' and no NUL.
 bool isPlainFileName(const QString& name);
 
-// The longest value read from Log.ini (the original read each key into 128
-// characters).
+// The longest value read from Log.ini; longer ones are cut, as the tool has
+// always read them.
 inline constexpr int kMaxIniValue = 127;
 
 }  // namespace logtool
