@@ -92,13 +92,24 @@ bool ClientEngineBase::changeLayoutType(int layout) {
   return true;
 }
 
+// The state record follows the stream: a generation that cannot pause
+// (the first one, the unified protocol) goes on sending, and the record
+// must not say it stopped.
 void ClientEngineBase::pauseMirroring(Device*) {
-  if (mLMCClient) mLMCClient->Pause(kSendStream);
+  const int rc = mLMCClient ? mLMCClient->Pause(kSendStream) : -1;
+  if (rc < 0) {
+    EngineLog() << "ClientEngineBase::pauseMirroring the stream did not pause ret: " << rc;
+    return;
+  }
   clientInfo->setStreamState(ClientInfo::STREAM_PAUSE);
 }
 
 void ClientEngineBase::resumeMirroring(Device*) {
-  if (mLMCClient) mLMCClient->Resume(kSendStream);
+  const int rc = mLMCClient ? mLMCClient->Resume(kSendStream) : -1;
+  if (rc < 0) {
+    EngineLog() << "ClientEngineBase::resumeMirroring the stream did not resume ret: " << rc;
+    return;
+  }
   clientInfo->setStreamState(ClientInfo::STREAM_START);
 }
 
