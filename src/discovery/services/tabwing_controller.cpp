@@ -46,10 +46,11 @@ void TabwingController::setEnabled(bool enabled)
 
 void TabwingController::setCode(const QString& code)
 {
+    const std::string utf8 = code.toStdString();
     std::lock_guard<std::mutex> lock(stateMutex_);
-    if (code == code_)
+    if (utf8 == code_)
         return;
-    code_ = code;
+    code_ = utf8;
     // Guesses at the old code tell nothing about the new one.
     if (guard_.totalWrong() > 0) {
         guard_.reset();
@@ -71,26 +72,29 @@ int TabwingController::wrongCodeCount()
 
 QString TabwingController::getSenderAddress()
 {
-    std::lock_guard<std::mutex> lock(stateMutex_);
-    return lastAddress_;
+    std::string address;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        address = lastAddress_;
+    }
+    return QString::fromStdString(address);
 }
 
 void TabwingController::setLastAddress(const QString& address)
 {
+    const std::string utf8 = address.toStdString();
     std::lock_guard<std::mutex> lock(stateMutex_);
-    lastAddress_ = address;
+    lastAddress_ = utf8;
 }
 
 namespace {
 
 // Compared in full whatever the first difference, so the time taken does not
 // tell how much of a guess was right.
-bool sameCode(const QString& received, const QString& code)
+bool sameCode(const std::string& a, const std::string& b)
 {
-    const QByteArray a = received.toUtf8();
-    const QByteArray b = code.toUtf8();
     unsigned difference = a.size() == b.size() ? 0u : 1u;
-    for (int i = 0; i < b.size(); ++i)
+    for (size_t i = 0; i < b.size(); ++i)
         difference |= static_cast<unsigned char>(b[i]) ^ static_cast<unsigned char>(i < a.size() ? a[i] : ~b[i]);
     return difference == 0;
 }
@@ -101,17 +105,18 @@ bool TabwingController::admitSecuredStart(const std::string& source, const QStri
                                           std::chrono::milliseconds* answerDelay)
 {
     *answerDelay = std::chrono::milliseconds(0);
+    const std::string guess = received.toStdString();
     QString lockNote;
     {
         std::lock_guard<std::mutex> lock(stateMutex_);
-        if (code_.isEmpty())
+        if (code_.empty())
             return true;
         const auto now = tabwing::PairingGuard::Clock::now();
         // Decided and counted under one lock: connections served side by
         // side cannot get more guesses looked at than the limits allow.
         if (guard_.admit(source, now) != tabwing::PairingGuard::Admission::Check)
             return false;
-        if (sameCode(received, code_))
+        if (sameCode(guess, code_))
             return true;
         const tabwing::PairingGuard::Penalty penalty = guard_.wrongCode(source, now);
         *answerDelay = penalty.wait;
@@ -301,7 +306,7 @@ void TabwingController::handleCommandConnection(int connection, const std::strin
     case tabwing::Command::Start: {
         // While a code is set a plain start would bypass pairing.
         std::lock_guard<std::mutex> lock(stateMutex_);
-        start = code_.isEmpty();
+        start = code_.empty();
         break;
     }
     }

@@ -107,9 +107,12 @@ private:
     const QString bindAddress_;
 
     std::atomic<bool> enabled_{false};
+    // Plain UTF-8 text, copied in and out under the lock: three threads use
+    // them, and QStrings handed between threads share their data through
+    // reference counts inside Qt that thread checkers cannot follow.
     std::mutex stateMutex_;  // lastAddress_, code_, guard_
-    QString lastAddress_;
-    QString code_;
+    std::string lastAddress_;
+    std::string code_;
     tabwing::PairingGuard guard_;
 
     // Sockets of the running listeners, so shutdown can wake them.
