@@ -191,6 +191,7 @@ void NetworkManagerMock::emitSignal(const std::string& path, const std::string& 
             return;
         }
         g_variant_builder_add(&args, "v", value);
+        g_variant_unref(value);  // the builder holds its own reference
     }
     GVariant* reply = call(path, kMockIface, "EmitSignal",
                            g_variant_new("(sssav)", interface.c_str(), name.c_str(), signature.c_str(), &args));
