@@ -3,6 +3,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <QStringList>
+
 #include <chrono>
 #include <iterator>
 #include <system_error>
@@ -106,7 +108,7 @@ bool TabwingController::admitSecuredStart(const std::string& source, const QStri
 {
     *answerDelay = std::chrono::milliseconds(0);
     const std::string guess = received.toStdString();
-    QString lockNote;
+    QStringList lockNotes;
     {
         std::lock_guard<std::mutex> lock(stateMutex_);
         if (code_.empty())
@@ -121,19 +123,19 @@ bool TabwingController::admitSecuredStart(const std::string& source, const QStri
         const tabwing::PairingGuard::Penalty penalty = guard_.wrongCode(source, now);
         *answerDelay = penalty.wait;
         if (penalty.sourceLockedNow)
-            lockNote = QStringLiteral("TabwingController: %1 wrong pairing codes from %2; its starts are refused "
+            lockNotes << QStringLiteral("TabwingController: %1 wrong pairing codes from %2; its starts are refused "
                                       "until the pairing code changes or pairing is switched on again")
                            .arg(penalty.sourceWrong)
                            .arg(QString::fromStdString(source));
         if (penalty.allLockedNow)
-            lockNote = QStringLiteral("TabwingController: %1 wrong pairing codes, the last from %2; all secured "
+            lockNotes << QStringLiteral("TabwingController: %1 wrong pairing codes, the last from %2; all secured "
                                       "starts are refused until the pairing code changes or pairing is switched "
                                       "on again")
                            .arg(penalty.totalWrong)
                            .arg(QString::fromStdString(source));
     }
-    if (!lockNote.isEmpty())
-        services_detail::AppLog() << lockNote;
+    for (const QString& note : lockNotes)
+        services_detail::AppLog() << note;
     return false;
 }
 
