@@ -68,7 +68,7 @@ void OldIniFile::parse(const QByteArray& content)
         QString value = line.mid(equals + 1).trimmed();
         if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
             value = value.mid(1, value.size() - 2);
-        const QString id = section.toLower() + QLatin1Char('\n') + name.toLower();
+        const QString id = section.toCaseFolded() + QLatin1Char('\n') + name.toCaseFolded();
         if (name.isEmpty() || seen.contains(id))
             continue;
         seen.insert(id);
@@ -78,9 +78,9 @@ void OldIniFile::parse(const QByteArray& content)
 
 QString OldIniFile::value(const QString& section, const QString& name) const
 {
+    const QString wantedSection = section.toCaseFolded(), wantedName = name.toCaseFolded();
     for (const Entry& entry : entries_)
-        if (entry.section.compare(section, Qt::CaseInsensitive) == 0 &&
-            entry.name.compare(name, Qt::CaseInsensitive) == 0)
+        if (entry.section.toCaseFolded() == wantedSection && entry.name.toCaseFolded() == wantedName)
             return entry.value;
     return QString();
 }

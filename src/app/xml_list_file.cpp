@@ -38,6 +38,19 @@ bool parse(const QByteArray& content, QDomDocument* document)
     return document->setContent(content, false);
 }
 
+// The rewritten list, when it reads back. A file whose declaration the
+// reader tolerates but cannot write back readably (an encoding it only
+// half knows) is refused rather than replaced by something unreadable.
+XmlListFile::Outcome rewritten(const QDomDocument& document, QByteArray* result)
+{
+    const QByteArray bytes = serialise(document);
+    QDomDocument check;
+    if (!parse(bytes, &check))
+        return XmlListFile::Outcome::Failed;
+    *result = bytes;
+    return XmlListFile::Outcome::Write;
+}
+
 } // namespace
 
 XmlListFile::XmlListFile(const QUrl& fileUrl)
@@ -79,8 +92,7 @@ XmlListFile::Outcome XmlListFile::addToContent(const QByteArray& content, const 
         QDomNode parent = same.at(same.size() - 1).parentNode();
         parent.appendChild(document.importNode(element, true));
     }
-    *result = serialise(document);
-    return Outcome::Write;
+    return rewritten(document, result);
 }
 
 XmlListFile::Outcome XmlListFile::removeFromContent(const QByteArray& content, const QDomElement& element,
@@ -100,8 +112,7 @@ XmlListFile::Outcome XmlListFile::removeFromContent(const QByteArray& content, c
         QDomNode node = same.at(found);
         node.parentNode().removeChild(node);
     }
-    *result = serialise(document);
-    return Outcome::Write;
+    return rewritten(document, result);
 }
 
 bool XmlListFile::readBounded(const QString& path, QByteArray* content)

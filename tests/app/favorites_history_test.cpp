@@ -118,6 +118,14 @@ TEST(Favorites, FilesThatCannotBeReadAreNeitherChangedNorReplaced)
     EXPECT_FALSE(f.lists.addFavoriteDevice(QStringLiteral("A"), QStringLiteral("1.1.1.1")));
     EXPECT_EQ(readFile(f.favorites()).size(), huge.size());
 
+    // A declaration the reader tolerates but could not write back readably.
+    const std::string odd = readFile(std::string(LUMACAST_SOURCE_DIR) +
+                                     "/fuzz/corpus/app_list_file_fuzz/declaration_it_cannot_write_back");
+    ASSERT_FALSE(odd.empty());
+    ASSERT_TRUE(writeFile(f.favorites(), odd));
+    EXPECT_FALSE(f.lists.addFavoriteDevice(QStringLiteral("A"), QStringLiteral("1.1.1.1")));
+    EXPECT_EQ(readFile(f.favorites()), odd);
+
     // Another root without any Device: rewritten unchanged, reported true.
     ASSERT_TRUE(writeFile(f.favorites(), "<?xml version='1.0' encoding='UTF-8'?>\n<Other/>\n"));
     EXPECT_TRUE(f.lists.addFavoriteDevice(QStringLiteral("A"), QStringLiteral("1.1.1.1")));
