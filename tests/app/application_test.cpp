@@ -204,6 +204,9 @@ TEST(Application, IdleIsReportedOnceFiveSecondsAfterTheLastActivity)
         GTEST_SKIP() << x.whyNot();
     qputenv("DISPLAY", QByteArray::fromStdString(x.display()));
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // No desktop session behind this X server.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    qputenv("NO_AT_BRIDGE", "1");
     int argc = 1;
     char name[] = "app_tests";
     char* argv[] = {name, nullptr};
