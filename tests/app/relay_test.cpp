@@ -214,9 +214,13 @@ TEST(Relay, SeveralConnectionsAtOnceAreEachReadWhole)
     ScratchHome home;
     FirstInstance first(home, "several");
     ASSERT_TRUE(first.listening());
+    // A client that connects and then says nothing holds up no one, and is
+    // turned away after the read bound.
+    const std::string path = socketPath(home);
+    const int silent = testsupport::connectUnixSocket(path, 10s);
+    ASSERT_GE(silent, 0);
     // Three clients connect before any of them writes; then each writes its
     // record in two pieces.
-    const std::string path = socketPath(home);
     std::vector<int> sockets;
     for (int i = 0; i < 3; ++i) {
         const int fd = testsupport::connectUnixSocket(path, 10s);
@@ -236,6 +240,10 @@ TEST(Relay, SeveralConnectionsAtOnceAreEachReadWhole)
     }
     for (int i = 1; i <= 3; ++i)
         EXPECT_TRUE(first.said("call loginByIP 10.0.0." + std::to_string(i)));
+    EXPECT_TRUE(linesStartingWith(readFile(first.log), "refused ").empty());
+    EXPECT_TRUE(first.said("refused the sender kept the connection open",
+                           std::chrono::milliseconds(IPCForCommandLine::kReadTimeoutMs) + 20s));
+    close(silent);
 }
 
 // The user the other-user tests run as; made when missing.
