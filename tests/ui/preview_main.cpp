@@ -21,6 +21,7 @@ using ui_test::FakeClientInfo;
 using ui_test::FakeDevice;
 
 int main(int argc, char** argv) {
+  QCoreApplication::setOrganizationName(QStringLiteral("Velto"));
   QCoreApplication::setApplicationName(QStringLiteral("Lumacast"));
   QApplication app(argc, argv);
 

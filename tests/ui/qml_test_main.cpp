@@ -13,7 +13,11 @@ class Setup : public QObject {
   Q_OBJECT
 
  public slots:
-  void applicationAvailable() { ui_test::registerTypes(); }
+  void applicationAvailable() {
+    QCoreApplication::setOrganizationName(QStringLiteral("Velto"));
+    QCoreApplication::setApplicationName(QStringLiteral("LumacastUiTests"));
+    ui_test::registerTypes();
+  }
 
   void qmlEngineAvailable(QQmlEngine* engine) {
     new ui_test::UiTestContext(engine);
