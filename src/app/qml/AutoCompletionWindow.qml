@@ -75,6 +75,8 @@ Window {
     function fieldTextChanged(filterOnly) {
         if (picking || !field)
             return
+        // A completion still waiting was for an older text.
+        completeTimer.stop()
         var text = field.text.trim()
         if (text === "") {
             clearList()

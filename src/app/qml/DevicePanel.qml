@@ -123,8 +123,10 @@ Item {
     // Typed login: on Enter in the field or the "Connect" button.
     function manualLogin() {
         var text = inputField.text.trim()
-        if (text === "")
+        if (text === "") {
+            inputField.text = ""
             return
+        }
         if (currentReceivers.getDeviceIndexByName(text) >= 0) {
             var address = ctrl.getIPbyName(text)
             appWindow.showWarningWindow(currentReceivers.getDeviceIndexByIP(address) >= 0
