@@ -15,7 +15,7 @@ Item {
     property bool buttonViewVisible: false
     property bool triangleViewVisible: false
     property var codeVaildator: /[0-9]/
-    readonly property bool complete: code().length === 4
+    readonly property bool complete: boxes.count === 4 && code().length === 4
     property alias okButton: okButton
     property alias cancelButton: cancelButton
 
