@@ -6,6 +6,7 @@ import ClientInfo 1.0
 // new key combination.
 Rectangle {
     id: item
+    objectName: "hotkeyRow" + rowIndex
 
     property int rowIndex: 0
     property string name: ""
