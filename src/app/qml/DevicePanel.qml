@@ -293,12 +293,26 @@ Item {
         }
     }
 
+    // Which of the two pages shows: two dots on a small pill over the list.
+    Rectangle {
+        anchors.centerIn: pageIndicator
+        width: pageIndicator.width + 8
+        height: 14
+        radius: 7
+        color: Qt.rgba(1, 1, 1, 0.85)
+        border.width: 1
+        border.color: appWindow.lightGray5
+        visible: pageIndicator.visible
+    }
     PageIndicator {
         id: pageIndicator
         count: swipeView.count
         currentIndex: swipeView.currentIndex
         anchors.bottom: swipeView.bottom
+        anchors.bottomMargin: 4
         anchors.horizontalCenter: parent.horizontalCenter
+        padding: 3
+        spacing: 6
         visible: swipeView.height > 60
         interactive: true
         onCurrentIndexChanged: swipeView.currentIndex = currentIndex

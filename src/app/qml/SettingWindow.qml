@@ -348,7 +348,8 @@ Window {
                         anchors.bottomMargin: 4
                         width: parent.width - 2
                         horizontalAlignment: Text.AlignHCenter
-                        elide: Text.ElideRight
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 8
                         text: modelData.name
                         font.pixelSize: 11
                         color: "#202020"
