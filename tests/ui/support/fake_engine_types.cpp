@@ -4,6 +4,14 @@ namespace ui_test {
 
 // --- FakeClientInfo: the record's setter rules -----------------------------------------
 
+#ifdef LUMACAST_UI_ENGINE_TYPES
+void FakeClientInfo::reset() {
+  setStreamState(STREAM_STOP);
+  setSharingType(SHARE_NONE);
+  setLayoutType(AUTO_LAYOUT);
+  setVideoProgress(0);
+}
+#else
 void FakeClientInfo::setSharingType(int type) {
   if (type == sharingType_) return;
   sharingType_ = SharingType(type);
@@ -36,6 +44,7 @@ void FakeClientInfo::reset() {
   setLayoutType(AUTO_LAYOUT);
   setVideoProgress(0);
 }
+#endif
 
 // --- FakeDeviceListModel ---------------------------------------------------------------------
 

@@ -13,8 +13,26 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#ifdef LUMACAST_UI_ENGINE_TYPES
+#include "engine/client_info.h"
+#endif
+
 namespace ui_test {
 
+#ifdef LUMACAST_UI_ENGINE_TYPES
+// "ClientInfo" 1.0: the engine's own state record, with setters the QML
+// tests can call.
+class FakeClientInfo : public ClientInfo {
+  Q_OBJECT
+ public:
+  explicit FakeClientInfo(QObject* parent = nullptr) : ClientInfo(parent) {}
+  Q_INVOKABLE void setSharingType(int type) { ClientInfo::setSharingType(SharingType(type)); }
+  Q_INVOKABLE void setStreamState(int state) { ClientInfo::setStreamState(StreamState(state)); }
+  Q_INVOKABLE void setLayoutType(int layout) { ClientInfo::setLayoutType(LayoutType(layout)); }
+  Q_INVOKABLE void setVideoProgress(int seconds) { ClientInfo::setVideoProgress(seconds); }
+  Q_INVOKABLE void reset();
+};
+#else
 // "ClientInfo" 1.0: the engine's state record with the same setter rules.
 class FakeClientInfo : public QObject {
   Q_OBJECT
@@ -81,6 +99,7 @@ class FakeClientInfo : public QObject {
   LayoutType layoutType_ = AUTO_LAYOUT;
   int videoProgress_ = 0;
 };
+#endif
 
 // "Device" 1.0: a receiver; the QML uses only its enumeration.
 class FakeDevice : public QObject {

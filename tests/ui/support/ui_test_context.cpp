@@ -10,6 +10,9 @@
 #include "app/items/receiver_image.h"
 #include "app/items/ui_resources.h"
 #include "fake_controller.h"
+#ifdef LUMACAST_UI_ENGINE_TYPES
+#include "engine/engine_qml_types.h"
+#endif
 #include "fake_engine_types.h"
 
 namespace ui_test {
@@ -20,8 +23,12 @@ void registerTypes() {
   done = true;
   lumacast::ui::initResources();
   qmlRegisterType<ReceiverImage>("ReceiverImage", 1, 0, "ReceiverImage");
+#ifdef LUMACAST_UI_ENGINE_TYPES
+  registerEngineQmlTypes();
+#else
   qmlRegisterType<FakeClientInfo>("ClientInfo", 1, 0, "ClientInfo");
   qmlRegisterType<FakeDevice>("Device", 1, 0, "Device");
+#endif
   qmlRegisterType<FakeFileSaveDialog>("FileSaveDialog", 1, 0, "FileSaveDialog");
   qmlRegisterType<FakeModerationStream>("ModerationStream", 1, 0, "ModerationStream");
   qmlRegisterType<Annotation>("Lumacast.Items", 1, 0, "Annotation");
