@@ -41,6 +41,9 @@ TestCase {
         return result
     }
     function row(name) {
+        // Delegates of an earlier fill of the list are deleted on the next
+        // turn of the event loop; let that happen before looking.
+        wait(50)
         var found = null
         tryVerify(function() {
             found = findChild(app.devicePanel.deviceList, "deviceRow_" + name)
