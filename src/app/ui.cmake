@@ -272,7 +272,6 @@ add_custom_command(OUTPUT ${ui_build_dir}/lumacast.png
           ${ui_build_dir}/lumacast.svg
   DEPENDS ${ui_build_dir}/lumacast.svg VERBATIM)
 add_custom_target(app_ui_icon ALL DEPENDS ${ui_build_dir}/lumacast.png)
-install(FILES ${ui_source_dir}/lumacast.desktop DESTINATION share/applications)
 install(FILES ${ui_build_dir}/lumacast.svg DESTINATION share/icons/hicolor/scalable/apps)
 install(FILES ${ui_build_dir}/lumacast.png DESTINATION share/icons/hicolor/256x256/apps)
 
