@@ -84,19 +84,21 @@ std::int32_t SendScreenStreamUPC::OnRequestThumbnail(VideoParamType) {
 
 std::int32_t SendScreenStreamUPC::KeyboardLEDNotification(bool numLock, bool capsLock,
                                                           bool scrollLock) {
-  std::shared_lock<std::shared_mutex> guard(clientLock_);
-  auto* carrier = dynamic_cast<ClientBaseUPC*>(client_);
-  if (!carrier) {
-    SetError(0);
-    return 0;
-  }
   Json::Value params(Json::objectValue);
   params["nStreamID"] = GetStreamID();
   params["bNumLock"] = numLock;
   params["bCapsLock"] = capsLock;
   params["bScrollLock"] = scrollLock;
-  const std::int32_t r = carrier->SendNotification("KeyboardLEDNotification", params);
-  CopyError(*carrier);
+  std::int32_t r = 0;
+  bool sent = false;
+  WithClient([&](ClientBase& client) {
+    auto* carrier = dynamic_cast<ClientBaseUPC*>(&client);
+    if (!carrier) return;
+    r = carrier->SendNotification("KeyboardLEDNotification", params);
+    CopyError(*carrier);
+    sent = true;
+  });
+  if (!sent) SetError(0);
   return r;
 }
 
