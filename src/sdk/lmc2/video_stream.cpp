@@ -167,17 +167,20 @@ int VideoStream::SendVideo(VideoFrame* frame, std::int32_t latencyBuffer, std::i
     return SetError(sent);
   }
   if (sent < static_cast<int>(header.size())) return SetError(kShortSend);
-  if (waitMs != 0) {
-    const std::uint32_t start = plat::tickCountMs();
-    std::unique_lock<std::mutex> lock(ackMutex_);
-    while (sequence_.load() - lastAck_.load() > static_cast<std::uint32_t>(latencyBuffer)) {
-      if (plat::tickCountMs() - start > static_cast<std::uint32_t>(waitMs)) break;
-      if (sending_.load() != 1 || !IsRunning()) break;
-      ackCondition_.wait_for(lock, std::chrono::milliseconds(2));
-    }
-  }
+  WaitAcknowledged(latencyBuffer, waitMs);
   SetError(0);
   return sent;
+}
+
+void VideoStream::WaitAcknowledged(std::int32_t latencyBuffer, std::int32_t waitMs) {
+  if (waitMs == 0) return;
+  const std::uint32_t start = plat::tickCountMs();
+  std::unique_lock<std::mutex> lock(ackMutex_);
+  while (sequence_.load() - lastAck_.load() > static_cast<std::uint32_t>(latencyBuffer)) {
+    if (plat::tickCountMs() - start > static_cast<std::uint32_t>(waitMs)) break;
+    if (sending_.load() != 1 || !IsRunning()) break;
+    ackCondition_.wait_for(lock, std::chrono::milliseconds(2));
+  }
 }
 
 int VideoStream::SendThumbnail(VideoFrame* frame) {

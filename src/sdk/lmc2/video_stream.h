@@ -38,6 +38,9 @@ class VideoStream : public ProtocolBase2, public VideoFrameOwner {
   // Bytes sent, or a negative code. Waits while more than latencyBuffer
   // frames are unacknowledged, at most waitMs.
   int SendVideo(VideoFrame* frame, std::int32_t latencyBuffer, std::int32_t waitMs);
+  // Waits while more than latencyBuffer frames are unacknowledged, at most
+  // waitMs (SendVideo's own wait, for a caller that sent with waitMs 0).
+  void WaitAcknowledged(std::int32_t latencyBuffer, std::int32_t waitMs);
   int SendThumbnail(VideoFrame* frame);
   int AckVideoFrame(const VideoFrame& frame);
 

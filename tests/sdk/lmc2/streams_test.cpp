@@ -211,10 +211,11 @@ TEST(SecureStream, ConfigureSecureFillsOnlyAZeroNonce) {
   ASSERT_EQ(0, stream.Start(&given, 128));
   EXPECT_EQ((std::array<std::uint8_t, 8>{1, 2, 3, 4, 5, 6, 7, 8}), given.VideoParam.nonce);
   StreamCipher::ClearDefaultKey();
-  // Without a key the start is refused and the stream stays clear after.
+  // Without a key the start is refused, and refused again: the agreement
+  // stands, the stream never falls back to the clear.
   ScreenParamType again = DefaultScreenParam();
   EXPECT_EQ(-6527013, stream.Start(&again, 128));
-  EXPECT_EQ(0, stream.GetCipherProp().bEnable);
-  EXPECT_EQ(0, stream.Start(&again, 128));
+  EXPECT_EQ(1, stream.GetCipherProp().bEnable);
+  EXPECT_EQ(-6527013, stream.Start(&again, 128));
   EXPECT_EQ(0, again.VideoParam.bSecure);
 }
