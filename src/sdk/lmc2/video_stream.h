@@ -27,6 +27,9 @@ class VideoStream : public ProtocolBase2, public VideoFrameOwner {
   static constexpr std::uint32_t kMaxThumbnail = 0x80000;
   static constexpr std::size_t kHeaderLength = 64;
   static constexpr std::size_t kAckLength = 32;
+  // Received frames waiting for the application, whatever their size (a
+  // frame without payload takes no room in the ring buffer).
+  static constexpr std::size_t kMaxQueuedFrames = 1024;
 
   VideoStream();
   ~VideoStream() override;
