@@ -577,7 +577,7 @@ std::int32_t ClientBaseUPC::GetPeerProperty() {
   if (const int r = RequestMethod("GetProperty", Json::Value(Json::objectValue), answer,
                                   kDefaultTimeoutMs))
     return r;
-  auto description = std::make_unique<CommonProperty>();
+  auto description = std::make_shared<CommonProperty>();
   try {
     const Json::Value& result = answer.result();
     const Json::Value* common =
@@ -586,24 +586,38 @@ std::int32_t ClientBaseUPC::GetPeerProperty() {
   } catch (const std::exception&) {
     return SetError(kInitFailed, std::string("CommonProperty"));
   }
-  peer_ = std::move(description);
+  {
+    std::lock_guard<std::mutex> guard(peerLock_);
+    peer_ = std::move(description);
+  }
   SetError(0);
   return 0;
 }
 
+std::shared_ptr<const CommonProperty> ClientBaseUPC::Peer() const {
+  std::lock_guard<std::mutex> guard(peerLock_);
+  return peer_;
+}
+
 std::int32_t ClientBaseUPC::GetPeerEndpointType() {
-  if (!peer_) {
+  std::shared_ptr<const CommonProperty> peer = Peer();
+  if (!peer) {
     if (const int r = GetPeerProperty()) return r;
+    peer = Peer();
   }
-  if (!peer_) return kInitFailed;
-  return peer_->EndpointType;
+  if (!peer) return kInitFailed;
+  return peer->EndpointType;
 }
 
 std::uint32_t ClientBaseUPC::GetPeerUPVersion() {
   if (!IsPeerSupportUPC()) return 0;
-  if (!peer_) GetPeerProperty();
-  if (!peer_) return 0;
-  const VersionQuad& v = peer_->ProtoVer;
+  std::shared_ptr<const CommonProperty> peer = Peer();
+  if (!peer) {
+    GetPeerProperty();
+    peer = Peer();
+  }
+  if (!peer) return 0;
+  const VersionQuad& v = peer->ProtoVer;
   if (v[0] == 0 && v[1] == 0) return 0x10000;
   return ((static_cast<std::uint32_t>(v[0] & 0xFF) * 256 + (v[1] & 0xFF)) * 256 + (v[2] & 0xFF)) *
              256 +

@@ -137,7 +137,11 @@ class ClientBaseUPC : public virtual ClientBase {
   std::mutex dispatcherThreadLock_;
   std::deque<Queued> queue_;
   CommonProperty own_;
-  std::unique_ptr<CommonProperty> peer_;
+  // Replaced whole by GetPeerProperty while other threads read it: readers
+  // take their own reference under the lock.
+  std::shared_ptr<const CommonProperty> Peer() const;
+  mutable std::mutex peerLock_;
+  std::shared_ptr<const CommonProperty> peer_;
 
  protected:
   // Held across a whole connect so that no one reads half a reply.

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "foundation/wide_text.h"
 #include "platform/time_services.h"
@@ -286,4 +287,26 @@ TEST(Carrier, LostConnectionEndsAWaitingRequest) {
   EXPECT_GT(0, pair.sender.RequestMethod("Hang", Json::Value(), 5000));
   EXPECT_LT(plat::tickCountMs() - start, 1000u);
   closer.join();
+}
+
+// The peer's description is fetched anew on one thread while others read it.
+TEST(Carrier, PeerDescriptionReplacedWhileRead) {
+  auto pair = std::make_unique<CarrierPair>();
+  ASSERT_TRUE(pair->ok);
+  pair->receiver.OwnProperty().EndpointType = 110;
+  ASSERT_EQ(0, pair->sender.GetPeerProperty());
+  std::atomic<bool> stop{false};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> readers;
+  for (int i = 0; i < 2; ++i)
+    readers.emplace_back([&] {
+      while (!stop) {
+        if (pair->sender.GetPeerEndpointType() != 110) ++wrong;
+        if (pair->sender.GetPeerUPVersion() != 0x01000000u) ++wrong;
+      }
+    });
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(0, pair->sender.GetPeerProperty());
+  stop = true;
+  for (auto& reader : readers) reader.join();
+  EXPECT_EQ(0, wrong.load());
 }
