@@ -43,6 +43,12 @@ Lumacast2ClientToV1::~Lumacast2ClientToV1() {
   m_pCmdClient.reset();
 }
 
+void Lumacast2ClientToV1::AbandonConnect() {
+  m_bConnected = false;
+  m_ReceiverAddress = 0;
+  m_pCmdClient->StopCommandThreads();
+}
+
 void Lumacast2ClientToV1::Shutdown() {
   m_bConnected = false;
   m_pCmdClient->StopCommandThreads();
@@ -108,7 +114,7 @@ std::int32_t Lumacast2ClientToV1::Connect(const char* host, std::int32_t port, s
   socklen_t length = 0;
   if (!plat::localAddress(m_pCmdClient->GetSocket(), &local, nullptr)) {
     const int code = -plat::windowsNumberFromError(plat::lastSocketError());
-    m_pCmdClient->CloseConnect();
+    AbandonConnect();
     return SetError(code);
   }
   m_CommandSocketAddress = plat::makeAddress(local, 0, &storage, &length) && storage.ss_family == AF_INET
@@ -116,8 +122,8 @@ std::int32_t Lumacast2ClientToV1::Connect(const char* host, std::int32_t port, s
                                : 0;
   Lmc1DeviceRecord record;
   if (m_pCmdClient->ConnectToDeviceThruIP(record) != 0) {
-    m_pCmdClient->CloseConnect();
     CopyError(*m_pCmdClient);
+    AbandonConnect();
     return GetErrorCode();
   }
   {
@@ -125,7 +131,9 @@ std::int32_t Lumacast2ClientToV1::Connect(const char* host, std::int32_t port, s
     m_DeviceRecord = record;
   }
   if (RefreshCapability() < 0) {
+    // A failed connect keeps nothing of the connection it made.
     CopyError(*m_pCmdClient);
+    AbandonConnect();
     return GetErrorCode();
   }
   in_addr address{};

@@ -102,6 +102,9 @@ class Lumacast2ClientToV1 : public Lumacast2ClientBase {
   Lmc1DeviceRecord DeviceRecord();
   // Refreshes the capability record; the client's error code.
   int RefreshCapability();
+  // Closes the command connection of a connect that failed half way and
+  // joins its threads.
+  void AbandonConnect();
 
   SenderProperty m_SenderProperty;
   // The open send stream (not owned) and the lock that keeps it alive while

@@ -19,6 +19,7 @@
 #include "support/files.h"
 #include "support/peer_process.h"
 #include "support/scratch_dir.h"
+#include "support/threads.h"
 
 namespace {
 
@@ -112,6 +113,22 @@ TEST_F(AdapterTest, FullEncryptionGivesTheFullPayloadMode) {
   ASSERT_EQ(client.Login("carol", ""), 0) << client.GetErrorTextUtf8();
   EXPECT_EQ(receiver->waitForRequest("LoginEx")["encMode"].asInt64(), 3);
   EXPECT_EQ(client.GetPayloadMode(), Lumacast2::Lumacast2ClientToV1::kPayloadFull);
+}
+
+// The capability query after the device record times out: Connect fails
+// and keeps neither the command connection nor any of its threads.
+TEST_F(AdapterTest, FailedCapabilityQueryLeavesNoConnectionBehind) {
+  StartReceiver({"--version", "300"});
+  ASSERT_TRUE(receiver->command("delay 80 20000"));
+  const std::size_t threads = testsupport::threadCount();
+  EXPECT_EQ(client.Connect("127.0.0.1", 0, 5), -6528101);
+  EXPECT_NE(client.GetErrorTextUtf8().find("GetDeviceCap"), std::string::npos) << client.GetErrorTextUtf8();
+  EXPECT_FALSE(client.IsConnected());
+  EXPECT_FALSE(client.GetCmdClient()->IsConnected());
+  EXPECT_EQ(testsupport::threadCount(), threads) << "the command connection's threads are gone";
+  EXPECT_FALSE(receiver->waitFor([](const Json::Value& l) { return l["ev"] == "closed" && l["channel"] == "command"; })
+                   .isNull());
+  EXPECT_EQ(client.closes, 0) << "a close by the sender is not a loss";
 }
 
 TEST_F(AdapterTest, RejectedLoginClosesAndNamesTheUserOnly) {
