@@ -309,14 +309,18 @@ int ProtocolBase::OpenSocket(const std::string& host, const std::vector<std::uin
 }
 
 int ProtocolBase::InitSocket(Handle socket, std::uint8_t flags) {
-  std::lock_guard<std::recursive_mutex> guard(m_ConnectLock);
   LMC1_LOG(Logger::LEVEL_INFO, "InitSocket sock:%d this:%p %d", socket, static_cast<void*>(this), flags);
   if (m_bPending) return SetError(-6527002, L"ProtocolBase::InitSocket");
+  // Closed outside the connect lock, as OpenConnect does: a subclass's
+  // CloseConnect takes its own lock before that one.
   CloseConnect();
-  if (m_Socket.IsValid()) return SetError(-6528005);
-  m_Socket.Attach(socket);
-  ++m_ConnectionSerial;
-  ApplySocketOptions(socket);
+  {
+    std::lock_guard<std::recursive_mutex> guard(m_ConnectLock);
+    if (m_Socket.IsValid()) return SetError(-6528005);
+    m_Socket.Attach(socket);
+    ++m_ConnectionSerial;
+    ApplySocketOptions(socket);
+  }
   return StartThreads(flags);
 }
 
