@@ -52,7 +52,7 @@ class ProtocolBase : public KTErrorHandler {
   // Events read but not yet handled, by count and by parameter bytes. While
   // either is reached the network thread reads nothing more (the receiver
   // is held back by TCP) until the dispatcher has made room.
-  static constexpr std::size_t kMaxQueuedEvents = 256;
+  static constexpr std::size_t kMaxQueuedEvents = 1024;
   static constexpr std::size_t kMaxQueuedEventBytes = 4u << 20;
 
   ProtocolBase();

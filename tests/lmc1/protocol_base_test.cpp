@@ -319,7 +319,7 @@ TEST(TransportQueueTest, EventsBeyondTheBoundWaitInTheReceiver) {
   struct Case {
     std::size_t size, count;
   };
-  for (const Case c : {Case{64 * 1024, 100}, Case{0, 600}}) {
+  for (const Case c : {Case{64 * 1024, 100}, Case{0, 1500}}) {
     SCOPED_TRACE("event size " + std::to_string(c.size));
     std::uint16_t port = 0;
     const int listener = lumacast::platform::listenTcp("127.0.0.1", 0, 1, &port);

@@ -27,7 +27,7 @@ class ProtocolBase2 : public virtual KTErrorHandler {
   // Events read but not yet handled, by count and by parameter bytes. While
   // either is reached the network thread reads nothing more (the peer is
   // held back by TCP) until the dispatcher has made room.
-  static constexpr std::size_t kMaxQueuedEvents = 256;
+  static constexpr std::size_t kMaxQueuedEvents = 1024;
   static constexpr std::size_t kMaxQueuedEventBytes = 8u << 20;
   // Reads the code's parameter bytes from the channel into the string; the
   // count read (below 1 is a failure, negative an error code).

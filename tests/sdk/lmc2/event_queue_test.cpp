@@ -159,7 +159,7 @@ TEST_P(EventQueue, EventsBeyondTheBoundWaitInTheReceiver) {
 
 INSTANTIATE_TEST_SUITE_P(Lmc2, EventQueue,
                          ::testing::Values(Case{"ForwardedLarge", false, 128 * 1024, 100},
-                                           Case{"ForwardedEmpty", false, 0, 600},
+                                           Case{"ForwardedEmpty", false, 0, 1500},
                                            Case{"CarriedLarge", true, 128 * 1024, 100},
-                                           Case{"CarriedSmall", true, 0, 600}),
+                                           Case{"CarriedSmall", true, 0, 1500}),
                          [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
