@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 
-// The names of the three settings in the user's configuration, as errors
-// and the log name them when one is missing.
-inline constexpr char kLmc1LoginKeySetting[] = "lmc1LoginKey";
-inline constexpr char kLmc1FullModeKeySetting[] = "lmc1FullModeKey";
-inline constexpr char kLmc1FullModeIvSetting[] = "lmc1FullModeIv";
+// The names of the three settings in the user's secrets file (the engine
+// reads them there), as errors and the log name them when one is missing.
+inline constexpr char kLmc1LoginKeySetting[] = "LMC1_LOGIN_KEY";
+inline constexpr char kLmc1FullModeKeySetting[] = "LMC1_FULL_MODE_KEY";
+inline constexpr char kLmc1FullModeIvSetting[] = "LMC1_FULL_MODE_IV";
 
 struct Lmc1CipherKeys {
   std::optional<std::array<std::uint8_t, 16>> loginKey;

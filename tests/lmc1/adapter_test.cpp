@@ -144,9 +144,10 @@ TEST(AdapterProtectionTest, ACodeTheReceiverProtectsIsNeverSentInTheClear) {
     const char* code;
     const char* missing;  // null: the login goes out unprotected
   } cases[] = {
-      {"no keys, partial offered", "partial", "", "4321", "lmc1LoginKey"},
-      {"no keys, both offered", "full", "", "4321", "lmc1LoginKey"},
-      {"login key only, only full offered", "full-only", kLoginKeyHex, "4321", "lmc1FullModeKey, lmc1FullModeIv"},
+      {"no keys, partial offered", "partial", "", "4321", "LMC1_LOGIN_KEY"},
+      {"no keys, both offered", "full", "", "4321", "LMC1_LOGIN_KEY"},
+      {"login key only, only full offered", "full-only", kLoginKeyHex, "4321",
+       "LMC1_FULL_MODE_KEY, LMC1_FULL_MODE_IV"},
       {"no keys and no code", "full", "", "", nullptr},
   };
   for (const Case& c : cases) {
@@ -165,7 +166,7 @@ TEST(AdapterProtectionTest, ACodeTheReceiverProtectsIsNeverSentInTheClear) {
       ASSERT_EQ(client.Login("bob", c.code), 0) << client.GetErrorTextUtf8();
       EXPECT_EQ(receiver.waitForRequest("LoginEx")["encMode"].asInt64(), 1);
       EXPECT_TRUE(log.contains("Login unprotected")) << "said in the log";
-      EXPECT_TRUE(log.contains("lmc1LoginKey"));
+      EXPECT_TRUE(log.contains("LMC1_LOGIN_KEY"));
       continue;
     }
     EXPECT_EQ(client.Login("bob", c.code), -6527004);
