@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QMetaEnum>
+#include <memory>
 #include <QMetaType>
 #include <string>
 #include <vector>
@@ -147,6 +148,51 @@ TEST(EngineVocabulary, DeviceKeepsAddressAndType) {
   EXPECT_EQ(device.getName(), "Room 4");
   EXPECT_EQ(device.getIp(), "192.0.2.7");
   EXPECT_EQ(device.getType(), Device::SHARP_TV);
+}
+
+}  // namespace
+
+// The registration the application calls before its QML engine exists: the
+// three imports resolve and read the enumerators by name.
+#include <QCoreApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+
+#include "engine/engine_qml_types.h"
+
+namespace {
+
+TEST(EngineQmlRegistration, ImportsResolveInAQmlEngine) {
+  int argc = 1;
+  char name[] = "engine_vocabulary_tests";
+  char* argv[] = {name, nullptr};
+  std::unique_ptr<QCoreApplication> app;
+  if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+  registerEngineQmlTypes();
+  registerEngineQmlTypes();  // again: harmless
+  QQmlEngine engine;
+  QQmlComponent component(&engine);
+  component.setData(R"(
+      import QtQml 2.0
+      import ClientInfo 1.0
+      import Device 1.0
+      import analytics 0.1
+      QtObject {
+          property int zoom: ClientInfo.ZOON_IN
+          property int projecting: ClientInfo.APP_PROJECTIONG
+          property int capability: ClientInfo.RECEIVER_DIFFERENT_CAPIBILITY
+          property int sharp: Device.SHARP_TV
+          property var info: ClientInfo {}
+          property var tracker: Tracker {}
+      })",
+                    QUrl());
+  std::unique_ptr<QObject> object(component.create());
+  ASSERT_TRUE(object) << component.errorString().toStdString();
+  EXPECT_EQ(object->property("zoom").toInt(), 1280);
+  EXPECT_EQ(object->property("projecting").toInt(), -108);
+  EXPECT_EQ(object->property("capability").toInt(), -109);
+  EXPECT_EQ(object->property("sharp").toInt(), 8);
+  EXPECT_TRUE(object->property("tracker").value<QObject*>());
 }
 
 }  // namespace

@@ -188,8 +188,8 @@ TEST(EngineDiscovery, FirstGenerationStopsFiveSecondsAfterTheLastStart) {
   EXPECT_TRUE(timer->isSingleShot());
   EXPECT_EQ(timer->interval(), 5000);
   QObject::connect(timer, &QTimer::timeout, [&] { fired.push_back(std::chrono::steady_clock::now()); });
-  start();
   const auto secondStart = std::chrono::steady_clock::now();
+  start();
   EXPECT_EQ(engine.findChildren<QTimer*>().size(), 1) << "one timer, started again";
   ASSERT_TRUE(testsupport::waitUntil(
       [&] {
@@ -197,7 +197,8 @@ TEST(EngineDiscovery, FirstGenerationStopsFiveSecondsAfterTheLastStart) {
         return !fired.empty();
       },
       std::chrono::seconds(30)));
-  EXPECT_GE(fired[0] - secondStart, std::chrono::milliseconds(4900)) << "five seconds after the second start";
+  // A coarse Qt timer may fire up to 5 % early.
+  EXPECT_GE(fired[0] - secondStart, std::chrono::milliseconds(4750)) << "five seconds after the second start";
   EXPECT_EQ(fired.size(), 1u);
 
   // Forgotten devices come again, except those only the first generation finds.
