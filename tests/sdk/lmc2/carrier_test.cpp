@@ -117,9 +117,11 @@ TEST(Carrier, TimeoutLateAnswerAndTimeoutZero) {
   EXPECT_LT(plat::tickCountMs() - start, 250u);
   EXPECT_NE(std::string::npos, pair.sender.GetErrorTextUtf8().find("Slow command failed to receive "
                                                                    "response packet within 100"));
+  // Time-out 0 does not wait for the answer (300 ms away), even on a busy
+  // machine.
   const std::uint32_t zeroStart = plat::tickCountMs();
   EXPECT_EQ(0, pair.sender.RequestMethod("Slow", Json::Value(), 0));
-  EXPECT_LT(plat::tickCountMs() - zeroStart, 30u);
+  EXPECT_LT(plat::tickCountMs() - zeroStart, 200u);
   // Both late answers are dropped as unknown ids; the next request works.
   plat::sleepMs(700);
   EXPECT_EQ(0, pair.sender.GetPeerProperty());

@@ -497,6 +497,8 @@ TEST_F(Wire, FramesFromTheReceiverNeverStallTheChannels) {
   EXPECT_LT(plat::tickCountMs() - t, 1000u) << "the acknowledgement was read";
   EXPECT_EQ(0, stream.GetSendVideoQueueUsed());
   EXPECT_EQ(1, stream.VideoChannel().QueuedVideoFrames());
+  // The audio connection's own thread reads its frame.
+  for (int i = 0; i < 500 && !stream.AudioChannel().HasFrame(); ++i) plat::sleepMs(10);
   EXPECT_TRUE(stream.AudioChannel().HasFrame());
   // Releasing a received frame acknowledges it: code 16, its sequence
   // number, the arrival tick, three 16-bit times and 18 zero bytes.
