@@ -144,7 +144,9 @@ bool IBSender::AppendPayload(std::string& packet, const std::uint8_t* data, std:
 int IBSender::SendImageData(const std::uint8_t* data, std::uint32_t size, int x, int y, int w, int h,
                             std::uint8_t cd, std::uint16_t dw, std::uint16_t dh, std::uint8_t layout,
                             std::uint32_t value) {
-  const std::uint32_t sequence = ++m_SentCount;
+  // The number is taken only by a packet that leaves: one that could not be
+  // built or sent is not counted as on its way.
+  const std::uint32_t sequence = m_SentCount + 1;
   const int passedX = x, passedY = y;
   if (x < 0 || y < 0) {
     x = std::abs(static_cast<int>(dw) - w) / 2;
@@ -190,6 +192,7 @@ int IBSender::SendImageData(const std::uint8_t* data, std::uint32_t size, int x,
   int result;
   const int sent = m_Socket.Send(packet.data(), length, 0);
   if (sent == length) {
+    m_SentCount = sequence;
     result = SetError(length);
   } else if (sent < 0 && m_Socket.IsValid()) {
     result = SetSystemError();
