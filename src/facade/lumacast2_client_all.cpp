@@ -465,7 +465,7 @@ void Lumacast2ClientAll::SendThumbnail(std::int32_t width, std::int32_t height, 
     client->SendThumbnail(width, height, size, data);
     return;
   }
-  std::fputs("sendThumbnail is NOT supported\n", stdout);
+  KT_LOG(GetLog(), Logger::LEVEL_ERROR, "sendThumbnail is NOT supported\n");
 }
 
 std::int32_t Lumacast2ClientAll::CheckModerationMode() {
