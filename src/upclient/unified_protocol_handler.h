@@ -148,6 +148,9 @@ public:
     PinType getPinType() const { return static_cast<PinType>(pinType_.load()); }
     uint16_t getPinLength() const { return pinLength_.load(); }
     std::string getSessionId() const;
+    // Why the last start could not even try the receiver (no usable
+    // receivers' certificate authority), naming the setting; "" otherwise.
+    std::string getSetupProblem() const;
     bool isSessionActive() const { return state_.load() > CONNECTING; }
 
     // Sharing and sending (application threads).
@@ -334,6 +337,7 @@ private:
     ConnectConfig peerParams_;
     std::string sessionId_;
     std::string peerUserName_;
+    std::string setupProblem_;
     std::atomic<int32_t> pinType_{0};
     std::atomic<uint16_t> pinLength_{0};
     std::atomic<bool> vantaboardReady_{false};
