@@ -101,7 +101,10 @@ void JsonRpcParser::stringToJson(const char* text, size_t length, JsonRpcMessage
 {
     if (!text || length == 0)
         throw JsonRpcException(JSONRPC_PARSE_ERROR, "string is empty", UP_LOCATION);
-    if (nestingDepth(text, length) > kMaxNestingDepth)
+    // Nesting cannot pass the bound when the text holds no more opening
+    // brackets than that; only a text with more is scanned with care.
+    const size_t opening = static_cast<size_t>(std::count(text, text + length, '[') + std::count(text, text + length, '{'));
+    if (opening > static_cast<size_t>(kMaxNestingDepth) && nestingDepth(text, length) > kMaxNestingDepth)
         throw JsonRpcException(JSONRPC_PARSE_ERROR, "nesting too deep", UP_LOCATION);
 
     Json::Value root;
