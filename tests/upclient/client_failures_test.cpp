@@ -164,7 +164,7 @@ TEST(FailureTiming, MissingReceiversAuthorityIsNamedAtOnce)
     unifiedprotocol::setReceiverAuthorityFile("");
     // Only a build without a configured authority can show the empty setting.
     if (unifiedprotocol::receiverAuthorityFile().empty())
-        cases.push_back({"", "is empty"});
+        cases.push_back({"", "names no PEM file"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.empty() ? "no authority configured" : c.path);
         unifiedprotocol::setReceiverAuthorityFile(c.path);
@@ -176,6 +176,7 @@ TEST(FailureTiming, MissingReceiversAuthorityIsNamedAtOnce)
         EXPECT_EQ(client.Connect("127.0.0.1", 0, 20), -6527004);
         EXPECT_LT(seconds(Clock::now() - start), 10.0) << "not the 20 s time-out";
         const std::string text = client.GetErrorTextUtf8();
+        EXPECT_NE(text.find("RECEIVER_CA_FILE (receivers' secrets file)"), std::string::npos) << text;
         EXPECT_NE(text.find("LUMACAST_RECEIVER_CA_FILE"), std::string::npos) << text;
         EXPECT_NE(text.find(c.says), std::string::npos) << text;
         EXPECT_EQ(text.find("add_certificate_authority"), std::string::npos) << text;

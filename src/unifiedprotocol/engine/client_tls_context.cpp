@@ -46,10 +46,13 @@ std::string& authorityOverride()
 // is wrong, naming the setting.
 std::string addAuthorities(X509_STORE* store, const std::string& path)
 {
-    const std::string setting(kReceiverAuthoritySetting);
+    // The user names the file as RECEIVER_CA_FILE in the [Receivers] group of
+    // the receivers' secrets file; a build may name one beforehand.
+    const std::string setting =
+        std::string("RECEIVER_CA_FILE (receivers' secrets file) or the build's ") + kReceiverAuthoritySetting;
     if (path.empty())
-        return "no receivers' certificate authority is configured: the setting " + setting +
-               " (the PEM file of the authority that signs the receivers' certificates) is empty, so no "
+        return "no receivers' certificate authority is configured: " + setting +
+               " names no PEM file of the authority that signs the receivers' certificates, so no "
                "unified-protocol receiver can be verified";
     BIO* bio = BIO_new_file(path.c_str(), "r");
     if (!bio) {
