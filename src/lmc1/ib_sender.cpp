@@ -204,12 +204,16 @@ int IBSender::SendImageData(const std::uint8_t* data, std::uint32_t size, int x,
            result, passedX, passedY, w, h, cd, static_cast<int>(sequence), dw, dh, layout);
 
   // Hold the caller while too many packets are unacknowledged, but never
-  // longer than the bounded number of short waits.
-  for (int i = 0; i < kFlowWaits && m_Socket.IsValid(); ++i) {
+  // longer than the bounded number of short waits. The window is judged
+  // under the lock the acknowledgement is counted under, so one that comes
+  // between the look and the wait wakes the caller at once instead of
+  // leaving it asleep for a whole wait.
+  const auto windowOpen = [this] {
     const std::uint32_t allowed = static_cast<std::uint32_t>(m_QueueSize + m_QueueSizeOffset) + m_AckedCount - 1;
-    if (!(allowed < m_SentCount)) break;
-    std::unique_lock<std::mutex> guard(m_AckLock);
-    m_AckCondition.wait_for(guard, std::chrono::milliseconds(kFlowWaitMs));
-  }
+    return !(allowed < m_SentCount) || !m_Socket.IsValid();
+  };
+  std::unique_lock<std::mutex> ackGuard(m_AckLock);
+  for (int i = 0; i < kFlowWaits && !windowOpen(); ++i)
+    m_AckCondition.wait_for(ackGuard, std::chrono::milliseconds(kFlowWaitMs), windowOpen);
   return result;
 }
