@@ -13,7 +13,9 @@
 // --echo TEXT (answer the keep-alive with TEXT), --dump DIR (payloads per
 // stream: stream<id>.video, .wire, .audio), --hold N (keep the first N video
 // frames of every stream unreleased), --stop-stream-error CODE, --peer-timeout S
-// (a sender silent for S seconds is dropped; default 10, 0 never).
+// (a sender silent for S seconds is dropped; default 10, 0 never),
+// --login-code-alphabet digits|alphanumeric (the property asks for a login
+// code of that alphabet; the code is the password).
 // What the protocol does not allow is refused (a connect payload that is not
 // the compact form, a stream announced before its channels, an encrypted
 // start without the agreed cipher) or, where nothing can be answered
@@ -69,6 +71,7 @@ struct Options {
   int hold = 0;
   int stopStreamError = 0;
   int peerTimeout = 10;
+  std::string loginCodeAlphabet;  // empty: no login code asked for
 };
 
 Options g;
@@ -283,7 +286,8 @@ class Sender : public ClientBaseUPC {
       common["HostName"] = "lmc2-test-receiver";
       common["WiFiSSID"] = "lmc2-test";
       common["ClientModeration"] = true;
-      common["RequestLoginCode"] = false;
+      common["RequestLoginCode"] = !g.loginCodeAlphabet.empty();
+      common["LoginCodeAlph"] = g.loginCodeAlphabet == "alphanumeric";
       common["LoginCodeLen"] = 4;
       common["ModelName"] = "test receiver";
       result["CommonProperty"] = common;
@@ -682,6 +686,7 @@ int main(int argc, char** argv) {
     else if (a == "--hold") g.hold = std::stoi(next());
     else if (a == "--stop-stream-error") g.stopStreamError = std::stoi(next());
     else if (a == "--peer-timeout") g.peerTimeout = std::stoi(next());
+    else if (a == "--login-code-alphabet") g.loginCodeAlphabet = next();
     else if (a == "--proto-ver") {
       std::string v = next();
       std::replace(v.begin(), v.end(), '.', ' ');

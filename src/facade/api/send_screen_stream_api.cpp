@@ -62,8 +62,12 @@ std::int32_t SendScreenStreamAPI::Start(ScreenParamType* param, std::int32_t lay
   ApiLog() << "Lumacast2::SendScreenStreamAPI::Start" << "Screen width: " << width << " Screen height: " << height;
   if (SendScreenStreamAll::Start(param, layout) < 0) return GetErrorCode();
   status_.store(kStarted);
-  ApiLog() << "W:" << width << " H:" << height;
-  setBoundary(width, height);
+  // The size the stream settled on (a first-generation quarter is fitted
+  // into its area): frames of that size are the ones it takes.
+  const int startedWidth = param ? param->VideoParam.usWidth : 0;
+  const int startedHeight = param ? param->VideoParam.usHeight : 0;
+  ApiLog() << "W:" << startedWidth << " H:" << startedHeight;
+  setBoundary(startedWidth, startedHeight);
   return 0;
 }
 

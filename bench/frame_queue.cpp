@@ -1,0 +1,164 @@
+// Frame hand-off between two threads, the pipeline's capture -> encode step:
+// descriptors of 1080p BGRA frames pass through FrameQueue (capacity 2, its
+// own ring of three buffers), beside boost::lockfree::spsc_queue carrying the
+// same descriptors over three buffers of the same size with the same order
+// (the producer waits for room, then fills the next buffer). Each side writes
+// the frame's sequence number into its buffer and the consumer checks it.
+// The ratio is our time per frame over the reference's. Buffers that big
+// allocated after set-up are counted and reported (there must be none).
+#include "ratio_main.h"
+
+#include <atomic>
+#include <boost/lockfree/spsc_queue.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "engine/frame_queue.h"
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr std::int64_t kFrameBytes = std::int64_t(kWidth) * kHeight * 4;
+constexpr int kCapacity = 2;
+
+std::atomic<bool> gCounting{false};
+std::atomic<long> gBufferAllocations{0};
+
+void NoteAllocation(std::size_t size) {
+  if (gCounting.load(std::memory_order_relaxed) && size >= static_cast<std::size_t>(kFrameBytes))
+    gBufferAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+ScreenFrame Describe(std::uint8_t* buffer, std::uint64_t sequence) {
+  std::memcpy(buffer, &sequence, sizeof sequence);
+  ScreenFrame frame;
+  frame.codec = 7;
+  frame.buffer = buffer;
+  frame.size = static_cast<std::int32_t>(kFrameBytes);
+  frame.width = kWidth;
+  frame.height = kHeight;
+  frame.timeStamp = static_cast<std::int32_t>(sequence);
+  return frame;
+}
+
+std::uint64_t SequenceOf(const ScreenFrame& frame) {
+  std::uint64_t sequence = 0;
+  std::memcpy(&sequence, frame.buffer, sizeof sequence);
+  return sequence;
+}
+
+void BM_FrameQueue(benchmark::State& state) {
+  FrameQueue queue(kCapacity);
+  if (!queue.reserveBuffers(kFrameBytes)) {
+    state.SkipWithError("no buffers");
+    return;
+  }
+  std::atomic<std::uint64_t> wrong{0};
+  std::thread consumer([&] {
+    std::uint64_t expected = 0;
+    while (queue.waitNotEmpty(FrameQueue::kForever)) {
+      std::shared_ptr<ScreenFrame> frame = queue.front();
+      queue.pop();
+      if (!frame) continue;
+      if (SequenceOf(*frame) != expected++) wrong.fetch_add(1, std::memory_order_relaxed);
+    }
+  });
+  gCounting = true;
+  std::uint64_t sequence = 0;
+  for (auto _ : state) {
+    queue.waitNotFull(FrameQueue::kForever);
+    queue.reserveBuffers(kFrameBytes);
+    std::uint8_t* buffer = queue.currentBuffer();
+    if (!buffer) {
+      state.SkipWithError("buffer in use");
+      break;
+    }
+    queue.push(Describe(buffer, sequence++));
+  }
+  gCounting = false;
+  while (queue.size() > 0) std::this_thread::yield();
+  queue.stop();
+  consumer.join();
+  if (wrong) state.SkipWithError("frames out of order");
+  state.counters["buffer_allocations"] = static_cast<double>(gBufferAllocations.load());
+}
+
+void BM_SpscQueue(benchmark::State& state) {
+  boost::lockfree::spsc_queue<ScreenFrame, boost::lockfree::capacity<kCapacity>> queue;
+  std::vector<std::unique_ptr<std::uint8_t[]>> buffers;
+  for (int i = 0; i <= kCapacity; ++i) buffers.emplace_back(new std::uint8_t[kFrameBytes]);
+  std::atomic<bool> done{false};
+  std::atomic<std::uint64_t> wrong{0};
+  // The consumer holds its frame until it takes the next, as FrameQueue's does.
+  std::thread consumer([&] {
+    std::uint64_t expected = 0;
+    ScreenFrame frame;
+    for (;;) {
+      if (queue.pop(frame)) {
+        if (SequenceOf(frame) != expected++) wrong.fetch_add(1, std::memory_order_relaxed);
+      } else if (done.load(std::memory_order_acquire) && queue.read_available() == 0) {
+        break;
+      }
+    }
+  });
+  std::uint64_t sequence = 0;
+  int index = 0;
+  for (auto _ : state) {
+    // Room first, then the buffer is filled, as a FrameQueue producer does.
+    while (queue.write_available() == 0) {
+    }
+    queue.push(Describe(buffers[static_cast<std::size_t>(index)].get(), sequence++));
+    index = (index + 1) % (kCapacity + 1);
+  }
+  done = true;
+  consumer.join();
+  if (wrong) state.SkipWithError("frames out of order");
+}
+
+// Short runs, repeated and interleaved at random, compared by their
+// medians: a loaded machine's moods fall on both sides alike.
+BENCHMARK(BM_FrameQueue)->UseRealTime()->MinTime(0.2)->Repetitions(15);
+BENCHMARK(BM_SpscQueue)->UseRealTime()->MinTime(0.2)->Repetitions(15);
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  NoteAllocation(size);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+  NoteAllocation(size);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  NoteAllocation(size);
+  return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  NoteAllocation(size);
+  return std::malloc(size ? size : 1);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+int main(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  char onlyAggregates[] = "--benchmark_report_aggregates_only=true";
+  args.insert(args.begin() + 1, {interleave, onlyAggregates});
+  int count = static_cast<int>(args.size());
+  const int rc = lumacast::bench::runWithRatio(count, args.data(), "BM_FrameQueue/min_time:0.200/repeats:15/real_time",
+                                               "BM_SpscQueue/min_time:0.200/repeats:15/real_time");
+  std::printf("buffer allocations after set-up: %ld\n", gBufferAllocations.load());
+  return rc != 0 ? rc : (gBufferAllocations.load() == 0 ? 0 : 1);
+}

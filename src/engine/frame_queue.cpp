@@ -1,0 +1,248 @@
+#include "engine/frame_queue.h"
+
+#include <chrono>
+#include <new>
+#include <thread>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// How long a wait keeps looking before it sleeps: long enough to meet the
+// next frame of a busy pipeline (or the other side coming back on a loaded
+// machine), short against a frame interval (0.3 % of a 30 fps frame time).
+constexpr auto kSpin = std::chrono::microseconds(100);
+
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+}  // namespace
+
+// One buffer of the ring, with the descriptor and the shared-pointer
+// bookkeeping of the frame that describes it. `users` counts the ring's
+// hold (1 while the slot is in the ring) and every live frame describing
+// the slot; the slot is freed when it drops to 0, so a slot the ring let go
+// of lives until its last frame is dropped.
+struct FrameQueue::Slot {
+  explicit Slot(std::uint8_t* bytes) : data(bytes) {}
+  ~Slot() { delete[] data; }
+  std::uint8_t* data;
+  ScreenFrame descriptor;
+  std::atomic<int> users{1};
+  // Room for the control block of the frame's shared pointer.
+  alignas(std::max_align_t) unsigned char block[96];
+};
+
+// Puts a frame's control block into its slot. Releasing the block is the
+// last thing done to a frame, so the slot's use ends there.
+template <class T>
+struct FrameQueue::SlotAllocator {
+  using value_type = T;
+  Slot* slot;
+  explicit SlotAllocator(Slot* s) : slot(s) {}
+  template <class U>
+  SlotAllocator(const SlotAllocator<U>& other) : slot(other.slot) {}
+  T* allocate(std::size_t n) {
+    static_assert(alignof(T) <= alignof(std::max_align_t), "control block alignment");
+    if (n * sizeof(T) <= sizeof(slot->block)) return reinterpret_cast<T*>(slot->block);
+    return static_cast<T*>(::operator new(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t) {
+    Slot* owner = slot;
+    if (reinterpret_cast<unsigned char*>(p) != owner->block) ::operator delete(p);
+    FrameQueue::release(owner);
+  }
+  template <class U>
+  bool operator==(const SlotAllocator<U>& other) const { return slot == other.slot; }
+  template <class U>
+  bool operator!=(const SlotAllocator<U>& other) const { return slot != other.slot; }
+};
+
+void FrameQueue::release(Slot* slot) {
+  if (slot->users.fetch_sub(1, std::memory_order_acq_rel) == 1) delete slot;
+}
+
+FrameQueue::FrameQueue(int capacity) : capacity_(capacity < 1 ? 1 : capacity) {
+  list_.resize(static_cast<std::size_t>(capacity_) * 2 + 2);
+}
+
+FrameQueue::~FrameQueue() {
+  clear();
+  for (Slot* slot : ring_) release(slot);
+}
+
+bool FrameQueue::reserveBuffers(std::int64_t bytes) {
+  if (bytes < 0 || bytes > kMaxBufferBytes) return false;
+  if (bufferSize_ >= bytes && !ring_.empty()) return true;
+  // Every new buffer first: on failure the ring stays as it was.
+  std::vector<Slot*> fresh;
+  fresh.reserve(static_cast<std::size_t>(capacity_) + 1);
+  for (int i = 0; i <= capacity_; ++i) {
+    std::uint8_t* data = new (std::nothrow) std::uint8_t[static_cast<std::size_t>(bytes ? bytes : 1)];
+    Slot* slot = data ? new (std::nothrow) Slot(data) : nullptr;
+    if (!slot) {
+      delete[] data;
+      for (Slot* made : fresh) delete made;
+      return false;
+    }
+    fresh.push_back(slot);
+  }
+  // The old buffers stay with the frames that still describe them.
+  for (Slot* slot : ring_) release(slot);
+  ring_.swap(fresh);
+  bufferSize_ = bytes;
+  return true;
+}
+
+std::uint8_t* FrameQueue::currentBuffer() {
+  if (ring_.empty()) return nullptr;
+  Slot* slot = ring_[static_cast<std::size_t>(bufferIndex_)];
+  if (slot->users.load(std::memory_order_acquire) != 1) return nullptr;
+  return slot->data;
+}
+
+std::shared_ptr<ScreenFrame> FrameQueue::describe(Slot* slot, const ScreenFrame& frame) {
+  if (!slot) return std::make_shared<ScreenFrame>(frame);
+  // The ring holds the slot, so it lives through this.
+  const bool free = slot->users.load(std::memory_order_acquire) == 1;
+  slot->users.fetch_add(1, std::memory_order_relaxed);
+  if (!free) {
+    // The producer pushed without a free current buffer: the slot's own
+    // descriptor is still read by someone, so this frame gets one apart
+    // (and still keeps the slot's bytes alive).
+    auto apart = std::make_shared<ScreenFrame>(frame);
+    return std::shared_ptr<ScreenFrame>(apart.get(), [apart, slot](ScreenFrame*) mutable {
+      apart.reset();
+      release(slot);
+    });
+  }
+  slot->descriptor = frame;
+  return std::shared_ptr<ScreenFrame>(&slot->descriptor, [](ScreenFrame*) {}, SlotAllocator<ScreenFrame>(slot));
+}
+
+void FrameQueue::push(const ScreenFrame& frame) {
+  Slot* slot = nullptr;
+  if (!ring_.empty()) {
+    slot = ring_[static_cast<std::size_t>(bufferIndex_)];
+    bufferIndex_ = (bufferIndex_ + 1) % (capacity_ + 1);
+  }
+  std::shared_ptr<ScreenFrame> shared = describe(slot, frame);
+  const std::size_t tail = tail_.load(std::memory_order_relaxed);
+  if (overflowCount_.load(std::memory_order_acquire) == 0 &&
+      tail - head_.load(std::memory_order_acquire) < list_.size()) {
+    list_[tail % list_.size()] = std::move(shared);
+    tail_.store(tail + 1, std::memory_order_seq_cst);
+  } else {
+    std::lock_guard<std::mutex> guard(overflowLock_);
+    overflow_.push_back(std::move(shared));
+    overflowCount_.fetch_add(1, std::memory_order_seq_cst);
+  }
+  wake(notEmpty_);
+}
+
+bool FrameQueue::nextInList(std::size_t* head) const {
+  *head = head_.load(std::memory_order_relaxed);
+  if (tail_.load(std::memory_order_acquire) != *head) return true;
+  if (overflowCount_.load(std::memory_order_acquire) == 0) return false;
+  // Frames in the overflow came after every frame in the list: look at the
+  // list again now that the overflow's newer frame is seen.
+  return tail_.load(std::memory_order_acquire) != *head;
+}
+
+std::shared_ptr<ScreenFrame> FrameQueue::front() {
+  std::size_t head = 0;
+  if (nextInList(&head)) return list_[head % list_.size()];
+  std::lock_guard<std::mutex> guard(overflowLock_);
+  return overflow_.empty() ? nullptr : overflow_.front();
+}
+
+void FrameQueue::pop() {
+  std::shared_ptr<ScreenFrame> dropped;
+  std::size_t head = 0;
+  if (nextInList(&head)) {
+    dropped = std::move(list_[head % list_.size()]);
+    head_.store(head + 1, std::memory_order_seq_cst);
+  } else {
+    std::lock_guard<std::mutex> guard(overflowLock_);
+    if (overflow_.empty()) return;
+    dropped = std::move(overflow_.front());
+    overflow_.pop_front();
+    overflowCount_.fetch_sub(1, std::memory_order_seq_cst);
+  }
+  wake(notFull_);
+  // The queue's reference goes after the producer was told.
+}
+
+int FrameQueue::size() const {
+  const std::size_t head = head_.load(std::memory_order_acquire);
+  const std::size_t tail = tail_.load(std::memory_order_acquire);
+  return static_cast<int>(tail - head + overflowCount_.load(std::memory_order_acquire));
+}
+
+void FrameQueue::wake(std::condition_variable& condition) {
+  // Paired with the sleeper's count: either it is seen here, or the sleeper
+  // sees the change before it sleeps.
+  if (sleepers_.load(std::memory_order_seq_cst) == 0) return;
+  std::lock_guard<std::mutex> guard(mutex_);
+  condition.notify_all();
+}
+
+template <class Ready>
+bool FrameQueue::wait(std::condition_variable& condition, unsigned long timeoutMs, Ready ready) {
+  const std::uint64_t wakeUps = wakeUps_.load(std::memory_order_acquire);
+  const auto woken = [&] { return wakeUps_.load(std::memory_order_acquire) != wakeUps; };
+  if (timeoutMs == 0 || ready() || !running()) return running() && ready();
+  const auto spinEnd = std::chrono::steady_clock::now() + kSpin;
+  for (unsigned i = 1; !ready() && !woken(); ++i) {
+    if ((i & 31) == 0 && std::chrono::steady_clock::now() >= spinEnd) break;
+    relax();
+  }
+  if (!ready() && !woken()) {
+    sleepers_.fetch_add(1, std::memory_order_seq_cst);
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!ready() && !woken() && running()) {
+        if (timeoutMs == kForever)
+          condition.wait(lock);
+        else
+          condition.wait_for(lock, std::chrono::milliseconds(timeoutMs));
+      }
+    }
+    sleepers_.fetch_sub(1, std::memory_order_seq_cst);
+  }
+  return running() && ready();
+}
+
+bool FrameQueue::waitNotEmpty(unsigned long timeoutMs) {
+  return wait(notEmpty_, timeoutMs, [this] {
+    std::size_t head = 0;
+    return nextInList(&head) || overflowCount_.load(std::memory_order_acquire) > 0;
+  });
+}
+
+bool FrameQueue::waitNotFull(unsigned long timeoutMs) {
+  return wait(notFull_, timeoutMs, [this] { return size() < capacity_; });
+}
+
+void FrameQueue::stop() {
+  running_.store(false, std::memory_order_seq_cst);
+  wakeAll();
+}
+
+void FrameQueue::wakeAll() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  wakeUps_.fetch_add(1, std::memory_order_seq_cst);
+  notFull_.notify_all();
+  notEmpty_.notify_all();
+}
+
+void FrameQueue::clear() {
+  while (size() > 0) pop();
+}

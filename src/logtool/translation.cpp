@@ -1,0 +1,28 @@
+#include "logtool/translation.h"
+
+#include "logtool/log_tool_config.h"
+
+#include <QFile>
+
+#include <libintl.h>
+
+namespace logtool {
+
+void setUpTranslation(const QString& folder)
+{
+    bindtextdomain(kTextDomain, QFile::encodeName(folder).constData());
+    textdomain(kTextDomain);
+    bind_textdomain_codeset(kTextDomain, "UTF-8");
+}
+
+QString translate(const char* text)
+{
+    return QString::fromUtf8(dgettext(kTextDomain, text));
+}
+
+QString translationFolder()
+{
+    return toolFolder() + QStringLiteral("/locale");
+}
+
+}  // namespace logtool
