@@ -79,12 +79,15 @@ TEST(UpdateSilentServer, GivesUpAfterTheTimeOutAsAFailedRequest)
         server.join();
         // From below the server's clock may start late (the connection comes
         // once the transfer thread runs); from above it times the window
-        // where it is seen, whatever held the test process up before.
+        // where it is seen, whatever held the test process up before. The
+        // margin is for a caller held up on a busy machine between its timer
+        // and the close (a transfer that never gave up would stay for
+        // minutes).
         ASSERT_NE(seen.accepted, Clock::time_point{}) << "the client never connected";
         ASSERT_NE(seen.closed, Clock::time_point{}) << "the client never closed its connection";
         const auto windowMs =
             std::chrono::duration_cast<std::chrono::milliseconds>(seen.closed - seen.accepted).count();
-        EXPECT_LT(windowMs, CurlController::kReplyTimeoutMs + 2500);
+        EXPECT_LT(windowMs, CurlController::kReplyTimeoutMs + 4000);
     }
     ::close(listener);
 }
