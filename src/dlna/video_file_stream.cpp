@@ -132,7 +132,11 @@ int PWSStream::Initialize(std::uint16_t port) {
     while (builtIn && PwsListeningPort() == 0 && !*ended && std::chrono::steady_clock::now() < second)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const int target = ListeningPort();
-    if (target != 0 && PortAnswers(target)) {
+    // Another program may hold the port: its answer to the probe would send
+    // the renderer's request for the secret file path there. With the
+    // built-in server only our own server listening on the port counts.
+    const bool ours = !builtIn || (PwsListeningPort() != 0 && PwsListeningPort() == target);
+    if (target != 0 && ours && PortAnswers(target)) {
       // The server that was running answered; our own thread finds the port
       // served and ends at once. Wait for that: a thread of ours still
       // starting when the publishers shut the server down would start a

@@ -20,11 +20,14 @@ int GetExtendedDesktopScreenNo();
 // X display the queries of this header use; empty (the default) means $DISPLAY.
 void SetDisplayLibDisplayName(const std::string& name);
 
-// Switching the desktop between one screen and an extended desktop. X
-// cannot add a monitor at run time: on Linux the switch is simulated over
-// the monitors a simulated display driver plugged (they join the layout the
-// queries above report); real monitors that already extend the desktop make
-// it extended as they are.
+// Switching the desktop between one screen and an extended desktop. On
+// Linux, real monitors that already extend the desktop make it extended as
+// they are; else a display that is connected but unused is switched on with
+// XRandR to the right of the primary one (linux/x11/randr_extension.h), and
+// switched off again by the restore. An X server without such a display
+// (Xvfb) is not extended. X cannot add a monitor at run time: the monitors
+// a simulated display driver plugged (tests) join only the layout the queries
+// above report.
 class DisplayLibrary {
 public:
     virtual ~DisplayLibrary() = default;

@@ -4,8 +4,8 @@
 //
 // On Linux, power-profiles-daemon is used when it answers on the system bus
 // (its "power-saver", "balanced" and "performance" profiles appear as the
-// three built-in schemes); otherwise the schemes are simulated in the process
-// (see linux/desktop/simulated_power_schemes.h).
+// three built-in schemes); otherwise there are none, unless a test set up
+// the simulated ones (see linux/desktop/simulated_power_schemes.h).
 
 #include "platform/guid.h"
 

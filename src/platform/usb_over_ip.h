@@ -3,9 +3,10 @@
 // receiver appear as local devices. One object prepares one connection to
 // the receiver's USB server.
 //
-// Linux has no such library here: the implementation is a scriptable
-// simulation (see linux/usbip/simulated_usb_over_ip.h) that answers every
-// call the way a test describes and records what it was asked.
+// Linux has no such library here. Only a test that installs the scriptable
+// simulation (see linux/usbip/simulated_usb_over_ip.h) gets a library that
+// answers its calls; otherwise the library is absent: UsbOverIpLibraryPresent
+// says so and every call of an object fails.
 
 #include <memory>
 
@@ -18,6 +19,9 @@ using UsbEventCallback = int (*)(void* window, int eventCode);
 // Event code with which the library reports that the receiver's USB server
 // went away.
 constexpr int kUsbEventServerGone = 17;
+
+// Whether the library (and its driver) is there to be used.
+bool UsbOverIpLibraryPresent();
 
 class CClientDeviceControl {
 public:

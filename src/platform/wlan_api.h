@@ -1,9 +1,11 @@
 #pragma once
 // The native Wi-Fi service the Wi-Fi manager talks to: one client handle with
 // the adapter table, saved profiles, connection requests, scans and the
-// asynchronous notifications. This machine has no radio, so the Linux layer
-// behind it is a simulated Wi-Fi service (linux/wlan/simulated_wlan.h); only
-// the adapters' IP information is real (ip_info.h).
+// asynchronous notifications. On Linux the service is NetworkManager, over
+// its D-Bus API on the system bus (linux/wlan/nm_wlan_client.h); without it
+// there is no Wi-Fi service. Tests that need a scripted radio set up the
+// simulated service instead (linux/wlan/simulated_wlan.h). The adapters' IP
+// information comes from the kernel (ip_info.h).
 //
 // Results are 0 on success, otherwise a non-zero error number of the service
 // (kWlan* below). Text is UTF-8; SSIDs are raw bytes.
@@ -25,6 +27,7 @@ constexpr int kWlanInvalidParameter = 87;
 constexpr int kWlanInvalidProfile = 1206;   // profile XML the service cannot use
 constexpr int kWlanBusy = 170;              // the service refused the request for now
 constexpr int kWlanNotReady = 21;           // adapter not in a state for the request
+constexpr int kWlanAlreadyExists = 183;     // a profile of that name exists (no overwrite)
 
 // Adapter states as the service reports them.
 constexpr int kWlanStateNotReady = 0;
@@ -114,7 +117,9 @@ public:
     virtual std::string reasonCodeToString(std::uint32_t reasonCode) = 0;
 };
 
-// Opens a client of the Wi-Fi service; null when the service cannot be opened.
+// Opens a client of the Wi-Fi service: the simulated one when a test set it
+// up, else NetworkManager when it answers on the system bus; null when there
+// is no service.
 std::unique_ptr<WlanClient> openWlanClient();
 
 }  // namespace lumacast::platform

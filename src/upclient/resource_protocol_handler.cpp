@@ -101,12 +101,23 @@ std::string ResourceProtocolHandler::sendResource(const uint8_t* data, uint32_t 
             RESOURCE_LOG(LOG_ERROR, "%s", error.getText().c_str());
             std::lock_guard<std::mutex> lock(addedMutex_);
             ++uploadsAnswered_;
-            return "0";
+            return std::string();
         }
     }
     std::unique_lock<std::mutex> lock(addedMutex_);
     addedCondition_.wait_for(lock, std::chrono::milliseconds(kAckWaitMs),
                              [&] { return uploadsAnswered_ >= ticket; });
+    // Only an upload the receiver acknowledged counts as sent; one that
+    // timed out or was refused is reported as not sent (its late answer
+    // still shows the resource when it comes).
+    const auto answer = answers_.find(ticket);
+    const bool added = answer != answers_.end() && answer->second;
+    if (answer != answers_.end())
+        answers_.erase(answer);
+    if (!added) {
+        RESOURCE_LOG(LOG_ERROR, "resource not acknowledged within %d ms", kAckWaitMs);
+        return std::string();
+    }
     return "0";
 }
 
@@ -121,7 +132,10 @@ void ResourceProtocolHandler::resourceAddedEvent(const AddResourceReply& reply, 
 {
     {
         std::lock_guard<std::mutex> lock(addedMutex_);
-        ++uploadsAnswered_;
+        answers_[++uploadsAnswered_] = !reply.received;
+        // Answers nobody waits for any more (timed-out uploads) are dropped.
+        while (answers_.size() > kKeptAnswers)
+            answers_.erase(answers_.begin());
     }
     addedCondition_.notify_all();
     if (reply.received) {

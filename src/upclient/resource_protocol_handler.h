@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,8 +44,9 @@ public:
     virtual void setClientModule(ResourceModuleClient* module);
     virtual void setServerModule(ResourceModuleServer* module);
     // Uploads a copy of the bytes as resource "0" and waits up to 1250 ms for
-    // the acknowledgement, without holding the callback lock. "" when the
-    // receiver has not announced its limits yet (nothing sent).
+    // the acknowledgement, without holding the callback lock. "0" once the
+    // receiver acknowledged it; "" when it has not announced its limits yet
+    // (nothing sent), refused the upload or did not answer in time.
     std::string sendResource(const uint8_t* data, uint32_t size, const std::string& mimeType);
 
     bool isReadyToSend() const { return readyToSend_.load(); }
@@ -94,6 +96,9 @@ private:
     std::condition_variable addedCondition_;
     uint64_t uploadsSent_ = 0;
     uint64_t uploadsAnswered_ = 0;
+    // Whether each recent answer (by upload number) acknowledged its upload.
+    static constexpr size_t kKeptAnswers = 16;
+    std::map<uint64_t, bool> answers_;
 };
 
 } // namespace unifiedprotocol

@@ -1,12 +1,19 @@
 // The media file server and its publisher, checked with curl and ffprobe.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <thread>
 
+#include "dlna/kt_controller.h"
 #include "dlna/pseudo_web_server.h"
 #include "dlna/support/scratch.h"
 #include "dlna/video_file_stream.h"
 #include "foundation/wide_text.h"
+#include "support/files.h"
 
 namespace dlna {
 namespace {
@@ -144,6 +151,64 @@ TEST(Publisher, CodesOfAMissingOrFailingServer) {
   EXPECT_EQ(VideoFileStream::ReferenceCount(), 0);
   EXPECT_EQ(PwsListeningPort(), 0);
   SetPwsLoader(nullptr);
+}
+
+}  // namespace
+}  // namespace dlna
+
+namespace dlna {
+namespace {
+
+// A TCP listener of another program on all local addresses, on a port the
+// kernel picks.
+class ForeignListener {
+ public:
+  ForeignListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    socklen_t length = sizeof any;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0 || ::listen(fd_, 4) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&any), &length) != 0)
+      return;
+    port_ = ntohs(any.sin_port);
+  }
+  ~ForeignListener() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+// The probe of the port reaches whatever listens there: a port that another
+// program holds is not our server, and the renderer's request for the
+// file's secret path must never be sent to it.
+TEST(Publisher, APortHeldByAnotherProgramIsNoServerOfOurs) {
+  SetPwsLoader(nullptr);
+  ASSERT_EQ(PwsListeningPort(), 0) << "an earlier case left the server running";
+  ForeignListener other;
+  ASSERT_NE(other.port(), 0);
+  {
+    VideoFileStream p;
+    EXPECT_EQ(p.Initialize(other.port(), false), kPwsInitFailed);
+    EXPECT_FALSE(p.Initialized());
+    EXPECT_EQ(VideoFileStream::ReferenceCount(), 0);
+  }
+  {
+    dlnatest::ScratchDir dir;
+    const std::string file = dir.file("still.jpg");
+    testsupport::writeFile(file, "not really a picture");
+    struct Client : iDLNA {
+      ~Client() override { EndThreads(); }
+    } client;
+    std::string url;
+    EXPECT_EQ(client.GenerateMediaURI(Utf8ToWide(file), &url, "127.0.0.1", other.port()), kPwsInitFailed);
+    EXPECT_EQ(url, "");
+  }
+  EXPECT_EQ(PwsListeningPort(), 0);
 }
 
 }  // namespace

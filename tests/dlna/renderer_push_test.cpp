@@ -120,6 +120,71 @@ TEST_F(RendererPush, PlaysControlsAndEndsWithTheMedia) {
   EXPECT_FALSE(client_->IsConnected());
 }
 
+TEST_F(RendererPush, PausesResumesAndStops) {
+  // Nothing to pause or resume before there is media.
+  EXPECT_EQ(client_->PauseResume(), kActionFailed);
+  PushAndPlay(60);
+  ASSERT_EQ(client_->PauseResume(), 0);
+  EXPECT_EQ(client_->GetPlayState(), kPaused);
+  EXPECT_TRUE(lab_.waitForState("PAUSED_PLAYBACK", 5s)) << lab_.transportState();
+  ASSERT_EQ(client_->PauseResume(), 0);
+  EXPECT_EQ(client_->GetPlayState(), kPlaying);
+  EXPECT_TRUE(lab_.waitForState("PLAYING", 5s)) << lab_.transportState();
+  ASSERT_EQ(client_->Stop(), 0);
+  EXPECT_TRUE(lab_.waitForState("STOPPED", 5s)) << lab_.transportState();
+  // Stopped before its end: the session ends as stopped.
+  bool disconnected = true;
+  EXPECT_EQ(client_->WaitForEnd(15s, &disconnected), kReasonStopped);
+  EXPECT_FALSE(disconnected);
+}
+
+// With the repeat flag an unchanged file keeps its published address; a
+// changed one is published anew.
+TEST_F(RendererPush, RepeatReusesThePublishedAddressOfAnUnchangedFile) {
+  const std::string clip = dir_.file("repeat.mp4");
+  const auto make = [&](int seconds) {
+    return dlnatest::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-t", std::to_string(seconds),
+                             "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip});
+  };
+  const auto push = [&] {
+    return client_->MediaSourceByLocalFile(Utf8ToWide(clip), RendererLab::clientAddress(), kDefaultMediaPort,
+                                           kMediaVideo);
+  };
+  ASSERT_TRUE(make(20));
+  ASSERT_EQ(push(), 0);
+  const std::string first = client_->CurrentUri();
+  ASSERT_FALSE(first.empty());
+  client_->SetRepeatFlag(true);
+  ASSERT_EQ(push(), 0);
+  EXPECT_EQ(client_->CurrentUri(), first) << "published again";
+  ASSERT_TRUE(make(30));
+  ASSERT_EQ(push(), 0);
+  const std::string second = client_->CurrentUri();
+  EXPECT_NE(second, first);
+  EXPECT_EQ(client_->GetMediaDuration(), 30);
+  ASSERT_EQ(push(), 0);
+  EXPECT_EQ(client_->CurrentUri(), second);
+  // The renderer plays what the address names.
+  ASSERT_EQ(client_->Play(), 0);
+  ASSERT_TRUE(lab_.waitForState("PLAYING", 5s)) << lab_.transportState();
+  EXPECT_TRUE(testsupport::waitUntil([&] { return RendererFetched(); }, 5s));
+}
+
+// Nobody renders at the address: the controller gives up after its ten
+// one-second waits and leaves nothing running that would connect later.
+TEST_F(RendererPush, ConnectOpenWithoutARendererThereFailsAfterTenSeconds) {
+  dlnatest::EndRecorder other;
+  other.DeviceDiscover(RendererLab::clientAddress());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(other.ConnectOpen(RendererLab::clientAddress()), -1);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, 10s);
+  EXPECT_LT(took, 40s);
+  EXPECT_FALSE(other.IsConnected());
+  EXPECT_EQ(other.ConnectOpen(RendererLab::rendererAddress()), 0);
+  EXPECT_TRUE(other.IsConnected());
+}
+
 TEST_F(RendererPush, AnotherSourceTakingTheRendererEndsThePush) {
   PushAndPlay(60);
   // A second clip on our server stands for another sender's media.

@@ -11,10 +11,14 @@
 
 #include "unifiedprotocol/engine/protocol.h"
 #include "unifiedprotocol/support/compositor_test_kit.h"
+#include "unifiedprotocol/support/resource_test_kit.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace unifiedprotocol;
@@ -179,6 +183,65 @@ TEST(ResourceProtocolHandler, SegmentsOfAnotherResourceAreIgnoredAndANewFileRest
 }
 
 namespace {
+
+// An image upload reports success only when the receiver acknowledged it:
+// the sending thread waits for the answer while the client loop (here the
+// test's thread, under the same callback lock) carries the upload.
+TEST(ResourceProtocolHandler, OnlyAnAcknowledgedUploadCountsAsSent)
+{
+    struct Case {
+        const char* name;
+        bool receiverAnswers;
+        bool receiverAccepts;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"acknowledged", true, true, "0"},
+        {"refused", true, false, ""},
+        {"no answer", false, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The receiver's listener outlives the session, whose modules tell it when they go.
+        test::resourcekit::ServerEvents receiver;
+        receiver.acceptAll = c.receiverAccepts;
+        test::ModuleSession session;
+        session.createModules(MODULE_RESOURCE);
+        auto* uploader = session.clientModule<ResourceModuleClient>(MODULE_RESOURCE);
+        auto* store = session.serverModule<ResourceModuleServer>(MODULE_RESOURCE);
+        ASSERT_TRUE(uploader && store);
+        store->setEventListener(&receiver);
+        CBasePlatform host;
+        ResourceProtocolHandler handler(&host, uploader, nullptr);
+        store->setBufferingCapability(test::resourcekit::limits(9999999, 65536));
+        session.pump();
+        ASSERT_TRUE(handler.isReadyToSend());
+
+        const std::string image = pattern(3000);
+        std::atomic<bool> done{false};
+        std::string result = "unset";
+        const auto start = std::chrono::steady_clock::now();
+        std::thread sender([&] {
+            result = handler.sendResource(reinterpret_cast<const uint8_t*>(image.data()),
+                                          static_cast<uint32_t>(image.size()), "image/jpg");
+            done = true;
+        });
+        while (!done) {
+            if (c.receiverAnswers) {
+                std::lock_guard<std::recursive_mutex> loop(host.callbackMutex());
+                session.pump();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        sender.join();
+        EXPECT_EQ(result, c.expected);
+        EXPECT_EQ(handler.lastResourceAdded(), c.expected == "0");
+        if (!c.receiverAnswers) {
+            EXPECT_GE(std::chrono::steady_clock::now() - start,
+                      std::chrono::milliseconds(ResourceProtocolHandler::kAckWaitMs));
+        }
+    }
+}
 
 struct ModerationEvents : ModerationModuleHandler::Delegate {
     void onModerationControlStateChanged(bool) override {}

@@ -17,6 +17,8 @@ bool PowerSchemeController::SetScheme(const QString& name)
     AppLog() << "PowerSchemeController::SetScheme";
     {
         auto schemes = platform::OpenPowerSchemes();
+        if (!schemes)
+            AppLog() << "PowerSchemeController: power schemes are not supported here";
         status_ = schemes && schemes->GetActiveScheme(&previous_) == platform::kPowerSuccess ? 0
                                                                                             : -1;
     }

@@ -45,7 +45,15 @@ void UoIPController::destroyInstance()
     delete instance;
 }
 
-UoIPController::UoIPController() : library_(std::make_unique<CClientDeviceControl>()) {}
+UoIPController::UoIPController()
+{
+    // Without the library there is nothing to forward with: every request
+    // answers "no library" instead of pretending that devices were attached.
+    if (lumacast::platform::UsbOverIpLibraryPresent())
+        library_ = std::make_unique<CClientDeviceControl>();
+    else
+        AppLog() << "UoIPController: the USB-over-IP library and driver are not installed";
+}
 
 UoIPController::~UoIPController()
 {

@@ -3,7 +3,11 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <QStringList>
+
 #include <chrono>
+#include <iterator>
+#include <system_error>
 
 #include "discovery/services/service_log.h"
 #include "discovery/services/tabwing_protocol.h"
@@ -33,44 +37,106 @@ TabwingController::~TabwingController()
 
 void TabwingController::setEnabled(bool enabled)
 {
+    // Switching pairing on again is the user's answer to a lock-out.
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    if (enabled && !enabled_.load() && guard_.totalWrong() > 0) {
+        guard_.reset();
+        services_detail::AppLog() << "TabwingController: pairing switched on again, wrong pairing codes forgotten";
+    }
     enabled_.store(enabled);
 }
 
 void TabwingController::setCode(const QString& code)
 {
+    const std::string utf8 = code.toStdString();
     std::lock_guard<std::mutex> lock(stateMutex_);
-    code_ = code;
+    if (utf8 == code_)
+        return;
+    code_ = utf8;
+    // Guesses at the old code tell nothing about the new one.
+    if (guard_.totalWrong() > 0) {
+        guard_.reset();
+        services_detail::AppLog() << "TabwingController: pairing code changed, wrong pairing codes forgotten";
+    }
+}
+
+void TabwingController::setGuardLimits(const tabwing::PairingGuard::Limits& limits)
+{
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    guard_.setLimits(limits);
+}
+
+int TabwingController::wrongCodeCount()
+{
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    return guard_.totalWrong();
 }
 
 QString TabwingController::getSenderAddress()
 {
-    std::lock_guard<std::mutex> lock(stateMutex_);
-    return lastAddress_;
+    std::string address;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        address = lastAddress_;
+    }
+    return QString::fromStdString(address);
 }
 
 void TabwingController::setLastAddress(const QString& address)
 {
+    const std::string utf8 = address.toStdString();
     std::lock_guard<std::mutex> lock(stateMutex_);
-    lastAddress_ = address;
+    lastAddress_ = utf8;
 }
 
-bool TabwingController::codeMatches(const QString& received)
+namespace {
+
+// Compared in full whatever the first difference, so the time taken does not
+// tell how much of a guess was right.
+bool sameCode(const std::string& a, const std::string& b)
 {
-    QString code;
-    {
-        std::lock_guard<std::mutex> lock(stateMutex_);
-        code = code_;
-    }
-    if (code.isEmpty())
-        return true;
-    // Compared in full whatever the first difference, so the time taken does
-    // not tell how much of a guess was right.
-    const QByteArray a = received.toUtf8();
-    const QByteArray b = code.toUtf8();
     unsigned difference = a.size() == b.size() ? 0u : 1u;
-    for (int i = 0; i < b.size(); ++i)
+    for (size_t i = 0; i < b.size(); ++i)
         difference |= static_cast<unsigned char>(b[i]) ^ static_cast<unsigned char>(i < a.size() ? a[i] : ~b[i]);
     return difference == 0;
+}
+
+}  // namespace
+
+bool TabwingController::admitSecuredStart(const std::string& source, const QString& received,
+                                          std::chrono::milliseconds* answerDelay)
+{
+    *answerDelay = std::chrono::milliseconds(0);
+    const std::string guess = received.toStdString();
+    QStringList lockNotes;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        if (code_.empty())
+            return true;
+        const auto now = tabwing::PairingGuard::Clock::now();
+        // Decided and counted under one lock: connections served side by
+        // side cannot get more guesses looked at than the limits allow.
+        if (guard_.admit(source, now) != tabwing::PairingGuard::Admission::Check)
+            return false;
+        if (sameCode(guess, code_))
+            return true;
+        const tabwing::PairingGuard::Penalty penalty = guard_.wrongCode(source, now);
+        *answerDelay = penalty.wait;
+        if (penalty.sourceLockedNow)
+            lockNotes << QStringLiteral("TabwingController: %1 wrong pairing codes from %2; its starts are refused "
+                                      "until the pairing code changes or pairing is switched on again")
+                           .arg(penalty.sourceWrong)
+                           .arg(QString::fromStdString(source));
+        if (penalty.allLockedNow)
+            lockNotes << QStringLiteral("TabwingController: %1 wrong pairing codes, the last from %2; all secured "
+                                      "starts are refused until the pairing code changes or pairing is switched "
+                                      "on again")
+                           .arg(penalty.totalWrong)
+                           .arg(QString::fromStdString(source));
+    }
+    for (const QString& note : lockNotes)
+        services_detail::AppLog() << note;
+    return false;
 }
 
 bool TabwingController::ListenBroadcast()
@@ -132,8 +198,10 @@ bool TabwingController::ListenCommand()
     boundCommandPort_.store(bound);
 
     for (;;) {
-        const int connection = sockets::acceptSocket(listener, -1);
+        std::string source;
+        const int connection = sockets::acceptSocket(listener, -1, &source);
         std::unique_lock<std::mutex> lock(socketMutex_);
+        joinFinishedLocked();
         if (stopCommand_) {
             if (connection >= 0)
                 sockets::closeSocket(connection);
@@ -143,23 +211,73 @@ bool TabwingController::ListenCommand()
             stopped_.wait_for(lock, kAcceptRetryPause, [this] { return stopCommand_; });
             continue;
         }
-        commandConnection_ = connection;
-        lock.unlock();
-
-        handleCommandConnection(connection);
-
-        lock.lock();
-        commandConnection_ = -1;
-        sockets::closeSocket(connection);
+        if (!serveLocked(connection, source))
+            sockets::closeSocket(connection);
     }
 
+    // Stopping shut every connection down: their threads end at once.
+    std::list<Connection> remaining;
+    {
+        std::lock_guard<std::mutex> lock(socketMutex_);
+        remaining.swap(connections_);
+    }
+    for (Connection& c : remaining)
+        if (c.thread.joinable())
+            c.thread.join();
     releaseSocket(&listenSocket_);
     return true;
 }
 
-void TabwingController::handleCommandConnection(int connection)
+bool TabwingController::serveLocked(int connection, const std::string& source)
 {
-    sockets::setReceiveTimeout(connection, kCommandReadTimeoutMs);
+    int fromSource = 0;
+    for (const Connection& c : connections_)
+        fromSource += c.source == source ? 1 : 0;
+    if (connections_.size() >= static_cast<size_t>(kMaxConnections) || fromSource >= kMaxConnectionsPerSource)
+        return false;
+    connections_.emplace_back();
+    const auto entry = std::prev(connections_.end());
+    entry->fd = connection;
+    entry->source = source;
+    try {
+        entry->thread = std::thread([this, entry] {
+            handleCommandConnection(entry->fd, entry->source);
+            std::lock_guard<std::mutex> lock(socketMutex_);
+            sockets::closeSocket(entry->fd);
+            entry->fd = -1;
+            entry->done = true;
+        });
+    } catch (const std::system_error&) {
+        connections_.erase(entry);
+        return false;
+    }
+    return true;
+}
+
+void TabwingController::joinFinishedLocked()
+{
+    for (auto it = connections_.begin(); it != connections_.end();) {
+        if (!it->done) {
+            ++it;
+            continue;
+        }
+        // Its last step was marking itself done: the join is immediate.
+        it->thread.join();
+        it = connections_.erase(it);
+    }
+}
+
+bool TabwingController::pauseUnlessStopping(std::chrono::milliseconds pause)
+{
+    std::unique_lock<std::mutex> lock(socketMutex_);
+    return !stopped_.wait_for(lock, pause, [this] { return stopCommand_; });
+}
+
+void TabwingController::handleCommandConnection(int connection, const std::string& source)
+{
+    // One receive, within the deadline counted from the accept.
+    if (sockets::waitSocket(connection, sockets::kWaitReadable, kCommandReadTimeoutMs) != 1)
+        return;
     char buffer[kMaxReceive];
     const int n = sockets::socketRecv(connection, buffer, sizeof buffer, 0);
     if (n <= 0 || !enabled_.load())
@@ -176,17 +294,21 @@ void TabwingController::handleCommandConnection(int connection)
     case tabwing::Command::Logout:
         answer("OK");
         return;
-    case tabwing::Command::SecuredStart:
-        if (!codeMatches(command.code)) {
-            answer("FAILAUTHEN");
+    case tabwing::Command::SecuredStart: {
+        std::chrono::milliseconds delay(0);
+        if (!admitSecuredStart(source, command.code, &delay)) {
+            // A wrong code is answered once its source may try again.
+            if (pauseUnlessStopping(delay))
+                answer("FAILAUTHEN");
             return;
         }
         start = true;
         break;
+    }
     case tabwing::Command::Start: {
         // While a code is set a plain start would bypass pairing.
         std::lock_guard<std::mutex> lock(stateMutex_);
-        start = code_.isEmpty();
+        start = code_.empty();
         break;
     }
     }
@@ -199,11 +321,8 @@ void TabwingController::handleCommandConnection(int connection)
 
     setLastAddress(command.address);
     emit connect(command.address);
-    {
-        std::unique_lock<std::mutex> lock(socketMutex_);
-        if (stopped_.wait_for(lock, std::chrono::milliseconds(kStartAnswerDelayMs), [this] { return stopCommand_; }))
-            return;
-    }
+    if (!pauseUnlessStopping(std::chrono::milliseconds(kStartAnswerDelayMs)))
+        return;
     answer("OK");
 }
 
@@ -228,8 +347,16 @@ void TabwingController::releaseSocket(int* slot)
 
 bool TabwingController::servingCommand()
 {
+    return servedConnections() > 0;
+}
+
+int TabwingController::servedConnections()
+{
     std::lock_guard<std::mutex> lock(socketMutex_);
-    return commandConnection_ >= 0;
+    int served = 0;
+    for (const Connection& c : connections_)
+        served += c.fd >= 0 ? 1 : 0;
+    return served;
 }
 
 void TabwingController::stopListenBroadcast()
@@ -246,8 +373,9 @@ void TabwingController::stopListenCommand()
     stopCommand_ = true;
     if (listenSocket_ >= 0)
         sockets::shutdownSocket(listenSocket_);
-    if (commandConnection_ >= 0)
-        sockets::shutdownSocket(commandConnection_);
+    for (const Connection& c : connections_)
+        if (c.fd >= 0)
+            sockets::shutdownSocket(c.fd);
     stopped_.notify_all();
 }
 

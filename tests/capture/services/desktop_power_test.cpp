@@ -168,6 +168,21 @@ TEST_F(PowerSchemeTest, NullSchemeCountsAsActivated)
     EXPECT_EQ(platform::power_sim::ActiveScheme(), platform::kSchemeBalanced);
 }
 
+// Without power-profiles-daemon nothing on this system switches power
+// schemes: every operation says so rather than reporting a switch.
+TEST_F(PowerSchemeTest, WithoutTheDaemonSwitchingIsNotSupported)
+{
+    platform::power_sim::Remove();
+    EXPECT_EQ(platform::OpenPowerSchemes(), nullptr);
+    PowerSchemeController controller;
+    EXPECT_FALSE(controller.SetScheme("Lumacast"));
+    EXPECT_EQ(controller.status(), -1);
+    EXPECT_FALSE(controller.FindScheme());
+    EXPECT_FALSE(controller.SetActiveScheme(&platform::kSchemeHighPerformance));
+    EXPECT_FALSE(controller.SetActiveScheme(nullptr));
+    EXPECT_TRUE(controller.schemeName().isEmpty());
+}
+
 constexpr const char* kProfilesXml =
     "<node><interface name='net.hadess.PowerProfiles'>"
     "<property name='ActiveProfile' type='s' access='readwrite'/>"

@@ -159,6 +159,32 @@ TEST_F(UoIPControllerTest, WorkerWithoutControllerReportsNoLibrary)
     EXPECT_EQ(worker.result(), UoIPController::kNoLibrary);
 }
 
+// Outside the tests nobody installs the simulation: the program finds no
+// USB-over-IP library and says so, instead of reporting forwarding that
+// forwards nothing.
+TEST_F(UoIPControllerTest, WithoutTheLibraryNothingIsReportedEnabled)
+{
+    sim::Remove();
+    EXPECT_FALSE(lumacast::platform::UsbOverIpLibraryPresent());
+    controller_ = UoIPController::getInstance();
+    controller_->setSleepFunction([this](uint32_t ms) { clock_.Sleep(ms); });
+    for (int mode : {UoIPController::kFirstGeneration, UoIPController::kOtherGeneration}) {
+        controller_->setReceiverMode(mode);
+        EXPECT_EQ(Run(true), UoIPController::kNoLibrary);
+        EXPECT_FALSE(controller_->isUoIPEnabled());
+        EXPECT_TRUE(controller_->getIPAddress().isEmpty());
+        EXPECT_EQ(Run(false), UoIPController::kNoLibrary);
+    }
+    // Even a library object made anyway refuses everything.
+    lumacast::platform::CClientDeviceControl library;
+    EXPECT_EQ(library.Init("192.168.7.20", nullptr, nullptr, false), -1);
+    EXPECT_LT(library.DoBind(), 0);
+    EXPECT_LT(library.AttachAllDevice(), 0);
+    EXPECT_FALSE(library.CanDeviceAttach());
+    EXPECT_FALSE(library.Terminate());
+    EXPECT_TRUE(sim::Calls().empty());
+}
+
 TEST_F(UoIPControllerTest, DisableDetachesTerminatesAndTakesFourSeconds)
 {
     Start({}, UoIPController::kOtherGeneration);

@@ -16,10 +16,12 @@
 #include <cstdlib>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "discovery/services/do_tabwing_broadcast_thread.h"
 #include "discovery/services/do_tabwing_listen_thread.h"
 #include "discovery/services/tabwing_controller.h"
+#include "app_log_recorder.h"
 #include "support/support.h"
 
 namespace {
@@ -39,20 +41,34 @@ struct Answer {
     long long closedMs = -1;  // end of stream
 };
 
-// One command connection as a tablet makes it: send, then read until the PC
-// closes (bounded).
-Answer command(std::uint16_t port, const std::string& text, bool sendNothing = false)
+// A connected command connection from source (a loopback address), or -1.
+int connectFrom(std::uint16_t port, const char* source)
 {
-    Answer answer;
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source, &from.sin_addr);
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
         ::close(fd);
-        return answer;
+        return -1;
     }
+    return fd;
+}
+
+// One command connection as a tablet makes it: send, then read until the PC
+// closes (bounded).
+Answer command(std::uint16_t port, const std::string& text, bool sendNothing = false,
+               const char* source = "127.0.0.1")
+{
+    Answer answer;
+    const int fd = connectFrom(port, source);
+    if (fd < 0)
+        return answer;
     const auto start = Clock::now();
     if (!sendNothing)
         (void)!::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
@@ -221,6 +237,10 @@ TEST_F(TabwingLoopback, StartsWithoutACodeAreAnsweredAfterASecondAndTheConnectio
 
 TEST_F(TabwingLoopback, WithACodeOnlyTheSecuredStartWithThatCodeIsAccepted)
 {
+    tabwing::PairingGuard::Limits quick;
+    quick.firstPenalty = 20ms;
+    quick.longestPenalty = 100ms;
+    pairing_.controller().setGuardLimits(quick);
     pairing_.controller().setCode("1234");
     pairing_.controller().setEnabled(true);
     struct Case {
@@ -263,6 +283,129 @@ TEST_F(TabwingLoopback, TheLoginGoesToTheCommandsAddressEvenWhenADiscoveryComesB
     tablet.join();
     EXPECT_EQ(answer.text, "OK");
     EXPECT_EQ(pairing_.starts(), std::vector<std::string>{"10.0.0.9"});
+}
+
+// A host on the LAN trying every code, one connection per guess from as many
+// addresses as it likes: the guesses looked at are limited in all, after
+// which even the right code is refused until the user sets another.
+TEST_F(TabwingLoopback, GuessingTheCodeLocksSecuredStartsOut)
+{
+    auto& log = servicestest::AppLogRecorder::instance();
+    const size_t mark = log.mark();
+    pairing_.controller().setCode("4711");
+    // Waves of guesses at once, each from an address of its own (so no
+    // address ever waits), fewer at a time than the connections served.
+    constexpr int kWaves = 4;
+    constexpr int kWave = 10;
+    std::vector<Answer> answers(kWaves * kWave);
+    for (int wave = 0; wave < kWaves; ++wave) {
+        std::vector<std::thread> tablets;
+        for (int i = wave * kWave; i < (wave + 1) * kWave; ++i)
+            tablets.emplace_back([&, i] {
+                char code[8];
+                std::snprintf(code, sizeof code, "%04d", i);
+                const std::string source = "127.0.1." + std::to_string(i + 1);
+                answers[static_cast<size_t>(i)] = command(
+                    pairing_.tcpPort(), std::string("STARTSECUREDSENDER10.0.0.9|") + code, false, source.c_str());
+            });
+        for (auto& t : tablets)
+            t.join();
+    }
+    EXPECT_EQ(pairing_.controller().wrongCodeCount(), tabwing::PairingGuard::Limits{}.totalLockout);
+    for (const Answer& a : answers) {
+        EXPECT_EQ(a.text, "FAILAUTHEN");
+        EXPECT_TRUE(a.closedByPeer);
+    }
+    EXPECT_EQ(command(pairing_.tcpPort(), "STARTSECUREDSENDER10.0.0.9|4711", false, "127.0.2.1").text, "FAILAUTHEN");
+    EXPECT_EQ(log.countSince(mark, "all secured starts are refused"), 1u);
+    // Setting the same code again does not lift the lock-out.
+    pairing_.controller().setCode("4711");
+    EXPECT_EQ(command(pairing_.tcpPort(), "STARTSECUREDSENDER10.0.0.9|4711", false, "127.0.2.2").text, "FAILAUTHEN");
+    EXPECT_TRUE(pairing_.starts().empty());
+    EXPECT_EQ(pairing_.controller().getSenderAddress(), "");
+
+    pairing_.controller().setCode("0815");
+    EXPECT_EQ(command(pairing_.tcpPort(), "STARTSECUREDSENDER10.0.0.9|0815", false, "127.0.1.1").text, "OK");
+    EXPECT_EQ(pairing_.starts(), std::vector<std::string>{"10.0.0.9"});
+}
+
+// One host guessing: each wrong code makes it wait longer for the next to be
+// looked at, then it is locked out (others are not) until pairing is
+// switched on again.
+TEST_F(TabwingLoopback, AGuessingHostWaitsLongerEachTimeThenIsLockedOut)
+{
+    auto& log = servicestest::AppLogRecorder::instance();
+    const size_t mark = log.mark();
+    tabwing::PairingGuard::Limits limits;
+    limits.firstPenalty = 300ms;
+    limits.longestPenalty = 600ms;
+    limits.sourceLockout = 3;
+    pairing_.controller().setGuardLimits(limits);
+    pairing_.controller().setCode("4711");
+    const std::string right = "STARTSECUREDSENDER10.0.0.9|4711";
+    const std::string wrong = "STARTSECUREDSENDER10.0.0.9|4712";
+
+    // A wrong code is answered once its host may try again.
+    const Answer first = command(pairing_.tcpPort(), wrong, false, "127.0.3.1");
+    EXPECT_EQ(first.text, "FAILAUTHEN");
+    EXPECT_GE(first.answerMs, 300);
+    // While a host waits out its wrong code, its right code is not looked at.
+    Answer guess;
+    std::thread guessing([&] { guess = command(pairing_.tcpPort(), wrong, false, "127.0.3.2"); });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pairing_.controller().wrongCodeCount() == 2; }, 5s));
+    const Answer early = command(pairing_.tcpPort(), right, false, "127.0.3.2");
+    guessing.join();
+    EXPECT_EQ(guess.text, "FAILAUTHEN");
+    EXPECT_EQ(early.text, "FAILAUTHEN");
+    EXPECT_TRUE(pairing_.starts().empty());
+
+    // The waits grow: 300, then 600 ms.
+    const Answer second = command(pairing_.tcpPort(), wrong, false, "127.0.3.1");
+    EXPECT_EQ(second.text, "FAILAUTHEN");
+    EXPECT_GE(second.answerMs, 600);
+    EXPECT_EQ(command(pairing_.tcpPort(), wrong, false, "127.0.3.1").text, "FAILAUTHEN");
+    EXPECT_EQ(log.countSince(mark, "wrong pairing codes from 127.0.3.1"), 1u);
+    // Locked out: the right code from it is refused at once; another host is served.
+    const Answer locked = command(pairing_.tcpPort(), right, false, "127.0.3.1");
+    EXPECT_EQ(locked.text, "FAILAUTHEN");
+    EXPECT_TRUE(pairing_.starts().empty());
+    EXPECT_EQ(command(pairing_.tcpPort(), right, false, "127.0.3.3").text, "OK");
+
+    pairing_.controller().setEnabled(false);
+    pairing_.controller().setEnabled(true);
+    EXPECT_EQ(command(pairing_.tcpPort(), right, false, "127.0.3.1").text, "OK");
+    EXPECT_EQ(pairing_.starts(), (std::vector<std::string>{"10.0.0.9", "10.0.0.9"}));
+}
+
+// Connections are served side by side: a client that sends nothing holds up
+// nobody, and one address cannot take every place.
+TEST_F(TabwingLoopback, SilentConnectionsHoldUpNoOtherCommand)
+{
+    std::vector<int> idle;
+    for (int i = 0; i < TabwingController::kMaxConnectionsPerSource; ++i)
+        idle.push_back(connectFrom(pairing_.tcpPort(), "127.0.4.1"));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return pairing_.controller().servedConnections() == TabwingController::kMaxConnectionsPerSource; },
+        5s));
+    // One more from the same address is closed unanswered at once (reset,
+    // as its command was never read).
+    const Answer extra = command(pairing_.tcpPort(), "LOGOUT", false, "127.0.4.1");
+    EXPECT_EQ(extra.text, "");
+    EXPECT_GE(extra.closedMs, 0);
+    // Another address is answered while the silent ones still wait.
+    EXPECT_EQ(command(pairing_.tcpPort(), "LOGOUT", false, "127.0.4.2").text, "OK");
+    for (int fd : idle) {
+        pollfd p{fd, POLLIN, 0};
+        EXPECT_EQ(::poll(&p, 1, 0), 0) << "the silent connection was closed before the other was answered";
+    }
+    // Each is closed once its own read time has passed.
+    for (int fd : idle) {
+        pollfd p{fd, POLLIN, 0};
+        EXPECT_EQ(::poll(&p, 1, 20000), 1);
+        char byte;
+        EXPECT_EQ(::recv(fd, &byte, 1, 0), 0);
+        ::close(fd);
+    }
 }
 
 TEST_F(TabwingLoopback, PairingOffAnswersNothing)

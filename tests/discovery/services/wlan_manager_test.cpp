@@ -125,9 +125,12 @@ TEST_F(WlanManagerTest, JoiningWithTheRightKeyReportsChangeAndCompletion)
     auto& m = manager();
     auto qtListener = std::make_shared<WlanManagerEventListener>();
     int completes = 0, changes = 0, failures = 0;
-    QObject::connect(qtListener.get(), &WlanManagerEventListener::sgConnectComplete, [&] { ++completes; });
-    QObject::connect(qtListener.get(), &WlanManagerEventListener::sgConnectionChanged, [&] { ++changes; });
-    QObject::connect(qtListener.get(), &WlanManagerEventListener::sgConnectFailed, [&] { ++failures; });
+    // Counted on this thread: a receiver here makes the signals of the task
+    // threads arrive queued, as the engine's slots get them.
+    QObject here;
+    QObject::connect(qtListener.get(), &WlanManagerEventListener::sgConnectComplete, &here, [&] { ++completes; });
+    QObject::connect(qtListener.get(), &WlanManagerEventListener::sgConnectionChanged, &here, [&] { ++changes; });
+    QObject::connect(qtListener.get(), &WlanManagerEventListener::sgConnectFailed, &here, [&] { ++failures; });
 
     ASSERT_TRUE(m.connectWithNewProfile(1, "Room-42", "correct horse", "WPA2PSK", "AES", "passPhrase"));
     ASSERT_TRUE(listener_->waitFor(2));

@@ -1,6 +1,7 @@
 #include "dlna/support/renderer_lab.h"
 
 #include <signal.h>
+#include <cstdio>
 #include <unistd.h>
 
 #include "support/files.h"
@@ -51,6 +52,37 @@ RendererLab::RendererLab() {
     skipReason_ = "gmediarender did not start: " + renderer_->error();
     return;
   }
+  WaitForRenderer();
+}
+
+RendererLab::RendererLab(const ScriptedRenderer& scripted) : scripted_(true) {
+  if (!lab_.skipReason().empty()) {
+    skipReason_ = lab_.skipReason();
+    return;
+  }
+  for (const char* tool : {"/usr/bin/python3", "curl"})
+    if (!testsupport::toolAvailable(tool)) {
+      skipReason_ = std::string(tool) + " is not installed";
+      return;
+    }
+  lab_.ip(lab_.client(), {"route", "add", "224.0.0.0/4", "dev", testsupport::NetnsLab::clientInterface(1)});
+  lab_.ip(lab_.receiver(1), {"route", "add", "224.0.0.0/4", "dev", testsupport::NetnsLab::receiverInterface(1)});
+  std::vector<std::string> argv = {"/usr/bin/python3", std::string(LUMACAST_SOURCE_DIR) +
+                                                           "/tests/dlna/support/scripted_renderer.py",
+                                   "--address", rendererAddress(), "--port", std::to_string(kRendererPort), "--uuid",
+                                   "4c756d61-6361-7374-0000-000000000002", "--name", "Scripted Renderer", "--script",
+                                   lab_.dir() + "/script.json", "--log", lab_.dir() + "/actions.log"};
+  if (!scripted.volume) argv.push_back("--no-volume");
+  if (!scripted.mute) argv.push_back("--no-mute");
+  renderer_ = &lab_.spawn(lab_.receiver(1), argv, "renderer.log");
+  if (!renderer_->started()) {
+    skipReason_ = "the scripted renderer did not start: " + renderer_->error();
+    return;
+  }
+  WaitForRenderer();
+}
+
+void RendererLab::WaitForRenderer() {
   entry_ = std::make_unique<testsupport::NetnsEntry>(lab_.client());
   if (!entry_->entered()) {
     skipReason_ = "could not enter the client namespace";
@@ -59,7 +91,7 @@ RendererLab::RendererLab() {
   // Slowest right after the veth came up (its link-local address is still
   // tentative): wait for the port rather than a fixed time.
   if (!testsupport::waitForTcpPort(kRendererPort, std::chrono::seconds(20), renderer_, rendererAddress())) {
-    skipReason_ = "gmediarender never listened: " + rendererLog();
+    skipReason_ = "the renderer never listened: " + rendererLog();
     return;
   }
   // The port can listen while the renderer is still retrying its UPnP
@@ -137,6 +169,23 @@ void RendererLab::killRenderer(int signal) {
 }
 
 std::string RendererLab::rendererLog() const { return testsupport::readFile(lab_.dir() + "/renderer.log"); }
+
+void RendererLab::script(const std::string& json) {
+  // Replaced whole: the renderer reads it at every request.
+  const std::string path = lab_.dir() + "/script.json";
+  testsupport::writeFile(path + ".new", json);
+  std::rename((path + ".new").c_str(), path.c_str());
+}
+
+std::vector<std::string> RendererLab::actions() const {
+  return testsupport::readLines(lab_.dir() + "/actions.log");
+}
+
+int RendererLab::actionCount(const std::string& action) const {
+  int count = 0;
+  for (const std::string& line : actions()) count += line == action ? 1 : 0;
+  return count;
+}
 
 std::string ServiceType(const std::string& service) { return "urn:schemas-upnp-org:service:" + service + ":1"; }
 

@@ -1,21 +1,31 @@
 #pragma once
-// A real UPnP media renderer (gmediarender, sinks set to fakesink playing in
-// real time) in a receiver network namespace of its own, joined over veth to
-// a client namespace that the constructing thread enters for the lab's life.
-// Threads that thread starts afterwards (the controller's chain, watchers and
-// file server) stay in the client namespace with it. Needs root.
+// A UPnP media renderer in a receiver network namespace of its own, joined
+// over veth to a client namespace that the constructing thread enters for the
+// lab's life. Threads that thread starts afterwards (the controller's chain,
+// watchers and file server) stay in the client namespace with it. Needs root.
+// The renderer is a real one (gmediarender, sinks set to fakesink playing in
+// real time), or one whose answers the test scripts (scripted_renderer.py)
+// where a real renderer cannot show a behaviour: no volume or mute, answers
+// late or never, positions of the test's choosing.
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/netns_lab.h"
 #include "support/peer_process.h"
 
 namespace dlnatest {
 
+struct ScriptedRenderer {
+  bool volume = true;
+  bool mute = true;
+};
+
 class RendererLab {
  public:
   RendererLab();
+  explicit RendererLab(const ScriptedRenderer& scripted);
   ~RendererLab();
   RendererLab(const RendererLab&) = delete;
   RendererLab& operator=(const RendererLab&) = delete;
@@ -44,7 +54,15 @@ class RendererLab {
   // The renderer's own log.
   std::string rendererLog() const;
 
+  // Scripted renderer: replaces its script (JSON, see scripted_renderer.py),
+  // and the actions it received so far ("<Service> <Action>").
+  void script(const std::string& json);
+  std::vector<std::string> actions() const;
+  int actionCount(const std::string& action) const;
+
  private:
+  void WaitForRenderer();
+
   std::string controlUrl(const std::string& service) const;
 
   std::string skipReason_;
@@ -52,6 +70,7 @@ class RendererLab {
   std::unique_ptr<testsupport::NetnsEntry> entry_;
   testsupport::PeerProcess* renderer_ = nullptr;
   std::string description_;
+  bool scripted_ = false;
 };
 
 // The SOAP body of SetAVTransportURI for uri, for a control point other than ours.

@@ -21,6 +21,7 @@ namespace {
 
 struct Simulation {
     std::mutex mutex;
+    bool installed = false;
     std::vector<Scheme> schemes;
     PowerSchemeGuid active;
 };
@@ -48,8 +49,23 @@ Simulation& State()
 void SetSchemes(const std::vector<Scheme>& schemes, const PowerSchemeGuid& active)
 {
     std::lock_guard<std::mutex> lock(State().mutex);
+    State().installed = true;
     State().schemes = schemes;
     State().active = active;
+}
+
+void Remove()
+{
+    std::lock_guard<std::mutex> lock(State().mutex);
+    State().installed = false;
+    State().schemes = BuiltIn();
+    State().active = kSchemeBalanced;
+}
+
+bool Installed()
+{
+    std::lock_guard<std::mutex> lock(State().mutex);
+    return State().installed;
 }
 
 void ResetSchemes() { SetSchemes(BuiltIn(), kSchemeBalanced); }
@@ -249,7 +265,11 @@ std::unique_ptr<PowerSchemes> OpenPowerSchemes()
 {
     if (auto daemon = ProfilesDaemonSchemes::Connect())
         return daemon;
-    return std::make_unique<SimulatedPowerSchemes>();
+    // Nothing here switches power schemes: the caller reports that instead
+    // of a switch that never happened.
+    if (power_sim::Installed())
+        return std::make_unique<SimulatedPowerSchemes>();
+    return nullptr;
 }
 
 } // namespace lumacast::platform

@@ -12,6 +12,7 @@ namespace {
 
 struct Simulation {
     std::mutex mutex;
+    bool installed = false;
     Script script;
     size_t canAttachIndex = 0;
     std::vector<Call> calls;
@@ -67,11 +68,33 @@ void Configure(const Script& script)
     JoinEvents();
     Simulation& s = State();
     std::lock_guard<std::mutex> lock(s.mutex);
+    s.installed = true;
     s.script = script;
     s.canAttachIndex = 0;
     s.calls.clear();
     s.maxInside = s.inside;
 }
+
+void Remove()
+{
+    JoinEvents();
+    Simulation& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.installed = false;
+    s.script = Script{};
+    s.canAttachIndex = 0;
+    s.calls.clear();
+}
+
+namespace {
+
+bool Installed()
+{
+    std::lock_guard<std::mutex> lock(State().mutex);
+    return State().installed;
+}
+
+} // namespace
 
 void SetClock(std::function<uint64_t()> nowMs)
 {
@@ -118,7 +141,10 @@ void JoinEvents()
 } // namespace usbip_sim
 
 using usbip_sim::CallScope;
+using usbip_sim::Installed;
 using usbip_sim::State;
+
+bool UsbOverIpLibraryPresent() { return Installed(); }
 
 struct CClientDeviceControl::Impl {};
 
@@ -136,6 +162,8 @@ CClientDeviceControl::~CClientDeviceControl()
 int CClientDeviceControl::Init(const char* address, void* window, UsbEventCallback callback,
                                bool /*flag*/)
 {
+    if (!Installed())
+        return -1;
     CallScope call("Init", address ? address : "");
     std::lock_guard<std::mutex> lock(State().mutex);
     if (State().script.initResult == -1)
@@ -148,6 +176,8 @@ int CClientDeviceControl::Init(const char* address, void* window, UsbEventCallba
 
 int CClientDeviceControl::GetDeviceAttachCount()
 {
+    if (!Installed())
+        return 0;
     CallScope call("GetDeviceAttachCount");
     std::lock_guard<std::mutex> lock(State().mutex);
     return State().script.attachCount;
@@ -155,6 +185,8 @@ int CClientDeviceControl::GetDeviceAttachCount()
 
 bool CClientDeviceControl::CanDeviceAttach()
 {
+    if (!Installed())
+        return false;
     CallScope call("CanDeviceAttach");
     std::lock_guard<std::mutex> lock(State().mutex);
     const std::vector<bool>& answers = State().script.canAttach;
@@ -164,6 +196,8 @@ bool CClientDeviceControl::CanDeviceAttach()
 
 int CClientDeviceControl::DoBind()
 {
+    if (!Installed())
+        return -1;
     CallScope call("DoBind");
     std::lock_guard<std::mutex> lock(State().mutex);
     return State().script.bindResult;
@@ -171,6 +205,8 @@ int CClientDeviceControl::DoBind()
 
 int CClientDeviceControl::AttachAllDevice()
 {
+    if (!Installed())
+        return -1;
     CallScope call("AttachAllDevice");
     std::lock_guard<std::mutex> lock(State().mutex);
     return State().script.attachResult;
@@ -178,6 +214,8 @@ int CClientDeviceControl::AttachAllDevice()
 
 int CClientDeviceControl::DetachAllDevice()
 {
+    if (!Installed())
+        return -1;
     CallScope call("DetachAllDevice");
     std::lock_guard<std::mutex> lock(State().mutex);
     return State().script.detachResult;
@@ -185,6 +223,8 @@ int CClientDeviceControl::DetachAllDevice()
 
 bool CClientDeviceControl::Terminate()
 {
+    if (!Installed())
+        return false;
     CallScope call("Terminate");
     std::lock_guard<std::mutex> lock(State().mutex);
     if (State().owner == this) {

@@ -29,8 +29,11 @@ struct Call {
     uint64_t atMs = 0;     // on the simulation's clock
 };
 
-// Installs a script and clears the record (and any pending event thread).
+// Installs the simulation with a script and clears the record (and any
+// pending event thread). Until a test does, the library is absent.
 void Configure(const Script& script);
+// Takes the simulation away again: the library is absent.
+void Remove();
 
 // The clock the record uses; a monotonic millisecond clock by default.
 void SetClock(std::function<uint64_t()> nowMs);

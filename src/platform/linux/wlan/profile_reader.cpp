@@ -108,6 +108,12 @@ std::optional<ProfileFields> readProfile(const std::string& xml)
     }
     if (const auto mode = elementText(xml, "connectionMode", 0, nullptr))
         fields.connectionMode = *mode;
+    if (const auto authentication = elementText(xml, "authentication", 0, nullptr))
+        fields.authentication = *authentication;
+    if (const auto encryption = elementText(xml, "encryption", 0, nullptr))
+        fields.encryption = *encryption;
+    if (const auto keyType = elementText(xml, "keyType", 0, nullptr))
+        fields.keyType = *keyType;
     if (xml.find("<keyMaterial>") != std::string::npos) {
         const auto key = elementText(xml, "keyMaterial", 0, nullptr);
         if (!key)

@@ -1,6 +1,7 @@
 #pragma once
-// How the simulated Wi-Fi service reads a profile it is given: the few
-// elements it acts on, with character references resolved. A profile whose
+// How the Wi-Fi layers (the simulated service, the NetworkManager client)
+// read a profile they are given: the few elements they act on, with
+// character references resolved. A profile whose
 // text holds a stray '&' or an unknown reference is refused, as the real
 // service refuses XML that is not well formed.
 #include <optional>
@@ -13,6 +14,9 @@ struct ProfileFields {
     std::string ssid;            // <SSIDConfig><SSID><name>, else the profile name
     std::string connectionMode;  // "auto", "manual" or empty
     std::string keyMaterial;     // empty for an open profile
+    std::string authentication;  // "open", "WPA2PSK", ... or empty
+    std::string encryption;      // "none", "AES", "WEP", ... or empty
+    std::string keyType;         // "passPhrase", "networkKey" or empty
 };
 
 std::optional<ProfileFields> readProfile(const std::string& xml);

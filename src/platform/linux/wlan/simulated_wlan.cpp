@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/linux/wlan/nm_wlan_client.h"
 #include "platform/linux/wlan/profile_reader.h"
 
 namespace lumacast::platform {
@@ -50,6 +51,7 @@ public:
     std::vector<Adapter> adapters_;
     std::vector<AirNetwork> air_;
     std::vector<std::weak_ptr<Subscription>> subscriptions_;
+    bool installed_ = false;
     bool openFails_ = false;
     bool enumFails_ = false;
     bool scanRefused_ = false;
@@ -370,6 +372,7 @@ void Radio::reset()
     Service& s = Service::get();
     s.waitIdle();
     std::lock_guard<std::mutex> lock(s.mutex_);
+    s.installed_ = true;
     s.adapters_.clear();
     s.air_.clear();
     s.openFails_ = s.enumFails_ = s.scanRefused_ = s.scanSilent_ = false;
@@ -495,15 +498,28 @@ int Radio::scanRequests() const
 
 }  // namespace wlansim
 
+void wlansim::Radio::remove()
+{
+    reset();
+    wlansim::Service& s = wlansim::Service::get();
+    std::lock_guard<std::mutex> lock(s.mutex_);
+    s.installed_ = false;
+}
+
 std::unique_ptr<WlanClient> openWlanClient()
 {
     wlansim::Service& s = wlansim::Service::get();
+    bool simulated = false;
     {
         std::lock_guard<std::mutex> lock(s.mutex_);
-        if (s.openFails_)
+        if (s.installed_ && s.openFails_)
             return nullptr;
+        simulated = s.installed_;
     }
-    return std::make_unique<wlansim::SimulatedClient>();
+    if (simulated)
+        return std::make_unique<wlansim::SimulatedClient>();
+    // Never a simulated radio in the program: NetworkManager, or nothing.
+    return openNetworkManagerWlanClient(systemBusAddress());
 }
 
 }  // namespace lumacast::platform

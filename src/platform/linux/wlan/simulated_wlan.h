@@ -1,9 +1,9 @@
 #pragma once
-// The simulated Wi-Fi service behind openWlanClient(): adapters, the networks
-// in the air, saved profiles per adapter and a service thread that delivers
-// notifications, as the real service does. A program without set-up sees a PC
-// without a Wi-Fi adapter; tests (and a demo set-up) add adapters and
-// networks through the radio below.
+// The simulated Wi-Fi service behind openWlanClient() once a test has set it
+// up (Radio::reset): adapters, the networks in the air, saved profiles per
+// adapter and a service thread that delivers notifications, as the real
+// service does. Until then (and in the program) openWlanClient() opens
+// NetworkManager or nothing.
 //
 // Behaviour of a connection request: the profile's SSID must be in the air;
 // a network with a key accepts only a profile with the same key material.
@@ -42,8 +42,11 @@ class Radio {
 public:
     static Radio& instance();
 
-    // Back to a PC without adapters, networks or pending notifications.
+    // Sets the simulation up (again) as a PC without adapters, networks or
+    // pending notifications.
     void reset();
+    // Takes the simulation away: openWlanClient() no longer opens it.
+    void remove();
 
     // Appends an adapter; its GUID is derived from its position.
     WlanGuid addAdapter(const std::string& description, const std::string& deviceName);

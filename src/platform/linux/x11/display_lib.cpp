@@ -2,6 +2,7 @@
 
 #include "x_connection.h"
 
+#include "platform/linux/x11/randr_extension.h"
 #include "platform/linux/x11/virtual_monitors.h"
 
 #include <memory>
@@ -13,15 +14,20 @@ namespace {
 std::mutex gNameMutex;
 std::string gDisplayName;
 
+std::string DisplayName()
+{
+    std::lock_guard<std::mutex> lock(gNameMutex);
+    return gDisplayName;
+}
+
 std::unique_ptr<Display, x11::DisplayCloser> Connect()
 {
-    std::string name;
-    {
-        std::lock_guard<std::mutex> lock(gNameMutex);
-        name = gDisplayName;
-    }
-    return std::unique_ptr<Display, x11::DisplayCloser>(x11::OpenDisplay(name));
+    return std::unique_ptr<Display, x11::DisplayCloser>(x11::OpenDisplay(DisplayName()));
 }
+
+// The output this process switched on to extend the desktop, if any.
+std::mutex gExtensionMutex;
+x11::ExtensionRecord gExtension;
 
 } // namespace
 
@@ -76,6 +82,15 @@ uint8_t DisplayLibrary::EnableExtendedDesktop(int)
 {
     if (Extended())
         return 1;
+    // A real display that is connected but unused extends the desktop.
+    if (auto layer = x11::OpenRandrLayer(DisplayName())) {
+        std::lock_guard<std::mutex> lock(gExtensionMutex);
+        if (!gExtension.active && x11::ExtendOntoUnusedOutput(*layer, &gExtension)) {
+            if (Extended())
+                return 1;
+            x11::RestoreExtension(*layer, &gExtension);
+        }
+    }
     return x11::AttachVirtualMonitors() && Extended() ? 1 : 0;
 }
 
@@ -83,7 +98,15 @@ void DisplayLibrary::SwitchToExtendMode() { x11::AttachVirtualMonitors(); }
 
 int DisplayLibrary::GetExtendedDesktopScreenNo() { return platform::GetExtendedDesktopScreenNo(); }
 
-void DisplayLibrary::RestoreExtraExtendedDesktop() { x11::DetachVirtualMonitors(); }
+void DisplayLibrary::RestoreExtraExtendedDesktop()
+{
+    x11::DetachVirtualMonitors();
+    std::lock_guard<std::mutex> lock(gExtensionMutex);
+    if (!gExtension.active)
+        return;
+    if (auto layer = x11::OpenRandrLayer(DisplayName()))
+        x11::RestoreExtension(*layer, &gExtension);
+}
 
 DisplayLibrary& SystemDisplayLibrary()
 {
