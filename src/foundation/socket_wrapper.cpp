@@ -1,6 +1,7 @@
 #include "foundation/socket_wrapper.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/time_services.h"
@@ -140,4 +141,91 @@ int SocketWrapper::Send(const void* data, int length, int flags) {
       return -1;
   }
   return static_cast<int>(sent);
+}
+
+int SocketWrapper::SendPieces(const plat::SendPiece* pieces, std::size_t count, int flags) {
+  constexpr std::size_t kMaxPieces = 8;
+  std::size_t total = 0;
+  bool valid = count <= kMaxPieces && (pieces || count == 0);
+  for (std::size_t i = 0; valid && i < count; ++i) {
+    valid = (pieces[i].data || pieces[i].length == 0) && pieces[i].length <= INT32_MAX - total;
+    if (valid) total += pieces[i].length;
+  }
+  if (!valid) {
+    plat::setLastSocketError(plat::SystemError::InvalidArgument);
+    return -1;
+  }
+  std::lock_guard<std::recursive_mutex> guard(sendLock_);
+  // What is left to send: the pieces from `first` on, the first of them
+  // from `offset` on.
+  plat::SendPiece left[kMaxPieces];
+  std::size_t first = 0, offset = 0, sent = 0;
+  const std::uint64_t start = plat::tickCount64Ms();
+  while (sent < total) {
+    const Handle socket = socket_.load();
+    if (socket == kInvalid) {
+      plat::setLastSocketError(plat::SystemError::BadDescriptor);
+      return -1;
+    }
+    std::size_t n = 0;
+    for (std::size_t i = first; i < count; ++i, ++n) {
+      left[n] = pieces[i];
+      if (i == first) {
+        left[n].data = static_cast<const char*>(pieces[i].data) + offset;
+        left[n].length -= offset;
+      }
+    }
+    const int r = plat::socketSendPieces(socket, left, n, flags | MSG_DONTWAIT);
+    if (r > 0) {
+      sent += static_cast<std::size_t>(r);
+      std::size_t moved = static_cast<std::size_t>(r);
+      while (first < count && moved >= pieces[first].length - offset) {
+        moved -= pieces[first].length - offset;
+        offset = 0;
+        ++first;
+      }
+      offset += moved;
+      continue;
+    }
+    if (r < 0 && plat::lastSocketError() != plat::SystemError::WouldBlock) return -1;
+    const std::uint64_t elapsed = plat::tickCount64Ms() - start;
+    if (elapsed >= kSendTimeoutMs) break;
+    if (plat::waitSocket(socket, plat::kWaitWritable, static_cast<int>(kSendTimeoutMs - elapsed)) < 0) return -1;
+  }
+  return static_cast<int>(sent);
+}
+
+int SocketWrapper::Fill(std::size_t most, unsigned timeoutMs) {
+  std::lock_guard<std::recursive_mutex> guard(receiveLock_);
+  if (!peekBuffer_.empty()) return static_cast<int>(std::min<std::size_t>(peekBuffer_.size(), INT32_MAX));
+  if (most == 0) return 0;
+  char chunk[256];
+  most = std::min(most, sizeof chunk);
+  const std::uint64_t deadline = plat::tickCount64Ms() + timeoutMs;
+  for (bool waited = false;; waited = true) {
+    const Handle socket = socket_.load();
+    if (socket == kInvalid) {
+      plat::setLastSocketError(plat::SystemError::BadDescriptor);
+      return -1;
+    }
+    const int n = plat::socketRecv(socket, chunk, most, MSG_DONTWAIT);
+    if (n == 0) return 0;
+    if (n > 0) {
+      peekBuffer_.append(chunk, static_cast<std::size_t>(n));
+      return n;
+    }
+    if (plat::lastSocketError() != plat::SystemError::WouldBlock) return -1;
+    const std::uint64_t now = plat::tickCount64Ms();
+    if (waited || now >= deadline) break;
+    const int ready = plat::waitSocket(socket, plat::kWaitReadable, static_cast<int>(deadline - now));
+    if (ready < 0) return -1;
+    if (ready == 0) break;
+  }
+  plat::setLastSocketError(plat::SystemError::TimedOut);
+  return -1;
+}
+
+std::size_t SocketWrapper::Buffered() {
+  std::lock_guard<std::recursive_mutex> guard(receiveLock_);
+  return peekBuffer_.size();
 }

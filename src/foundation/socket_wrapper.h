@@ -55,7 +55,18 @@ class SocketWrapper {
   // Sends all bytes; returns length, the count sent when 30 s pass without
   // finishing, or -1 on a socket error (a closed peer gives -1, never
   // SIGPIPE).
+  // Reads what has arrived, up to most bytes, into the peek buffer (served
+  // first by later receives), waiting up to timeoutMs when nothing is
+  // there: the bytes buffered, 0 peer closed, or -1 (time-out or error).
+  // One system call then serves several small frames.
+  int Fill(std::size_t most, unsigned timeoutMs);
+  // Bytes in the peek buffer.
+  std::size_t Buffered();
   int Send(const void* data, int length, int flags);
+  // Send() of the pieces one after another as one stream of bytes, in as
+  // few system calls as the socket takes them (no copy into one buffer).
+  // At most 8 pieces and 2 GiB in all.
+  int SendPieces(const lumacast::platform::SendPiece* pieces, std::size_t count, int flags);
 
  private:
   std::atomic<Handle> socket_;

@@ -22,6 +22,8 @@ constexpr int kSendBufferBytes = 0x300000;
 // Flow control: short waits for an acknowledgement, at most this many.
 constexpr int kFlowWaitMs = 5;
 constexpr int kFlowWaits = 250;
+// Acknowledgements that may have piled up are taken in one read.
+constexpr std::size_t kAckReadAhead = 12 * 8;
 
 }  // namespace
 
@@ -141,6 +143,8 @@ bool IBSender::AppendPayload(std::string& packet, const std::uint8_t* data, std:
   return true;
 }
 
+const std::uint8_t* IBSender::WirePayload(const std::uint8_t* data, std::uint32_t, std::string&) { return data; }
+
 int IBSender::SendImageData(const std::uint8_t* data, std::uint32_t size, int x, int y, int w, int h,
                             std::uint8_t cd, std::uint16_t dw, std::uint16_t dh, std::uint8_t layout,
                             std::uint32_t value) {
@@ -160,37 +164,38 @@ int IBSender::SendImageData(const std::uint8_t* data, std::uint32_t size, int x,
   const std::uint16_t X2 = static_cast<std::uint16_t>(X + w - 1);
   const std::uint16_t Y2 = static_cast<std::uint16_t>(Y + h - 1);
 
-  // One buffer serves every packet of the connection's sending thread.
+  // Header and trailer are built here; the payload goes out from where it
+  // is (or from the connection's one buffer when it is protected), all
+  // three in one gathered send.
   std::lock_guard<std::mutex> packetGuard(m_PacketLock);
-  std::string& packet = m_Packet;
-  packet.clear();
-  packet.reserve(kHeaderSize + size + kTrailerSize);
-  packet.append("KOTABIB", 7);
-  packet += '\x20';
-  packet += static_cast<char>(cd);
-  packet += '\0';
-  AppendBE32(packet, value);
-  AppendBE16(packet, X);
-  AppendBE16(packet, Y);
-  AppendBE16(packet, X2);
-  AppendBE16(packet, Y2);
-  AppendBE32(packet, size);
-  AppendBE32(packet, size + X + Y + X2 + Y2);
-  AppendBE32(packet, size);
-  AppendBE32(packet, size);
-  packet.append("VSMK", 4);
-  AppendBE32(packet, 20070810u);
-  if (!AppendPayload(packet, data, size)) return GetErrorCode();
-  AppendBE32(packet, sequence);
-  packet += static_cast<char>(layout);
-  AppendBE16(packet, 1);
-  AppendBE16(packet, 1);
-  packet.append(27, '\0');
-  packet.append("IBTAIL", 6);
+  const std::uint8_t* payload = WirePayload(data, size, m_Payload);
+  if (!payload) return GetErrorCode();
+  std::uint8_t header[kHeaderSize];
+  std::memcpy(header, "KOTABIB\x20", 8);
+  header[8] = cd;
+  header[9] = 0;
+  PutBE32(header + 10, value);
+  PutBE16(header + 14, X);
+  PutBE16(header + 16, Y);
+  PutBE16(header + 18, X2);
+  PutBE16(header + 20, Y2);
+  PutBE32(header + 22, size);
+  PutBE32(header + 26, size + X + Y + X2 + Y2);
+  PutBE32(header + 30, size);
+  PutBE32(header + 34, size);
+  std::memcpy(header + 38, "VSMK", 4);
+  PutBE32(header + 42, 20070810u);
+  std::uint8_t trailer[kTrailerSize] = {};
+  PutBE32(trailer, sequence);
+  trailer[4] = layout;
+  PutBE16(trailer + 5, 1);
+  PutBE16(trailer + 7, 1);
+  std::memcpy(trailer + 36, "IBTAIL", 6);
+  const plat::SendPiece pieces[3] = {{header, kHeaderSize}, {payload, size}, {trailer, kTrailerSize}};
 
-  const int length = static_cast<int>(packet.size());
+  const int length = static_cast<int>(kHeaderSize + size + kTrailerSize);
   int result;
-  const int sent = m_Socket.Send(packet.data(), length, 0);
+  const int sent = m_Socket.SendPieces(pieces, 3, 0);
   if (sent == length) {
     m_SentCount = sequence;
     result = SetError(length);
@@ -212,8 +217,23 @@ int IBSender::SendImageData(const std::uint8_t* data, std::uint32_t size, int x,
     const std::uint32_t allowed = static_cast<std::uint32_t>(m_QueueSize + m_QueueSizeOffset) + m_AckedCount - 1;
     return !(allowed < m_SentCount) || !m_Socket.IsValid();
   };
-  std::unique_lock<std::mutex> ackGuard(m_AckLock);
-  for (int i = 0; i < kFlowWaits && !windowOpen(); ++i)
+  // The waiting thread reads the acknowledgement itself when it can: the
+  // network thread's wake-up and hand-over are then not in the way. The
+  // whole hold is bounded by the short waits' sum, whoever reads.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFlowWaits * kFlowWaitMs);
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> ackGuard(m_AckLock);
+      if (windowOpen()) break;
+    }
+    if (std::chrono::steady_clock::now() >= until) break;
+    if (m_bRunning) {
+      const int read = ReadFrameIfReady(kFlowWaitMs, kAckReadAhead);
+      if (read > 0) continue;
+      if (read < 0) break;  // the connection is lost: no acknowledgement comes
+    }
+    std::unique_lock<std::mutex> ackGuard(m_AckLock);
     m_AckCondition.wait_for(ackGuard, std::chrono::milliseconds(kFlowWaitMs), windowOpen);
+  }
   return result;
 }

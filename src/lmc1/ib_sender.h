@@ -51,6 +51,11 @@ class IBSender : public ProtocolBase {
   // Appends the payload to the packet being built; false when it cannot be
   // protected as the connection requires (nothing is sent then).
   virtual bool AppendPayload(std::string& packet, const std::uint8_t* data, std::uint32_t size);
+  // The payload bytes as they go on the wire: the caller's own bytes when
+  // they go as they are (no copy is made), else a copy built by
+  // AppendPayload into scratch; nullptr when they cannot be protected. A
+  // class that changes what AppendPayload writes overrides this as well.
+  virtual const std::uint8_t* WirePayload(const std::uint8_t* data, std::uint32_t size, std::string& scratch);
   // An acknowledgement (on the network thread, as soon as it is read).
   virtual int OnRecvIbAck(const std::string& params);
 
@@ -70,5 +75,6 @@ class IBSender : public ProtocolBase {
   std::mutex m_AckLock;
   std::condition_variable m_AckCondition;
   std::mutex m_PacketLock;
-  std::string m_Packet;
+  // A protected copy of the payload being sent (only when one is needed).
+  std::string m_Payload;
 };

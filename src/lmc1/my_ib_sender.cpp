@@ -55,6 +55,20 @@ bool MyIBSender::AppendPayload(std::string& packet, const std::uint8_t* data, st
   }
 }
 
+const std::uint8_t* MyIBSender::WirePayload(const std::uint8_t* data, std::uint32_t size, std::string& scratch) {
+  int mode;
+  {
+    std::lock_guard<std::mutex> guard(m_CipherLock);
+    mode = m_PayloadMode;
+  }
+  // Clear payloads go out from the caller's buffer; protected ones are
+  // built in the scratch buffer (the mode is judged again there).
+  if (mode != 1 && mode != 2) return IBSender::WirePayload(data, size, scratch);
+  scratch.clear();
+  if (!AppendPayload(scratch, data, size)) return nullptr;
+  return reinterpret_cast<const std::uint8_t*>(scratch.data());
+}
+
 void MyIBSender::OnConnectClose() {
   if (m_pStream) m_pStream->OnVideoDisconnect();
   IBSender::OnConnectClose();

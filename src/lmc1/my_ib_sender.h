@@ -32,6 +32,7 @@ class MyIBSender : public IBSender {
   int GetPayloadMode() const { return m_PayloadMode; }
 
   bool AppendPayload(std::string& packet, const std::uint8_t* data, std::uint32_t size) override;
+  const std::uint8_t* WirePayload(const std::uint8_t* data, std::uint32_t size, std::string& scratch) override;
   void OnConnectClose() override;
 
  private:

@@ -551,6 +551,28 @@ bool ProtocolBase::ReadFrame() {
   return true;
 }
 
+int ProtocolBase::ReadFrameIfReady(int waitMs, std::size_t readAhead) {
+  std::unique_lock<std::recursive_mutex> receiveGuard(m_ReceiveLock, std::try_to_lock);
+  if (!receiveGuard) {
+    // The other reader has the frame; for the network thread, wait for it to
+    // finish (a frame is read whole) rather than spin.
+    if (waitMs > 0) return 0;
+    receiveGuard.lock();
+  }
+  const int n = m_Socket.Fill(std::max<std::size_t>(readAhead, 1), static_cast<unsigned>(std::max(waitMs, 0)));
+  if (n == 0) return FailRead(0) ? 1 : -1;
+  if (n < 0) {
+    if (plat::lastSocketError() == plat::SystemError::TimedOut) return 0;
+    return FailRead(-1) ? 1 : -1;
+  }
+  // Every frame that came in the bytes read is taken now: bytes left in the
+  // buffer would wake nobody.
+  do {
+    if (!ReadFrame()) return -1;
+  } while (m_Socket.Buffered() > 0 && m_bRunning);
+  return 1;
+}
+
 void ProtocolBase::NetworkThread() {
   const std::uint32_t serial = m_ConnectionSerial;
   LMC1_LOG(Logger::LEVEL_INFO, "NetworkThread begin sock:%d this:%p", m_Socket.GetSocket(),
@@ -583,7 +605,11 @@ void ProtocolBase::NetworkThread() {
       break;
     }
     if (w == 0) continue;
-    if (!ReadFrame()) break;
+    // A sending thread may read frames itself meanwhile (see ReadFrameIfReady):
+    // what woke this thread may be gone already, and reading on would then
+    // wait for the next frame while holding the receive lock.
+    const int ready = ReadFrameIfReady(0, 1);
+    if (ready < 0) break;
   }
   if (m_Socket.IsValid() && m_bRunning.exchange(false)) {
     std::lock_guard<std::mutex> guard(m_ThreadLock);

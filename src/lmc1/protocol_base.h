@@ -171,6 +171,12 @@ class ProtocolBase : public KTErrorHandler {
   // resync step or nothing): false ends the thread. Exposed to derived
   // classes for tests that read from a prepared socket.
   bool ReadFrame();
+  // Reads the frames that are there (waiting up to waitMs for the first
+  // byte; taking up to readAhead bytes from the socket at once): 1 a frame
+  // was read, 0 nothing to read (or, with waitMs > 0, another thread is
+  // reading), -1 the connection failed. Lets a thread that waits for a
+  // frame read it itself instead of waiting for the network thread.
+  int ReadFrameIfReady(int waitMs, std::size_t readAhead);
   // Hands every queued event to its handler on the calling thread.
   void DispatchQueuedEvents();
   // Makes code the awaited answer, as a request does before it waits.

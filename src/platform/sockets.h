@@ -39,6 +39,14 @@ int shutdownSocket(SocketHandle socket, int how = SHUT_RDWR);
 // MSG_NOSIGNAL itself.
 int socketRecv(SocketHandle socket, void* buffer, std::size_t length, int flags);
 int socketSend(SocketHandle socket, const void* data, std::size_t length, int flags);
+// One send of several buffers in order, as if they were one (sendmsg with
+// an I/O vector): the bytes moved or -1. Lets a caller send a header,
+// a payload it does not own and a trailer without copying them together.
+struct SendPiece {
+  const void* data;
+  std::size_t length;
+};
+int socketSendPieces(SocketHandle socket, const SendPiece* pieces, std::size_t count, int flags);
 int socketSendTo(SocketHandle socket, const void* data, std::size_t length, int flags,
                  const sockaddr* to, socklen_t toLength);
 int socketRecvFrom(SocketHandle socket, void* buffer, std::size_t length, int flags,

@@ -182,6 +182,66 @@ TEST(SocketWrapperTest, SendDeliversLargeBuffersWhole) {
   pair.client = plat::kInvalidSocket;
 }
 
+// Pieces larger than the socket takes at once (the send resumes inside a
+// piece), an empty piece and a one-byte piece arrive as one stream in order.
+TEST(SocketWrapperTest, SendPiecesDeliversThePiecesInOrder) {
+  LoopbackPair pair;
+  SocketWrapper wrapper(pair.client);
+  std::string big(6 * 1024 * 1024, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 13 + (i >> 9));
+  const std::string head(46, 'h'), tail(42, 't');
+  const plat::SendPiece pieces[] = {{head.data(), head.size()}, {nullptr, 0}, {big.data(), big.size()},
+                                    {"!", 1}, {tail.data(), tail.size()}};
+  const std::string expected = head + big + "!" + tail;
+  std::string received;
+  std::thread reader([&] {
+    std::vector<char> chunk(65536);
+    while (received.size() < expected.size()) {
+      const int n = plat::socketRecv(pair.server, chunk.data(), chunk.size(), 0);
+      if (n <= 0) break;
+      received.append(chunk.data(), static_cast<std::size_t>(n));
+    }
+  });
+  EXPECT_EQ(wrapper.SendPieces(pieces, 5, 0), static_cast<int>(expected.size()));
+  reader.join();
+  EXPECT_TRUE(received == expected);
+  EXPECT_EQ(wrapper.SendPieces(pieces, 9, 0), -1);
+  EXPECT_EQ(plat::lastSocketError(), SystemError::InvalidArgument);
+  const plat::SendPiece missing[] = {{nullptr, 4}};
+  EXPECT_EQ(wrapper.SendPieces(missing, 1, 0), -1);
+  wrapper.Close();
+  pair.client = plat::kInvalidSocket;
+  EXPECT_EQ(wrapper.SendPieces(pieces, 1, 0), -1);
+  EXPECT_EQ(plat::lastSocketError(), SystemError::BadDescriptor);
+}
+
+// Fill takes what has arrived (no more than asked) for later receives,
+// waits only while nothing is there, and tells a closed peer apart.
+TEST(SocketWrapperTest, FillBuffersWhatArrivedForLaterReceives) {
+  LoopbackPair pair;
+  SocketWrapper wrapper(pair.client);
+  EXPECT_EQ(wrapper.Fill(16, 0), -1);
+  EXPECT_EQ(plat::lastSocketError(), SystemError::TimedOut);
+  EXPECT_EQ(wrapper.Buffered(), 0u);
+  std::thread late([&] {
+    plat::sleepMs(50);
+    pair.send("abcdefghij");
+  });
+  EXPECT_GT(wrapper.Fill(4, 10000), 0);  // woken by the bytes, not the time-out
+  late.join();
+  EXPECT_EQ(wrapper.Buffered(), 4u);
+  pair.awaitQueued(6);
+  EXPECT_EQ(wrapper.Fill(64, 0), 4);  // buffered bytes first: nothing more is read
+  char buffer[10] = {};
+  ASSERT_EQ(wrapper.Recv(buffer, 10, 0, 1000), 10);
+  EXPECT_EQ(std::string(buffer, 10), "abcdefghij");
+  EXPECT_EQ(wrapper.Buffered(), 0u);
+  pair.closeServer();
+  EXPECT_EQ(wrapper.Fill(16, 1000), 0);
+  wrapper.Close();
+  pair.client = plat::kInvalidSocket;
+}
+
 TEST(SocketWrapperTest, SendToClosedPeerFailsWithoutSignal) {
   LoopbackPair pair;
   SocketWrapper wrapper(pair.client);

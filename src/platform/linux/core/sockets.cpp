@@ -6,6 +6,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -86,6 +87,26 @@ int socketRecv(SocketHandle socket, void* buffer, std::size_t length, int flags)
 int socketSend(SocketHandle socket, const void* data, std::size_t length, int flags) {
   for (;;) {
     const ssize_t n = ::send(socket, data, length, flags | MSG_NOSIGNAL);
+    if (n >= 0) return static_cast<int>(n);
+    if (errno != EINTR) return failWithErrno();
+  }
+}
+
+int socketSendPieces(SocketHandle socket, const SendPiece* pieces, std::size_t count, int flags) {
+  iovec vector[16];
+  if (count > 16 || (count > 0 && !pieces)) {
+    setLastSocketError(SystemError::InvalidArgument);
+    return -1;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    vector[i].iov_base = const_cast<void*>(pieces[i].data);
+    vector[i].iov_len = pieces[i].length;
+  }
+  msghdr message{};
+  message.msg_iov = vector;
+  message.msg_iovlen = count;
+  for (;;) {
+    const ssize_t n = ::sendmsg(socket, &message, flags | MSG_NOSIGNAL);
     if (n >= 0) return static_cast<int>(n);
     if (errno != EINTR) return failWithErrno();
   }
