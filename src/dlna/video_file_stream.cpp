@@ -67,6 +67,10 @@ bool Complete(const PwsFunctions* f) {
 }
 
 constexpr int kProbes = 10;
+// The server thread starts listening (or finds the port served and ends)
+// within a millisecond or two; a push waits for that, so it is looked at
+// often.
+constexpr std::chrono::microseconds kStartPoll{250};
 
 // Whether port on this host accepts a connection within a second, asked the
 // way every first-generation connection is made.
@@ -130,7 +134,7 @@ int PWSStream::Initialize(std::uint16_t port) {
   for (int probe = 0; probe < kProbes; ++probe) {
     const auto second = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (builtIn && PwsListeningPort() == 0 && !*ended && std::chrono::steady_clock::now() < second)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::this_thread::sleep_for(kStartPoll);
     const int target = ListeningPort();
     // Another program may hold the port: its answer to the probe would send
     // the renderer's request for the secret file path there. With the
@@ -143,7 +147,7 @@ int PWSStream::Initialize(std::uint16_t port) {
       // server that nobody stops.
       const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
       while (serverWasRunning && !*ended && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(kStartPoll);
       return SetError(0);
     }
     if (*ended) break;
