@@ -221,6 +221,11 @@ int IBSender::SendImageData(const std::uint8_t* data, std::uint32_t size, int x,
   // network thread's wake-up and hand-over are then not in the way. The
   // whole hold is bounded by the short waits' sum, whoever reads.
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFlowWaits * kFlowWaitMs);
+  struct ForegroundReader {
+    explicit ForegroundReader(std::atomic<int>& count) : count_(count) { ++count_; }
+    ~ForegroundReader() { --count_; }
+    std::atomic<int>& count_;
+  } reading(m_ForegroundReaders);
   for (;;) {
     {
       std::unique_lock<std::mutex> ackGuard(m_AckLock);
@@ -229,9 +234,10 @@ int IBSender::SendImageData(const std::uint8_t* data, std::uint32_t size, int x,
     if (std::chrono::steady_clock::now() >= until) break;
     if (m_bRunning) {
       const int read = ReadFrameIfReady(kFlowWaitMs, kAckReadAhead);
-      if (read > 0) continue;
+      if (read == 0 || read == 1) continue;  // a frame came, or the wait was spent
       if (read < 0) break;  // the connection is lost: no acknowledgement comes
     }
+    // The network thread is reading: its acknowledgement wakes this one.
     std::unique_lock<std::mutex> ackGuard(m_AckLock);
     m_AckCondition.wait_for(ackGuard, std::chrono::milliseconds(kFlowWaitMs), windowOpen);
   }

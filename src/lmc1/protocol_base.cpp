@@ -554,10 +554,15 @@ bool ProtocolBase::ReadFrame() {
 int ProtocolBase::ReadFrameIfReady(int waitMs, std::size_t readAhead) {
   std::unique_lock<std::recursive_mutex> receiveGuard(m_ReceiveLock, std::try_to_lock);
   if (!receiveGuard) {
-    // The other reader has the frame; for the network thread, wait for it to
-    // finish (a frame is read whole) rather than spin.
-    if (waitMs > 0) return 0;
-    receiveGuard.lock();
+    // Another thread reads (a sender waiting for its acknowledgement takes
+    // every frame there is before it lets go). The network thread looks
+    // again a little later rather than queue on the lock: its wake-up would
+    // otherwise be paid by that reader each time it lets go.
+    if (waitMs <= 0) {
+      plat::sleepMs(1);
+      return 0;
+    }
+    return 2;
   }
   const int n = m_Socket.Fill(std::max<std::size_t>(readAhead, 1), static_cast<unsigned>(std::max(waitMs, 0)));
   if (n == 0) return FailRead(0) ? 1 : -1;
@@ -598,6 +603,10 @@ void ProtocolBase::NetworkThread() {
       LMC1_LOG(Logger::LEVEL_INFO, "NetworkThread reading resumed sock:%d this:%p", m_Socket.GetSocket(),
                static_cast<void*>(this));
       paused = false;
+    }
+    if (m_ForegroundReaders.load() > 0) {
+      plat::sleepMs(1);
+      continue;
     }
     const int w = plat::waitSocket(m_Socket.GetSocket(), plat::kWaitReadable, kPollPeriodMs);
     if (w < 0) {

@@ -173,10 +173,14 @@ class ProtocolBase : public KTErrorHandler {
   bool ReadFrame();
   // Reads the frames that are there (waiting up to waitMs for the first
   // byte; taking up to readAhead bytes from the socket at once): 1 a frame
-  // was read, 0 nothing to read (or, with waitMs > 0, another thread is
-  // reading), -1 the connection failed. Lets a thread that waits for a
+  // was read, 0 nothing came, 2 (with waitMs > 0) another thread is reading
+  // and nothing was waited for, -1 the connection failed. Lets a thread that waits for a
   // frame read it itself instead of waiting for the network thread.
   int ReadFrameIfReady(int waitMs, std::size_t readAhead);
+  // Threads that read frames themselves for a while (ReadFrameIfReady with
+  // a wait); meanwhile the network thread leaves the socket to them and only
+  // looks in every millisecond, so that a frame wakes one thread, not two.
+  std::atomic<int> m_ForegroundReaders{0};
   // Hands every queued event to its handler on the calling thread.
   void DispatchQueuedEvents();
   // Makes code the awaited answer, as a request does before it waits.
