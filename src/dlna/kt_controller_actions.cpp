@@ -471,9 +471,7 @@ bool KTDController::SettleRenderer(const std::function<bool(int)>& settled, int 
     const int state = AskTransportState(static_cast<int>(left));
     if (state >= 0 && settled(state)) return true;
     const std::int64_t rest = deadline - SteadyMs();
-    // A query is one short round trip: asking again soon costs little and
-    // lets the action that waits go as soon as the renderer is there.
-    if (rest > 0) generalPause_.Sleep(static_cast<int>(std::min<std::int64_t>(rest, 5)));
+    if (rest > 0) generalPause_.Sleep(static_cast<int>(std::min<std::int64_t>(rest, 50)));
   }
 }
 
