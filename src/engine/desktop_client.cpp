@@ -101,7 +101,7 @@ void DesktopClient::construct() {
   }
   connect(this, &ClientEngine::loginResult, this, &DesktopClient::onLoginResult, Qt::DirectConnection);
   if (mFull && !mProfile->receiverAddress().isEmpty())
-    QTimer::singleShot(kStartupProbeDelayMs, this, &DesktopClient::onGetIPAddress);
+    QTimer::singleShot(kStartupProbeDelayMs, Qt::PreciseTimer, this, &DesktopClient::onGetIPAddress);
   mServices->connectUpdateSignals();
 
   if (mOptions.inputInjector)

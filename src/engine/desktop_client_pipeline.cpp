@@ -558,6 +558,12 @@ void DesktopClient::startAudioThread() {
   if (!mSendAudioThread->isRunning()) mSendAudioThread->start();
 }
 
+bool DesktopClient::audioSending() const {
+  auto* self = const_cast<DesktopClient*>(this);
+  ControlLock lock(self->mControlLock);
+  return mSendAudioThread && mSendAudioThread->isRunning();
+}
+
 void DesktopClient::stopAudioThread() {
   if (!mSendAudioThread) return;
   mSendAudioThread->setStop();
