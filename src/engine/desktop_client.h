@@ -182,8 +182,10 @@ class DesktopClient : public ClientEngineBase {
   QSize thumbnailSize() const;
   qint64 thumbnailIntervalMs() const;
   bool thumbnailsRequested() const { return mThumbnailsRequested.load(); }
-  // Whether an audio-send thread runs now.
+  // Whether an audio-send thread runs now, and whether sound goes with the
+  // screen when mirroring starts.
   bool audioSending() const;
+  bool soundProjected() const { return audioProjection.load(); }
   // Called with each encoded frame as it is handed to SDK (screen-send
   // thread): time stamp of its capture and whether it was a key frame.
   void setSentFrameObserver(std::function<void(std::int64_t captureMs, bool key, int size)> observer);

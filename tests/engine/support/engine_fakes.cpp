@@ -4,12 +4,14 @@
 
 namespace enginetest {
 
-RecordingApi::RecordingApi(int generation, std::uint32_t vendor, std::uint32_t product)
-    : Scripted([generation, vendor, product](facadetest::FakeClient& client) {
+RecordingApi::RecordingApi(int generation, std::uint32_t vendor, std::uint32_t product,
+                           std::chrono::milliseconds connectDelay)
+    : Scripted([generation, vendor, product, connectDelay](facadetest::FakeClient& client) {
         // A unified-protocol candidate that got no answer says so (any other
         // refusal is a unified-protocol receiver's).
         const int none = client.GetProtocolType() == Lumacast2::PROTOCOL_TYPE_UP ? -6527010 : -6528001;
         client.connectResult = client.GetProtocolType() == generation ? 0 : none;
+        if (client.GetProtocolType() == generation) client.connectDelay = connectDelay;
         client.vendorId = vendor;
         client.productId = product;
       }) {}
@@ -223,9 +225,10 @@ void RecordingInjector::ControlString(const std::string& text) { log_->add("text
 // ---- FakeKit ----
 
 DesktopClient::Options FakeKit::options(int generation, std::uint32_t vendor, std::uint32_t product,
-                                        QStringList arguments, bool removable) {
+                                        QStringList arguments, bool removable,
+                                        std::chrono::milliseconds connectDelay) {
   DesktopClient::Options o;
-  api = new RecordingApi(generation, vendor, product);
+  api = new RecordingApi(generation, vendor, product, connectDelay);
   o.api = api;
   o.arguments = std::move(arguments);
   o.removableDrive = [removable] { return removable; };

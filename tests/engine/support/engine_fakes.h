@@ -41,8 +41,10 @@ struct SentFrame {
 // desktop client uses are recorded here instead of reaching a receiver.
 class RecordingApi : public facadetest::Scripted<Lumacast2::Lumacast2ClientAPI> {
  public:
-  // generation: 10, 20 or 30; vendor and product: the receiver's ids.
-  explicit RecordingApi(int generation, std::uint32_t vendor = 0, std::uint32_t product = 0);
+  // generation: 10, 20 or 30 (0: no receiver); vendor and product: the
+  // receiver's ids; connectDelay: how long its connect takes.
+  explicit RecordingApi(int generation, std::uint32_t vendor = 0, std::uint32_t product = 0,
+                        std::chrono::milliseconds connectDelay = std::chrono::milliseconds(0));
 
   int StartSend(int streamId, int width, int height, int layout, int codec) override;
   int StopSend(int streamId) override;
@@ -220,7 +222,8 @@ struct FakeKit {
   // The options with every stand-in; `generation` names the receiver.
   DesktopClient::Options options(int generation, std::uint32_t vendor = 0, std::uint32_t product = 0,
                                  QStringList arguments = {QStringLiteral("/opt/lumacast/Lumacast")},
-                                 bool removable = false);
+                                 bool removable = false,
+                                 std::chrono::milliseconds connectDelay = std::chrono::milliseconds(0));
 };
 
 }  // namespace enginetest
