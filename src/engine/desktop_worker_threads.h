@@ -19,7 +19,7 @@ class EncodeThread : public QThread {
   Q_OBJECT
 
  public:
-  explicit EncodeThread(DesktopClient* client) : mClient(client) {}
+  explicit EncodeThread(DesktopClient* client) : mClient(client) { setObjectName(QStringLiteral("EncodeThread")); }
   ~EncodeThread() override;
   void stopEncode();
   bool stopping() const { return mStop.load(); }
@@ -36,7 +36,7 @@ class SendScreenThread : public QThread {
   Q_OBJECT
 
  public:
-  explicit SendScreenThread(DesktopClient* client) : mClient(client) {}
+  explicit SendScreenThread(DesktopClient* client) : mClient(client) { setObjectName(QStringLiteral("SendScreen")); }
   ~SendScreenThread() override;
   void stopSend();
   bool stopping() const { return mStop.load(); }
@@ -59,7 +59,9 @@ class SendAudioThread : public QThread {
   // generation: the receiver generation (10, 20 or 30) the format is for.
   SendAudioThread(Lumacast2::Lumacast2ClientAPI* api, int generation, std::atomic<std::uint64_t>* sent,
                   std::atomic<std::uint64_t>* dropped)
-      : mApi(api), mGeneration(generation), mSent(sent), mDropped(dropped) {}
+      : mApi(api), mGeneration(generation), mSent(sent), mDropped(dropped) {
+    setObjectName(QStringLiteral("SendAudio"));
+  }
   ~SendAudioThread() override;
   void setStop() { mStop.store(true); }
 
