@@ -37,8 +37,10 @@ QImage Picture(int width, int height) {
   painter.drawRect(width / 10, height / 8, width / 3, height / 4);
   painter.setBrush(QColor(200, 30, 30));
   painter.drawEllipse(QPoint(width * 3 / 4, height / 4), width / 12, width / 12);
-  painter.setPen(Qt::black);
-  for (int i = 0; i < 40; ++i) painter.drawText(width / 10 + 8, height / 8 + 20 + i * 12, QStringLiteral("Quarterly figures, line %1").arg(i));
+  // Lines of "text": thin dark strokes of varying length, as a slide has.
+  painter.setBrush(QColor(30, 30, 30));
+  for (int i = 0; i < 40; ++i)
+    painter.drawRect(width / 10 + 8, height / 8 + 12 + i * 12, 80 + (i * 37) % (width / 4), 3);
   painter.end();
   return picture;
 }

@@ -2,7 +2,7 @@
 // screen to one unified-protocol test receiver, then to four (each a
 // process of its own on a loopback address of its own, over loopback). Each
 // receiver client runs its own pipeline (queues, encoder, send thread); the
-// clients share one grab of the screen. The screen is grabbed 12 times a
+// clients share one grab of the screen. The screen is grabbed 15 times a
 // second so that four encoders keep up on two cores (what reaches each
 // receiver is printed as a share of the frames grabbed).
 //
@@ -36,7 +36,7 @@ namespace {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-constexpr int kGrabsPerSecond = 12;
+constexpr int kGrabsPerSecond = 15;
 constexpr int kReceivers = 4;
 constexpr auto kWarmUp = 3s;
 constexpr auto kMeasured = 12s;
@@ -149,7 +149,7 @@ void Run(benchmark::State& state, int receivers) {
     return;
   }
   for (auto _ : state) {
-    const Result result = Mirror(receivers);
+    Result result = Mirror(receivers);
     if (!result.ran) {
       state.SkipWithError("nothing was mirrored");
       return;

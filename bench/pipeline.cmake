@@ -6,7 +6,9 @@
 if(NOT TARGET up_test_receiver)
   add_subdirectory(${PROJECT_SOURCE_DIR}/tests/peers ${PROJECT_BINARY_DIR}/tests/peers)
 endif()
-find_package(jsoncpp CONFIG REQUIRED)
+if(NOT TARGET JsonCpp::JsonCpp)  # its package script cannot run twice in one scope
+  find_package(jsoncpp CONFIG REQUIRED)
+endif()
 find_package(OpenSSL 3 REQUIRED)
 find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Test)
 pkg_check_modules(LMC_MIRROR_BENCH REQUIRED IMPORTED_TARGET x264 x11 xext)

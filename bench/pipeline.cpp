@@ -10,8 +10,10 @@
 //
 // Printed per side: frames/s reaching the wire, p50 and p95 of the time from
 // a frame's capture (the grab done) to its last byte handed to the socket,
-// and CPU time per frame (the process's, without the thread that animates
-// the screen). "ratio:" is our p95 over the bare chain's p95.
+// on the millisecond tick the pipeline stamps frames with, and CPU time per
+// frame (the process's, without the thread that animates the screen). Both
+// sides run at the priority the pipeline's encode and send threads take.
+// "ratio:" is our p95 over the bare chain's p95.
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
@@ -26,6 +28,7 @@
 #include "engine/desktop_client.h"
 #include "mirroring_kit.h"
 #include "platform/linux/x11/x_grabber.h"
+#include "platform/thread_services.h"
 #include "platform/time_services.h"
 #include "ratio_main.h"
 #include "support/readiness.h"
@@ -177,6 +180,8 @@ Result RunBare() {
   capture_test::BareX264 encoder(screen.width, screen.height);
   std::vector<std::uint8_t> out(static_cast<std::size_t>(screen.width) * screen.height * 4);
   std::vector<double> latencies;
+  // The same priority the pipeline's encode and send threads take.
+  lumacast::platform::raiseCurrentThreadToTimeCritical();
   std::uint32_t frameNumber = 0;
   std::uint64_t frames = 0;
   double cpu0 = 0;
@@ -193,7 +198,8 @@ Result RunBare() {
     next += kFramePeriod;
     std::this_thread::sleep_until(next);
     if (!grabber->Grab(screen)) continue;
-    const auto grabbed = Clock::now();
+    // On the clock and at the resolution the pipeline stamps its frames with.
+    const std::uint32_t grabbed = lumacast::platform::tickCountMs();
     x264_picture_t& picture = encoder.picture();
     uint8_t* planes[3] = {picture.img.plane[0], picture.img.plane[1], picture.img.plane[2]};
     const int32_t steps[3] = {picture.img.i_stride[0], picture.img.i_stride[1], picture.img.i_stride[2]};
@@ -211,7 +217,7 @@ Result RunBare() {
     header.payloadSize = static_cast<uint32_t>(size);
     if (!stream.sendFrame(header, out.data(), header.payloadSize)) continue;
     if (measuring) {
-      latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - grabbed).count());
+      latencies.push_back(static_cast<double>(lumacast::platform::tickCountMs() - grabbed));
       ++frames;
     }
   }

@@ -26,10 +26,8 @@
 // sound chunks. A frame, sound chunk or request from a receiver that does
 // not fit is dropped with a log line.
 #include <QHostAddress>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
-#include <QWaitCondition>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -292,11 +290,11 @@ class DesktopClient : public ClientEngineBase {
   std::atomic<bool> mMirroring{false};
   std::atomic<bool> mKeyFrameRequested{false};
   std::atomic<bool> mEveryFrameKey{false};
-  QMutex mEncoderLock;
+  std::mutex mEncoderLock;
   // Consumers of the raw queue: the encode step, and stopMirroring draining.
   std::mutex mRawConsumerLock;
-  QMutex mEncodeWakeLock;
-  QWaitCondition mEncodeWake;
+  std::mutex mEncodeWakeLock;
+  std::condition_variable mEncodeWake;
   std::atomic<bool> mExtendDisplayMode{false};
 
   // Thumbnails: the request (under mThumbnailLock) and the encode thread's
