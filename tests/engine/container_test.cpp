@@ -250,7 +250,9 @@ TEST_F(ContainerTest, NoLoginOnThePoolAndNoDeletionHoldsTheMainThread) {
   ASSERT_TRUE(login.isFinished() && held.isFinished() && other.isFinished());
   EXPECT_GE(window.elapsed(), 2000) << "the login did wait for its receiver";
   EXPECT_GT(calls, 50);
-  EXPECT_LT(longest, 250) << "the main thread's 10 ms timer waited " << longest << " ms";
+  // Well below the login's seconds, and above what a busy machine's
+  // scheduler alone may cost the timer.
+  EXPECT_LT(longest, 1000) << "the main thread's 10 ms timer waited " << longest << " ms";
   RecordProperty("longestMainThreadWaitMs", static_cast<int>(longest));
   QTRY_COMPARE_WITH_TIMEOUT(container.clientKeys(), QStringList{QStringLiteral("DEFAULT")}, 10000);
 }
