@@ -87,6 +87,12 @@ void Controller::onLoginByDefaultIP(QString IP, QString loginCode, bool mirrorin
     qDebug() << "[Controller::onLoginByDefaultIP] IP = " << IP;
     if (IP.isEmpty() || !isIPv4Address(IP) || !m_pEngine)
         return;
+    // A tablet's request makes this PC log in and mirror its screen: only
+    // while the user has pairing switched on (the engine checked the code).
+    if (tabwing && !storedTrue("ENABLE_TABWING")) {
+        AppLog() << "[Controller::onLoginByDefaultIP] a tablet's request is ignored: pairing is off";
+        return;
+    }
     ClientEngine* engine = m_pEngine;
     runOnPool([engine, IP, loginCode, mirroring, tabwing] { engine->mirroringByIP(IP, loginCode, mirroring, tabwing); });
 }

@@ -500,6 +500,17 @@ TEST_F(ControllerOperations, TheReceiversRequestsAndTheRelays)
     EXPECT_EQ(engine->calls(), QStringList{"mirroringByIP(10.0.0.60,4321,1,0)"});
     EXPECT_EQ(engine->offMainThread("mirroringByIP"), 1);
 
+    // A tablet's request is followed only while pairing is switched on.
+    engine->clearCalls();
+    ctrl->setSettingsValue("ENABLE_TABWING", false);
+    emit engine->loginByDefaultIP("10.0.0.62", "", true, true);
+    ctrl->waitForPoolTasks();
+    EXPECT_TRUE(engine->calls().isEmpty()) << "pairing is off";
+    ctrl->setSettingsValue("ENABLE_TABWING", true);
+    emit engine->loginByDefaultIP("10.0.0.62", "", true, true);
+    ctrl->waitForPoolTasks();
+    EXPECT_EQ(engine->calls(), QStringList{"mirroringByIP(10.0.0.62,,1,1)"});
+
     // A connection file's receiver.
     engine->clearCalls();
     ctrl->onLogin("10.0.0.61");
