@@ -99,7 +99,7 @@ protected:
 
 TEST_F(ControllerWithReceiver, LoginByAddressAndLogOut)
 {
-    start(kUnified);
+    ASSERT_NO_FATAL_FAILURE(start(kUnified));
     QSignalSpy success(ctrl.get(), &Controller::loginSuccess);
     QElapsedTimer took;
     took.start();
@@ -122,7 +122,7 @@ TEST_F(ControllerWithReceiver, LoginByAddressAndLogOut)
 
 TEST_F(ControllerWithReceiver, LoginByAListedNameAndByAHostName)
 {
-    start(kUnified);
+    ASSERT_NO_FATAL_FAILURE(start(kUnified));
     auto* listed = new Device("Meeting room", "127.0.0.1", Device::PV_HW_TRUX);
     emit engine->deviceAppended(listed);
     QSignalSpy success(ctrl.get(), &Controller::loginSuccess);
@@ -145,7 +145,7 @@ TEST_F(ControllerWithReceiver, LoginByAListedNameAndByAHostName)
 
 TEST_F(ControllerWithReceiver, TheCodePromptAWrongCodeAndTheRightOne)
 {
-    start(kUnified, {"--pin", "1234"});
+    ASSERT_NO_FATAL_FAILURE(start(kUnified, {"--pin", "1234"}));
     QSignalSpy lack(ctrl.get(), &Controller::lackCode);
     QSignalSpy fail(ctrl.get(), &Controller::loginFail);
     QSignalSpy success(ctrl.get(), &Controller::loginSuccess);
@@ -165,7 +165,7 @@ TEST_F(ControllerWithReceiver, TheCodePromptAWrongCodeAndTheRightOne)
 
 TEST_F(ControllerWithReceiver, ALostConnectionLogsOutAndTellsTheUser)
 {
-    start(kUnified);
+    ASSERT_NO_FATAL_FAILURE(start(kUnified));
     QSignalSpy success(ctrl.get(), &Controller::loginSuccess);
     QSignalSpy notes(ctrl.get(), &Controller::notifyEvent);
     ASSERT_TRUE(ctrl->login("127.0.0.1"));
@@ -184,7 +184,7 @@ TEST_F(ControllerWithReceiver, ALostConnectionLogsOutAndTellsTheUser)
 // threads: no receiver answers (-106), a name that resolves to nothing (-102).
 TEST_F(ControllerWithReceiver, FailedLoginsBecomeNotifications)
 {
-    start(0);
+    ASSERT_NO_FATAL_FAILURE(start(0));
     QSignalSpy notes(ctrl.get(), &Controller::notifyEvent);
     ASSERT_TRUE(ctrl->login("127.0.0.1"));
     ASSERT_TRUE(waitFor(notes));
@@ -199,7 +199,7 @@ TEST_F(ControllerWithReceiver, FailedLoginsBecomeNotifications)
 // it) runs on the pool: the main thread's timers keep running meanwhile.
 TEST_F(ControllerWithReceiver, ACommandLineLoginLeavesTheMainThreadFree)
 {
-    start(kUnified);
+    ASSERT_NO_FATAL_FAILURE(start(kUnified));
     QSignalSpy success(ctrl.get(), &Controller::loginSuccess);
     std::vector<const char*> arguments = {"lumacast", "-L", "-IP", "127.0.0.1"};
     CCommandLineParser parser;
