@@ -178,7 +178,8 @@ QImage grab(QQuickItem* item)
         return QImage();
     bool ready = false;
     QObject::connect(result.data(), &QQuickItemGrabResult::ready, [&] { ready = true; });
-    QTest::qWaitFor([&] { return ready; }, 10000);
+    if (!QTest::qWaitFor([&] { return ready; }, 10000))
+        return QImage();
     return result->image();
 }
 
