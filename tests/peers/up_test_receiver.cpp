@@ -49,6 +49,9 @@
 //   --feedback-delay MS  each frame's feedback message goes MS milliseconds
 //                    after the frame: a slow receiver, whose sender must wait
 //                    for its send credit (two frames ahead of the feedback)
+//   --encryption-delay MEDIUM:MS  the encryption start of every audio (or
+//                    video) connection goes MS milliseconds after its preamble:
+//                    that medium cannot carry data until then
 //   --offer-file N   (1.1, with --base-unit) the base unit offers a file of
 //                    N bytes through the whiteboard module and pushes it to
 //                    the sender's resource server role when asked for it
@@ -59,7 +62,12 @@
 //                    appended to DIR/<session>-video.bin / -audio.bin
 //   --silent-after EVENT  once a line with this event was reported, the
 //                    receiver stops reading and writing on every connection
-//                    (they stay open): a peer that went silent
+//                    (they stay open): a peer that went silent. It then
+//                    reports "silence" with the time ("ms", steady clock) the
+//                    event was reported, before anything written after it,
+//                    and "closedWhileSilent" (channel "control" or "media",
+//                    "ms") for each connection the sender closes, so a test
+//                    times the sender's windows on this clock
 //
 // The media port is chosen by the kernel; the first line reports both ports.
 // In version 1.1 every share is followed by a source-state notification
@@ -75,10 +83,12 @@
 #include <poll.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <list>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +98,13 @@ using namespace peers;
 namespace {
 
 volatile sig_atomic_t stopRequested = 0;
+
+int64_t steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 void onStopSignal(int)
 {
@@ -167,6 +184,15 @@ bool parse(int argc, char** argv, Arguments& a)
             a.options.sameCounters = true;
         } else if (name == "--feedback-delay" && hasValue) {
             a.options.feedbackDelayMs = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (name == "--encryption-delay" && hasValue) {
+            // MEDIUM:MS, MEDIUM "audio" or "video"
+            const std::string value = argv[++i];
+            const size_t colon = value.find(':');
+            const std::string medium = value.substr(0, colon);
+            if (colon == std::string::npos || (medium != "audio" && medium != "video"))
+                return false;
+            const auto ms = static_cast<uint32_t>(std::strtoul(value.c_str() + colon + 1, nullptr, 10));
+            (medium == "audio" ? a.options.audioEncryptionDelayMs : a.options.videoEncryptionDelayMs) = ms;
         } else if (name == "--offer-file" && hasValue) {
             a.options.offerFile = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
         } else if (name == "--thumbnail" && hasValue) {
@@ -199,7 +225,7 @@ int main(int argc, char** argv)
                              "[--no-resource] [--base-unit] [--verbose] [--wrong-pin HOW] [--certificate-box] "
                              "[--connect-error CODE] "
                              "[--share-error CODE] [--no-source-state] [--decoy-keys] [--same-counters] [--feedback-delay MS] "
-                             "[--offer-file N] "
+                             "[--encryption-delay MEDIUM:MS] [--offer-file N] "
                              "[--thumbnail FILE] [--media-keys C,M] [--dump DIR] [--silent-after EVENT]\n", argv[0]);
         return 2;
     }
@@ -245,16 +271,51 @@ int main(int argc, char** argv)
     };
 
     bool silent = false;
+    int64_t silentSince = -1;
+    bool silenceReported = false;
+    std::set<int> closedWhileSilent;
     if (!arguments.silentAfter.empty())
         setReportObserver([&](const Json::Value& line) {
-            if (line["event"].asString() == arguments.silentAfter)
+            if (line["event"].asString() == arguments.silentAfter && !silent) {
                 silent = true;
+                silentSince = steadyMs();
+            }
         });
 
     while (!stopRequested) {
         if (silent) {
-            // Every connection stays open, and nothing is read or written.
-            ::poll(nullptr, 0, 20);
+            // Every connection stays open, and nothing is read or written;
+            // a sender closing one is still seen (without reading it).
+            if (!silenceReported) {
+                Json::Value line(Json::objectValue);
+                line["event"] = "silence";
+                line["ms"] = Json::Int64(silentSince);
+                report(line);
+                silenceReported = true;
+            }
+            std::vector<pollfd> fds;
+            std::vector<const char*> kinds;
+            for (const auto& session : sessions)
+                if (session->fd() >= 0 && !closedWhileSilent.count(session->fd())) {
+                    fds.push_back({session->fd(), POLLRDHUP, 0});
+                    kinds.push_back("control");
+                }
+            for (const auto& entry : connections)
+                if (entry.second->fd() >= 0 && !closedWhileSilent.count(entry.second->fd())) {
+                    fds.push_back({entry.second->fd(), POLLRDHUP, 0});
+                    kinds.push_back("media");
+                }
+            ::poll(fds.data(), fds.size(), 20);
+            for (size_t i = 0; i < fds.size(); ++i) {
+                if (!(fds[i].revents & (POLLRDHUP | POLLHUP | POLLERR)))
+                    continue;
+                closedWhileSilent.insert(fds[i].fd);
+                Json::Value line(Json::objectValue);
+                line["event"] = "closedWhileSilent";
+                line["channel"] = kinds[i];
+                line["ms"] = Json::Int64(steadyMs());
+                report(line);
+            }
             continue;
         }
         // Media connections wake the loop too: a frame is answered as soon
@@ -277,6 +338,8 @@ int main(int argc, char** argv)
             connection->setDumpFolder(arguments.options.dumpDir);
             connection->setSameCounters(arguments.options.sameCounters);
             connection->setFeedbackDelay(arguments.options.feedbackDelayMs);
+            connection->setEncryptionDelays(arguments.options.audioEncryptionDelayMs,
+                                            arguments.options.videoEncryptionDelayMs);
             connection->setStreamCheck(mayStream);
             connection->setChannel(channel);
             connections.emplace_back(std::move(connection), channel);
