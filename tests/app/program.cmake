@@ -8,3 +8,11 @@ lumacast_test(app_startup_tests LABEL app
   DEPS app app_ui Qt5::Gui
   ENV "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp:print_suppressions=0"
   TIMEOUT 120)
+
+if(TARGET lumacast)
+  lumacast_test(app_program_tests LABEL app
+    SOURCES program_test.cpp support/app_test_support.cpp
+    DEPS app Qt5::Gui
+    TIMEOUT 420)
+  add_dependencies(app_program_tests lumacast lmc1_test_receiver)
+endif()
