@@ -10,3 +10,8 @@ target_sources(app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/startup.cpp ${CMAKE_CURRENT_LIST_DIR}/startup.h
   ${CMAKE_CURRENT_LIST_DIR}/quit_signals.cpp ${CMAKE_CURRENT_LIST_DIR}/quit_signals.h)
 target_link_libraries(app PRIVATE PkgConfig::LUMACAST_XCB)
+
+add_executable(lumacast ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+target_link_libraries(lumacast PRIVATE app app_ui engine engine_qml foundation_applog Qt5::Core Qt5::Gui Qt5::Widgets
+                                       Qt5::Qml Qt5::Quick lumacast_warnings)
+install(TARGETS lumacast RUNTIME DESTINATION bin)
