@@ -267,9 +267,13 @@ int main(int argc, char** argv)
         controller.onRecvCommandLine(record);
 
     if (Startup::namesConnectionFile(lastArgument)) {
-        const QString address = BrisoltApplication::parseConnectionFile(AppPaths::localPathOf(lastArgument)).trimmed();
+        const QString path = AppPaths::localPathOf(lastArgument);
+        QString error;
+        const QString address = BrisoltApplication::parseConnectionFile(path, &error).trimmed();
         if (!address.isEmpty())
             controller.login(address);
+        else
+            AppLog(3) << path << ": " << (error.isEmpty() ? QStringLiteral("no receiver address") : error);
     }
 
     if (Startup::asksForLogging(lastArgument))
