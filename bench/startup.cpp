@@ -226,7 +226,10 @@ std::map<std::string, std::string> environment(const std::string& home)
             {"LIBGL_ALWAYS_SOFTWARE", "1"},
             {"LANG", "C.UTF-8"},
             {"LC_ALL", "C.UTF-8"},
-            {"LUMACAST_QUIT_ON_FIRST_FRAME", "1"}};
+            {"LUMACAST_QUIT_ON_FIRST_FRAME", "1"},
+            // A bus that is not there: without any, the D-Bus library would
+            // start a session bus for the display at every start.
+            {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home + "/no-session-bus"}};
 }
 
 // One start: exec to the first-frame line, timed by the caller's clock.

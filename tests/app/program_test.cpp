@@ -126,6 +126,9 @@ protected:
         // Unset: the program probes OpenGL; Mesa renders in software either way.
         env["QT_QUICK_BACKEND"] = backend == "opengl" || backend == "probe" ? "" : backend;
         env["LIBGL_ALWAYS_SOFTWARE"] = "1";
+        // A bus that is not there: without any, the D-Bus library would start
+        // a session bus of its own for the display and leave it running.
+        env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + home_.file("no-session-bus");
         return env;
     }
 

@@ -115,7 +115,10 @@ def main():
         env.update({"DISPLAY": display, "LANG": options.language + ".UTF-8", "LC_ALL": options.language + ".UTF-8",
                     "LANGUAGE": "", "HOME": scratch, "XDG_CONFIG_HOME": os.path.join(scratch, "config"),
                     "XDG_DATA_HOME": os.path.join(scratch, "data"), "XDG_RUNTIME_DIR": scratch,
-                    "QT_QPA_PLATFORM": "xcb"})
+                    "QT_QPA_PLATFORM": "xcb",
+                    # A bus that is not there: without any, the D-Bus library
+                    # would start a session bus for the display and leave it.
+                    "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(scratch, "no-session-bus")})
         env.pop("QT_QUICK_BACKEND", None)
         if options.backend == "software":
             env["QT_QUICK_BACKEND"] = "software"
