@@ -56,9 +56,15 @@ public:
     {
     }
 
+    // The receiver a command without its own log-in acts on. A log-in that
+    // failed still names its device as the current one (the code prompt
+    // needs it), but a command for that address must log in again.
     QString currentReceiverIp() override
     {
-        return controller_->m_pDevice ? controller_->m_pDevice->getIp() : QString();
+        if (!controller_->m_pDevice)
+            return QString();
+        const QString ip = controller_->m_pDevice->getIp();
+        return engine_ && engine_->isConnected(ip) ? ip : QString();
     }
     QString getUserName() override { return controller_->getUserName(); }
 

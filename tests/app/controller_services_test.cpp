@@ -412,4 +412,30 @@ TEST_F(ControllerServices, ACommandsLoginDoesNotHoldTheMainThread)
     EXPECT_EQ(engine->callsOf("loginByIP"), QStringList{"loginByIP(10.0.0.71,)"});
 }
 
+// A log-in that failed names its device as the current one, yet the same
+// command again logs in again instead of mirroring to a receiver it never
+// reached; once connected, the command goes to it without a new log-in.
+TEST_F(ControllerServices, ACommandAfterAFailedLoginLogsInAgain)
+{
+    ctrl->onRecvCommandLine(record({"-F", "-IP", "10.0.0.72"}));
+    ctrl->waitForPoolTasks();
+    settle();
+    ASSERT_EQ(engine->callsOf("loginByIP"), QStringList{"loginByIP(10.0.0.72,)"});
+    loginResult(device("Room", "10.0.0.72"), LOGIN_CONNECT_FAILED);
+
+    engine->clearCalls();
+    engine->setAnswer("isConnected", false);
+    ctrl->onRecvCommandLine(record({"-F", "-IP", "10.0.0.72"}));
+    ctrl->waitForPoolTasks();
+    settle();
+    EXPECT_EQ(engine->callsOf("loginByIP"), QStringList{"loginByIP(10.0.0.72,)"}) << show(engine->calls());
+
+    engine->clearCalls();
+    engine->setAnswer("isConnected", true);
+    ctrl->onRecvCommandLine(record({"-F", "-IP", "10.0.0.72"}));
+    ctrl->waitForPoolTasks();
+    settle();
+    EXPECT_TRUE(engine->callsOf("loginByIP").isEmpty()) << show(engine->calls());
+}
+
 } // namespace
