@@ -8,6 +8,8 @@
 //
 // Options: --port N (0: the kernel picks; reported first), --stream-key HEX
 // (32 bytes), --user U --password P, --moderation-password P,
+// --moderation-refusal CODE (the error a refused moderator log-in gets;
+// default -32000),
 // --proto-ver a.b.c.d, --ciphers N, --endpoint N, --login-error CODE,
 // --no-reply-length, --reply-length N (announce N bytes and send nothing),
 // --echo TEXT (answer the keep-alive with TEXT), --dump DIR (payloads per
@@ -60,6 +62,7 @@ struct Options {
   int port = 0;
   std::string streamKey;
   std::string user, password, moderationPassword;
+  int moderationRefusal = -32000;
   VersionQuad protoVer{0, 2, 13, 0};
   std::uint32_t ciphers = 2;
   int endpoint = 100;
@@ -343,7 +346,7 @@ class Sender : public ClientBaseUPC {
       e["accepted"] = accepted;
       peers::report(e);
       if (!accepted) {
-        return SetError(-32000, std::string("moderation refused"));
+        return SetError(g.moderationRefusal, std::string("moderation refused"));
       }
       result["nModerationID"] = 77;
       result["nClientID"] = static_cast<int>(clientId_);
@@ -676,6 +679,7 @@ int main(int argc, char** argv) {
     else if (a == "--user") g.user = next();
     else if (a == "--password") g.password = next();
     else if (a == "--moderation-password") g.moderationPassword = next();
+    else if (a == "--moderation-refusal") g.moderationRefusal = std::stoi(next());
     else if (a == "--ciphers") g.ciphers = static_cast<std::uint32_t>(std::stoul(next()));
     else if (a == "--endpoint") g.endpoint = std::stoi(next());
     else if (a == "--login-error") g.loginError = std::stoi(next());
