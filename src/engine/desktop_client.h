@@ -178,6 +178,8 @@ class DesktopClient : public ClientEngineBase {
   };
   PipelineStats pipelineStats() const;
   bool mirroring() const { return mMirroring.load(); }
+  // The size the send stream was started with (the encoded frames' size).
+  QSize streamSize() const { return QSize(mStreamWidth.load(), mStreamHeight.load()); }
   bool everyFrameKey() const { return mEveryFrameKey.load(); }
   QSize thumbnailSize() const;
   qint64 thumbnailIntervalMs() const;

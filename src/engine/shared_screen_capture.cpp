@@ -21,6 +21,7 @@ namespace {
 std::atomic<int> gActiveGrabs{0};
 std::atomic<int> gBoundClients{0};
 std::atomic<std::uint64_t> gFramesGrabbed{0};
+std::atomic<int> gFrameRate{30};
 
 }  // namespace
 
@@ -65,8 +66,6 @@ using Key = std::tuple<int32_t, int32_t, int32_t>;
 struct Hub {
   std::mutex lock;
   std::map<Key, std::weak_ptr<SharedScreenCapture::Source>> sources;
-  // Answers the size and depth questions without a grab of its own.
-  DLCapEngine prober;
 };
 
 Hub& TheHub() {
@@ -86,18 +85,18 @@ void SharedScreenCapture::Initialize(int32_t, int32_t) {}
 
 void SharedScreenCapture::SetExtendMode(int32_t mode) { extendMode_ = mode; }
 
+// The questions go to a capture engine of their own, connected only for
+// the question: a display that went away since cannot hold up the answer.
 void SharedScreenCapture::SetScreenCapture(int32_t& width, int32_t& height) {
-  Hub& hub = TheHub();
-  std::lock_guard<std::mutex> guard(hub.lock);
-  hub.prober.Initialize(0, 0);
-  hub.prober.SetExtendMode(extendMode_);
-  hub.prober.SetScreenCapture(width, height);
+  DLCapEngine prober;
+  prober.Initialize(0, 0);
+  prober.SetExtendMode(extendMode_);
+  prober.SetScreenCapture(width, height);
 }
 
 void SharedScreenCapture::GetWindowBitCount(uint16_t& bits) {
-  Hub& hub = TheHub();
-  std::lock_guard<std::mutex> guard(hub.lock);
-  hub.prober.GetWindowBitCount(bits);
+  DLCapEngine prober;
+  prober.GetWindowBitCount(bits);
 }
 
 int32_t SharedScreenCapture::Open(CaptureCallback callback, void* user, int32_t width, int32_t height,
@@ -119,6 +118,7 @@ int32_t SharedScreenCapture::Open(CaptureCallback callback, void* user, int32_t 
     std::lock_guard<std::mutex> control(source->control);
     if (!source->opened) {
       source->engine.Initialize(0, 0);
+      source->engine.library().SetMaxFPS(gFrameRate.load(), 1);
       source->engine.SetExtendMode(extendMode_);
       const int32_t rc = source->engine.Open(&Source::OnFrame, source.get(), width, height, 0);
       if (rc < 0) {
@@ -209,3 +209,7 @@ int SharedScreenCapture::activeGrabs() { return gActiveGrabs.load(); }
 int SharedScreenCapture::boundClients() { return gBoundClients.load(); }
 
 std::uint64_t SharedScreenCapture::framesGrabbed() { return gFramesGrabbed.load(); }
+
+void SharedScreenCapture::setFrameRate(int framesPerSecond) {
+  if (framesPerSecond > 0) gFrameRate.store(framesPerSecond);
+}

@@ -47,6 +47,8 @@ class SharedScreenCapture : public CaptureEngine {
   static int boundClients();
   // Frames grabbed by the process's shared grabs so far.
   static std::uint64_t framesGrabbed();
+  // The pace of grabs opened from now on (30 frames a second unless set).
+  static void setFrameRate(int framesPerSecond);
 
   struct Source;
   struct Subscriber;

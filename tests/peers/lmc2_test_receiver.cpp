@@ -6,7 +6,8 @@
 // receiving stream classes and reports what arrives as JSON lines on standard
 // output. Keys and passwords are never reported.
 //
-// Options: --port N (0: the kernel picks; reported first), --stream-key HEX
+// Options: --port N (0: the kernel picks; reported first), --bind ADDR (a
+// loopback address to listen on instead of 127.0.0.1), --stream-key HEX
 // (32 bytes), --user U --password P, --moderation-password P,
 // --moderation-refusal CODE (the error a refused moderator log-in gets;
 // default -32000),
@@ -25,7 +26,9 @@
 // "violation" line.
 // Standard input takes commands for the newest sender: "status GID STATUS",
 // "state NAME TYPE MODERATOR", "login-notify ID NAME", "thumbnail GID FILE",
-// "request-stream ID GENDER", "sender-property", "quit".
+// "request-stream ID GENDER", "sender-property", "full-frame ID" (asks the
+// sender's stream ID for a full frame, as a receiver does when it lost one),
+// "quit".
 #include <json/reader.h>
 #include <json/value.h>
 #include <sys/socket.h>
@@ -60,6 +63,7 @@ namespace {
 
 struct Options {
   int port = 0;
+  std::string bind = "127.0.0.1";
   std::string streamKey;
   std::string user, password, moderationPassword;
   int moderationRefusal = -32000;
@@ -502,6 +506,15 @@ class Sender : public ClientBaseUPC {
       Json::Value e = Event("request-stream");
       e["result"] = r;
       peers::report(e);
+    } else if (verb == "full-frame") {
+      int id = 0;
+      in >> id;
+      params["nStreamID"] = id;
+      const int r = RequestMethod("RequestFullFrame", params, 5000);
+      Json::Value e = Event("full-frame");
+      e["stream"] = id;
+      e["result"] = r;
+      peers::report(e);
     } else if (verb == "sender-property") {
       unifiedprotocol::JsonRpcMessage answer;
       const int r = RequestMethod("GetProperty", Json::Value(), answer, 5000);
@@ -675,6 +688,7 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
     if (a == "--port") g.port = std::stoi(next());
+    else if (a == "--bind") g.bind = next();
     else if (a == "--stream-key") g.streamKey = FromHex(next());
     else if (a == "--user") g.user = next();
     else if (a == "--password") g.password = next();
@@ -699,7 +713,7 @@ int main(int argc, char** argv) {
     }
   }
   std::uint16_t port = 0;
-  const int listener = plat::listenTcp("127.0.0.1", static_cast<std::uint16_t>(g.port), 64, &port);
+  const int listener = plat::listenTcp(g.bind.c_str(), static_cast<std::uint16_t>(g.port), 64, &port);
   if (listener < 0) {
     std::fprintf(stderr, "cannot listen\n");
     return 1;
