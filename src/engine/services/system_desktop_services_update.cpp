@@ -214,6 +214,11 @@ bool SystemDesktopServices::openHttps(const QUrl& url) {
     return false;
   }
   if (options_.openUrl) return options_.openUrl(url);
-  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return QDesktopServices::openUrl(url);
+  // The desktop's handler; where the platform has none (no GUI application,
+  // the offscreen platform), xdg-open as the desktop's handler would.
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
+      QGuiApplication::platformName() != QLatin1String("offscreen") &&
+      QGuiApplication::platformName() != QLatin1String("minimal"))
+    return QDesktopServices::openUrl(url);
   return QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
 }
