@@ -2,7 +2,13 @@
 // per second, for a small request and a ~1.5 KB notification, beside bare
 // jsoncpp reading and writing the same texts. The ratio compares one full
 // round (both messages in, both out) with jsoncpp's parse and write of them.
+// Both sides run interleaved in short stretches on one thread and are timed
+// by that thread's processor time, so that the load of a busy machine falls
+// on both alike; the separate BM_Ours / BM_Reference wall-clock figures are
+// printed beside it.
 #include "ratio_main.h"
+
+#include <time.h>
 
 #include "unifiedprotocol/engine/channel.h"
 #include "unifiedprotocol/engine/connected.h"
@@ -258,6 +264,61 @@ void BM_Reference(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 4);
 }
 
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Processor time of the two sides, summed over every interleaved stretch.
+double gOursSeconds = 0;
+double gReferenceSeconds = 0;
+
+// Each iteration: a stretch of rounds of ours, then as many of the
+// reference's (the order alternates), each timed on its own.
+void BM_Interleaved(benchmark::State& state)
+{
+    constexpr int kRounds = 32;
+    Session session;
+    const Json::Value smallParams = parsed(kSmall)["params"];
+    const JsonRpcMessage large = largeMessage();
+    const Json::Value small = parsed(kSmall);
+    const Json::Value largeDocument = parsed(kLarge);
+    auto ours = [&] {
+        const double start = threadSeconds();
+        for (int i = 0; i < kRounds; ++i) {
+            session.receive(kSmall);
+            session.receive(kLarge);
+            session.sendRequest("vantaboard.clientNotification", smallParams);
+            session.sendNotification(large);
+        }
+        gOursSeconds += threadSeconds() - start;
+    };
+    auto reference = [&] {
+        const double start = threadSeconds();
+        for (int i = 0; i < kRounds; ++i) {
+            referenceParse(kSmall);
+            referenceParse(kLarge);
+            referenceWrite(small);
+            referenceWrite(largeDocument);
+        }
+        gReferenceSeconds += threadSeconds() - start;
+    };
+    bool oursFirst = true;
+    for (auto _ : state) {
+        if (oursFirst) {
+            ours();
+            reference();
+        } else {
+            reference();
+            ours();
+        }
+        oursFirst = !oursFirst;
+    }
+    state.SetItemsProcessed(state.iterations() * kRounds * 8);
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(BM_ParseRoute, small, kSmall);
@@ -270,5 +331,22 @@ BENCHMARK_CAPTURE(BM_ReferenceWrite, small, kSmall);
 BENCHMARK_CAPTURE(BM_ReferenceWrite, large, kLarge);
 BENCHMARK(BM_Ours);
 BENCHMARK(BM_Reference);
+BENCHMARK(BM_Interleaved)->MinTime(2.0);
 
-LUMACAST_BENCHMARK_RATIO_MAIN("BM_Ours", "BM_Reference")
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    lumacast::bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const double ours = reporter.time("BM_Ours");
+    const double reference = reporter.time("BM_Reference");
+    if (ours > 0 && reference > 0)
+        std::printf("wall clock, run apart: %.3f\n", ours / reference);
+    if (gOursSeconds <= 0 || gReferenceSeconds <= 0) {
+        std::fprintf(stderr, "ratio: BM_Interleaved did not run\n");
+        return 1;
+    }
+    std::printf("ratio: %.3f\n", gOursSeconds / gReferenceSeconds);
+    return 0;
+}

@@ -1,11 +1,12 @@
 // Pushing a clip to a real renderer (gmediarender in a network namespace, as
 // in the renderer tests): the time from the push call (MediaSourceByLocalFile
 // then Play) until the renderer itself reports PLAYING, beside the renderer's
-// own start-up for the same URL set and played by curl. Both are timed by the
-// same poller asking the renderer for its transport state every 10 ms. Median
-// of 10 each; "ratio:" is ours over curl's. As curl's own start is most of
-// that reference, the same two actions posted in-process are timed too and
-// ours over them printed before. Needs root (namespaces).
+// own start-up for the same URL set and played by the same two actions
+// posted in-process. Both are timed by the same poller asking the renderer
+// for its transport state every 10 ms. Median of 10 each; "ratio:" is ours
+// over the in-process actions. The same two actions posted by curl are timed
+// as well and printed as an extra line (curl's own process start is most of
+// that figure). Needs root (namespaces).
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -22,6 +23,7 @@
 #include "dlna/kt_controller.h"
 #include "dlna/media_tables.h"
 #include "dlna/pseudo_web_server.h"
+#include "dlna/video_info.h"
 #include "dlna/support/renderer_lab.h"
 #include "dlna/support/scratch.h"
 #include "foundation/wide_text.h"
@@ -170,10 +172,16 @@ void BM_PushToPlaying(benchmark::State& state) {
       return;
     }
     PlayingWatch watch;
+    const auto start = Clock::now();
     const int pushed = gLab->client->MediaSourceByLocalFile(Utf8ToWide(gLab->clip), RendererLab::clientAddress(),
                                                             dlna::kDefaultMediaPort, dlna::kMediaVideo);
+    const auto afterPush = Clock::now();
     const int played = pushed == 0 ? gLab->client->Play() : pushed;
+    const auto afterPlay = Clock::now();
     const double seconds = watch.Wait();
+    // Where the time goes: the two calls themselves, beside the whole.
+    state.counters["push_ms"] = std::chrono::duration<double, std::milli>(afterPush - start).count();
+    state.counters["play_ms"] = std::chrono::duration<double, std::milli>(afterPlay - afterPush).count();
     if (played != 0 || seconds < 0) {
       state.SkipWithError(("push failed: " + std::to_string(played)).c_str());
       return;
@@ -203,6 +211,28 @@ void RendererStartUp(benchmark::State& state, void (*post)(const std::string& ac
   }
 }
 
+// What the push does beside the two actions, each alone: reading the clip's
+// media information, and the Stop action it sends first.
+void BM_MediaInfoOfTheClip(benchmark::State& state) {
+  if (!gLab->error.empty()) {
+    state.SkipWithError(gLab->error.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    dlna::CVideoInfo info;
+    benchmark::DoNotOptimize(info.Open(Utf8ToWide(gLab->clip)));
+    info.Close();
+  }
+}
+
+void BM_StopAction(benchmark::State& state) {
+  if (!gLab->error.empty()) {
+    state.SkipWithError(gLab->error.c_str());
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(Soap("Stop"));
+}
+
 void BM_CurlToPlaying(benchmark::State& state) { RendererStartUp(state, CurlSoap); }
 // The same two actions posted in-process.
 void BM_SoapToPlaying(benchmark::State& state) {
@@ -212,6 +242,8 @@ void BM_SoapToPlaying(benchmark::State& state) {
 BENCHMARK(BM_PushToPlaying)->UseManualTime()->Iterations(1)->Repetitions(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurlToPlaying)->UseManualTime()->Iterations(1)->Repetitions(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SoapToPlaying)->UseManualTime()->Iterations(1)->Repetitions(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MediaInfoOfTheClip)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StopAction)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // Keeps the medians of the repetitions.
 class MedianReporter : public benchmark::ConsoleReporter {
@@ -247,16 +279,16 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   const double ours = reporter.Median("BM_PushToPlaying");
-  const double reference = reporter.Median("BM_CurlToPlaying");
+  const double reference = reporter.Median("BM_SoapToPlaying");
   gLab = nullptr;
   if (ours <= 0 || reference <= 0) {
     std::fprintf(stderr, "ratio: benchmarks did not run (%s)\n", lab.error.c_str());
     return 1;
   }
-  // curl's own start (some 100 ms here) is most of the reference; beside it,
-  // ours over the renderer's start-up alone.
-  const double bare = reporter.Median("BM_SoapToPlaying");
-  if (bare > 0) std::printf("over in-process SOAP: %.3f (%.1f ms / %.1f ms)\n", ours / bare, ours, bare);
-  std::printf("ratio: %.3f\n", ours / reference);
+  // curl's own start (some 100 ms here) is most of its figure: shown beside,
+  // not compared with.
+  const double curl = reporter.Median("BM_CurlToPlaying");
+  if (curl > 0) std::printf("over curl: %.3f (%.1f ms / %.1f ms)\n", ours / curl, ours, curl);
+  std::printf("ratio: %.3f (%.1f ms / %.1f ms)\n", ours / reference, ours, reference);
   return 0;
 }

@@ -58,9 +58,13 @@ void ClientEngineBase::runLogin(LoginForm form, Device* listed, const QString& i
   // one that never was is deleted when the login ends without it.
   bool appended = false;
   auto finish = [&](LoginResultCode code, bool withDevice) {
-    if (form != LoginForm::Listed && !withDevice) {
-      if (!appended) delete device;
-      device = nullptr;
+    if (form != LoginForm::Listed) {
+      if (withDevice) {
+        adopt(device);
+      } else {
+        if (!appended) delete device;
+        device = nullptr;
+      }
     }
     emit loginResult(device, code);
   };
@@ -79,10 +83,8 @@ void ClientEngineBase::runLogin(LoginForm form, Device* listed, const QString& i
     return;
   }
   // Step 3.
-  if (form != LoginForm::Listed) {
-    device = new Device(QString(), ip, Device::UNKNOWN);
-    adopt(device);
-  }
+  // It goes to the engine's thread when it is handed out.
+  if (form != LoginForm::Listed) device = new Device(QString(), ip, Device::UNKNOWN);
   const QByteArray address = ip.toLatin1();
 
   // Step 4: the connect phase.
@@ -116,6 +118,7 @@ void ClientEngineBase::runLogin(LoginForm form, Device* listed, const QString& i
       if (name.isEmpty()) name = ip;
       device->setName(name);
       appended = true;
+      adopt(device);
       emit deviceAppended(device);
     }
   }
@@ -165,6 +168,7 @@ void ClientEngineBase::runLogin(LoginForm form, Device* listed, const QString& i
     api->setWebSlide(0, mWebSlide.load());
     api->setKeepAspectRatio(0, mKeepAspectRatio.load());
   }
+  if (form != LoginForm::Listed) adopt(device);
   mCurrentDevice.store(device);
   emit loginResult(device, LOGIN_SUCCESS);
   if (form == LoginForm::Mirroring && mirroring) startMirroring(device);

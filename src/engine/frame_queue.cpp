@@ -25,18 +25,30 @@ inline void relax() {
 
 }  // namespace
 
-// One buffer of the ring, with the descriptor and the shared-pointer
-// bookkeeping of the frame that describes it. `users` counts the ring's
-// hold (1 while the slot is in the ring) and every live frame describing
-// the slot; the slot is freed when it drops to 0, so a slot the ring let go
-// of lives until its last frame is dropped.
+// One buffer of the ring, with the descriptor of the frame that describes
+// it and room for that descriptor's shared-pointer bookkeeping. `users`
+// counts the holds on the slot: the ring's (while the slot is in the ring),
+// the queue's (while its frame is queued) and the shared descriptor's (while
+// anybody holds the frame). The slot is freed when the last hold goes, so a
+// slot the ring let go of lives until its frame is dropped, and the
+// producer fills only a slot the ring alone holds.
 struct FrameQueue::Slot {
-  explicit Slot(std::uint8_t* bytes) : data(bytes) {}
-  ~Slot() { delete[] data; }
+  explicit Slot(std::uint8_t* bytes, Slot* keeping = nullptr) : data(bytes), keep(keeping) {}
+  ~Slot() {
+    delete[] data;
+    if (keep) release(keep);
+  }
+  // The buffer (null for a descriptor that owns no buffer).
   std::uint8_t* data;
   ScreenFrame descriptor;
   std::atomic<int> users{1};
-  // Room for the control block of the frame's shared pointer.
+  // A slot whose bytes this descriptor describes and keeps alive (a frame
+  // pushed while its buffer was still in use).
+  Slot* keep;
+  // The consumer's side: the shared descriptor of the queued frame, made on
+  // its first look.
+  std::shared_ptr<ScreenFrame> shared;
+  // Room for the shared descriptor's control block.
   alignas(std::max_align_t) unsigned char block[96];
 };
 
@@ -69,9 +81,7 @@ void FrameQueue::release(Slot* slot) {
   if (slot->users.fetch_sub(1, std::memory_order_acq_rel) == 1) delete slot;
 }
 
-FrameQueue::FrameQueue(int capacity) : capacity_(capacity < 1 ? 1 : capacity) {
-  list_.resize(static_cast<std::size_t>(capacity_) * 2 + 2);
-}
+FrameQueue::FrameQueue(int capacity) : capacity_(capacity < 1 ? 1 : capacity) {}
 
 FrameQueue::~FrameQueue() {
   clear();
@@ -108,40 +118,39 @@ std::uint8_t* FrameQueue::currentBuffer() {
   return slot->data;
 }
 
-std::shared_ptr<ScreenFrame> FrameQueue::describe(Slot* slot, const ScreenFrame& frame) {
-  if (!slot) return std::make_shared<ScreenFrame>(frame);
-  // The ring holds the slot, so it lives through this.
-  const bool free = slot->users.load(std::memory_order_acquire) == 1;
-  slot->users.fetch_add(1, std::memory_order_relaxed);
-  if (!free) {
-    // The producer pushed without a free current buffer: the slot's own
-    // descriptor is still read by someone, so this frame gets one apart
-    // (and still keeps the slot's bytes alive).
-    auto apart = std::make_shared<ScreenFrame>(frame);
-    return std::shared_ptr<ScreenFrame>(apart.get(), [apart, slot](ScreenFrame*) mutable {
-      apart.reset();
-      release(slot);
-    });
+// The slot a pushed frame is queued as: the current ring slot, or, when
+// there is no ring or the current slot is still in use, a slot of its own
+// without a buffer (keeping the ring slot's bytes alive).
+FrameQueue::Slot* FrameQueue::describe(Slot* slot, const ScreenFrame& frame) {
+  // The ring holds the slot, so it lives through this. With nothing queued
+  // or held, nobody else writes `users`.
+  if (slot && slot->users.load(std::memory_order_acquire) == 1) {
+    slot->descriptor = frame;
+    slot->users.store(2, std::memory_order_relaxed);  // the queue's hold
+    return slot;
   }
-  slot->descriptor = frame;
-  return std::shared_ptr<ScreenFrame>(&slot->descriptor, [](ScreenFrame*) {}, SlotAllocator<ScreenFrame>(slot));
+  if (slot) slot->users.fetch_add(1, std::memory_order_relaxed);  // the new slot's hold on it
+  Slot* own = new Slot(nullptr, slot);
+  own->descriptor = frame;
+  own->users.store(1, std::memory_order_relaxed);  // the queue's hold only
+  return own;
 }
 
 void FrameQueue::push(const ScreenFrame& frame) {
-  Slot* slot = nullptr;
+  Slot* current = nullptr;
   if (!ring_.empty()) {
-    slot = ring_[static_cast<std::size_t>(bufferIndex_)];
+    current = ring_[static_cast<std::size_t>(bufferIndex_)];
     bufferIndex_ = (bufferIndex_ + 1) % (capacity_ + 1);
   }
-  std::shared_ptr<ScreenFrame> shared = describe(slot, frame);
+  Slot* queued = describe(current, frame);
   const std::size_t tail = tail_.load(std::memory_order_relaxed);
   if (overflowCount_.load(std::memory_order_acquire) == 0 &&
-      tail - head_.load(std::memory_order_acquire) < list_.size()) {
-    list_[tail % list_.size()] = std::move(shared);
+      tail - head_.load(std::memory_order_acquire) < kListSize) {
+    list_[tail % kListSize] = queued;
     tail_.store(tail + 1, std::memory_order_seq_cst);
   } else {
     std::lock_guard<std::mutex> guard(overflowLock_);
-    overflow_.push_back(std::move(shared));
+    overflow_.push_back(queued);
     overflowCount_.fetch_add(1, std::memory_order_seq_cst);
   }
   wake(notEmpty_);
@@ -156,28 +165,44 @@ bool FrameQueue::nextInList(std::size_t* head) const {
   return tail_.load(std::memory_order_acquire) != *head;
 }
 
+// The consumer makes a queued frame's shared descriptor when it first asks
+// for it, with the control block in the slot: the producer never touches
+// it, and nothing is allocated.
+std::shared_ptr<ScreenFrame> FrameQueue::sharedOf(Slot* slot) {
+  if (!slot->shared) {
+    slot->users.fetch_add(1, std::memory_order_relaxed);  // the shared descriptor's hold
+    slot->shared = std::shared_ptr<ScreenFrame>(&slot->descriptor, [](ScreenFrame*) {}, SlotAllocator<ScreenFrame>(slot));
+  }
+  return slot->shared;
+}
+
 std::shared_ptr<ScreenFrame> FrameQueue::front() {
   std::size_t head = 0;
-  if (nextInList(&head)) return list_[head % list_.size()];
+  if (nextInList(&head)) return sharedOf(list_[head % kListSize]);
   std::lock_guard<std::mutex> guard(overflowLock_);
-  return overflow_.empty() ? nullptr : overflow_.front();
+  return overflow_.empty() ? nullptr : sharedOf(overflow_.front());
 }
 
 void FrameQueue::pop() {
-  std::shared_ptr<ScreenFrame> dropped;
+  Slot* dropped = nullptr;
   std::size_t head = 0;
   if (nextInList(&head)) {
-    dropped = std::move(list_[head % list_.size()]);
+    dropped = list_[head % kListSize];
     head_.store(head + 1, std::memory_order_seq_cst);
   } else {
     std::lock_guard<std::mutex> guard(overflowLock_);
     if (overflow_.empty()) return;
-    dropped = std::move(overflow_.front());
+    dropped = overflow_.front();
     overflow_.pop_front();
     overflowCount_.fetch_sub(1, std::memory_order_seq_cst);
   }
   wake(notFull_);
-  // The queue's reference goes after the producer was told.
+  // The queue's holds go after the producer was told: its reference to the
+  // shared descriptor (taken out of the slot first, since releasing it may
+  // free the slot), then its hold on the slot.
+  std::shared_ptr<ScreenFrame> shared = std::move(dropped->shared);
+  release(dropped);
+  shared.reset();
 }
 
 int FrameQueue::size() const {
@@ -199,9 +224,11 @@ bool FrameQueue::wait(std::condition_variable& condition, unsigned long timeoutM
   const std::uint64_t wakeUps = wakeUps_.load(std::memory_order_acquire);
   const auto woken = [&] { return wakeUps_.load(std::memory_order_acquire) != wakeUps; };
   if (timeoutMs == 0 || ready() || !running()) return running() && ready();
-  const auto spinEnd = std::chrono::steady_clock::now() + kSpin;
+  // The clock is read only once the first few looks found nothing.
+  std::chrono::steady_clock::time_point spinEnd;
   for (unsigned i = 1; !ready() && !woken(); ++i) {
-    if ((i & 31) == 0 && std::chrono::steady_clock::now() >= spinEnd) break;
+    if (i == 32) spinEnd = std::chrono::steady_clock::now() + kSpin;
+    if (i > 32 && (i & 31) == 0 && std::chrono::steady_clock::now() >= spinEnd) break;
     relax();
   }
   if (!ready() && !woken()) {

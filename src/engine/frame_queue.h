@@ -22,8 +22,9 @@
 // come from any thread. The hand-off itself takes no lock: a wait looks for
 // its frame (or room) for a short while before it sleeps, and a push or pop
 // takes the lock only to wake a side that sleeps. Per frame nothing is
-// allocated: each buffer of the ring carries the storage for its frame's
-// shared descriptor.
+// allocated: each buffer of the ring carries its frame's descriptor and the
+// storage for the descriptor's shared-pointer bookkeeping, which the
+// consumer fills.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -98,25 +99,28 @@ class FrameQueue {
   struct Slot;
   template <class T>
   struct SlotAllocator;
-
   template <class Ready>
   bool wait(std::condition_variable& condition, unsigned long timeoutMs, Ready ready);
   void wake(std::condition_variable& condition);
-  std::shared_ptr<ScreenFrame> describe(Slot* slot, const ScreenFrame& frame);
+  Slot* describe(Slot* slot, const ScreenFrame& frame);
+  static std::shared_ptr<ScreenFrame> sharedOf(Slot* slot);
   // The consumer's next frame: from the list, else from the overflow.
   bool nextInList(std::size_t* head) const;
   static void release(Slot* slot);
 
   const int capacity_;
-  // The queued frames: a single-producer single-consumer list; what does
-  // not fit (a producer pushing without waiting for room) goes, in order,
-  // to the overflow behind it.
-  std::vector<std::shared_ptr<ScreenFrame>> list_;
+  // The queued frames: a single-producer single-consumer list, whose
+  // entries share one cache line with the producer's count, so a hand-off
+  // moves one line; what does not fit (a producer pushing without waiting
+  // for room, or a capacity above kListSize) goes, in order, to the
+  // overflow behind it.
+  static constexpr std::size_t kListSize = 7;
   alignas(64) std::atomic<std::size_t> tail_{0};  // written by the producer
+  Slot* list_[kListSize] = {};
   alignas(64) std::atomic<std::size_t> head_{0};  // written by the consumer
   alignas(64) std::atomic<std::size_t> overflowCount_{0};
   std::mutex overflowLock_;
-  std::deque<std::shared_ptr<ScreenFrame>> overflow_;
+  std::deque<Slot*> overflow_;
   // Sleeping and waking.
   std::mutex mutex_;
   std::condition_variable notEmpty_;

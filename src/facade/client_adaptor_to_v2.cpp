@@ -35,7 +35,9 @@ std::int32_t ClientAdaptorToV2::SetSenderProperty(const SenderProperty*) {
 }
 
 std::int32_t ClientAdaptorToV2::Connect(const char* host, std::int32_t, std::int32_t) {
+  SetConnectingMark(true);
   static_cast<Lumacast2ClientBase*>(client_.get())->Connect(host, port_, kConnectSeconds);
+  SetConnectingMark(false);
   return Forwarded();
 }
 
@@ -82,7 +84,7 @@ std::int32_t ClientAdaptorToV2::Disconnect() {
   return static_cast<Lumacast2ClientBase*>(client_.get())->Disconnect();
 }
 
-bool ClientAdaptorToV2::IsConnecting() { return client_->IsConnecting(); }
+bool ClientAdaptorToV2::IsConnecting() { return ConnectingMarkSet() || client_->IsConnecting(); }
 
 bool ClientAdaptorToV2::IsConnected() { return client_->IsConnected(); }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "facade/connecting_mark.h"
 #include "facade/my_lumacast2_client_to_v2.h"
 #include "sdk/lumacast2_client_base.h"
 
@@ -15,7 +16,12 @@ namespace Lumacast2 {
 
 class Lumacast2ClientAll;
 
-class ClientAdaptorToV2 : public Lumacast2ClientBase, public Lumacast2ClientToV2::EventListener {
+// Like the other generations' clients it carries the connecting mark: an
+// auto-detection whose other candidates end at once must still count this
+// one as connecting before its thread has entered Connect.
+class ClientAdaptorToV2 : public Lumacast2ClientBase,
+                          public Lumacast2ClientToV2::EventListener,
+                          public ConnectingMark {
  public:
   static constexpr std::uint16_t kPort = 1234;
   static constexpr std::int32_t kConnectSeconds = 10;

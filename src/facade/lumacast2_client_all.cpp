@@ -138,6 +138,19 @@ std::int32_t Lumacast2ClientAll::Connect(const char* host, std::int32_t port, st
     const std::int32_t found = AutoDetect();
     if (found == 0) {
       protocolType_.store(0);
+      // A unified-protocol receiver cannot have been found when that
+      // candidate could not even try: the result says which setting is missing.
+      std::string untried;
+      {
+        std::lock_guard<std::mutex> guard(detectLock_);
+        untried.swap(unifiedNotTried_);
+      }
+      if (!untried.empty()) {
+        KT_LOG(GetLog(), Logger::LEVEL_ERROR, "Connect %s: unified protocol not tried: %s", host_.c_str(),
+               untried.c_str());
+        return SetError(kNoConnection, std::string("no protocol is compatible"),
+                        "(unified protocol not tried: " + untried + ")");
+      }
       return SetError(kNoConnection, std::string("no protocol is compatible"), std::string());
     }
     protocolType_.store(found);
@@ -169,6 +182,10 @@ std::int32_t Lumacast2ClientAll::AutoDetect() {
   // candidates were made and their threads got going.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(timeout_, 0));
   CleanupCandidates();
+  {
+    std::lock_guard<std::mutex> guard(detectLock_);
+    unifiedNotTried_.clear();
+  }
   for (std::int32_t type : {PROTOCOL_TYPE_LMCV1, PROTOCOL_TYPE_UP, PROTOCOL_TYPE_LMCV2})
     if (auto candidate = CreateClient(type)) candidates_.push_back(std::move(candidate));
 
@@ -268,6 +285,14 @@ std::int32_t Lumacast2ClientAll::AutoDetect() {
 void Lumacast2ClientAll::ConnectThread(std::shared_ptr<Lumacast2ClientBase> candidate, std::string host,
                                        std::int32_t port, std::int32_t timeout, const std::atomic<bool>& toldToEnd) {
   const std::int32_t result = candidate->Connect(host.c_str(), port, timeout);
+  const auto* unified = dynamic_cast<const Lumacast2ClientUP*>(candidate.get());
+  const std::string untried = unified && result < 0 ? unified->GetSetupProblem() : std::string();
+  if (!untried.empty()) {
+    // Not an answer of the receiver: the candidate never tried it.
+    std::lock_guard<std::mutex> guard(detectLock_);
+    unifiedNotTried_ = untried;
+    return;
+  }
   if (result >= 0) {
     port_.store(result);
     protocolType_.store(candidate->GetProtocolType());
@@ -465,7 +490,7 @@ void Lumacast2ClientAll::SendThumbnail(std::int32_t width, std::int32_t height, 
     client->SendThumbnail(width, height, size, data);
     return;
   }
-  std::fputs("sendThumbnail is NOT supported\n", stdout);
+  KT_LOG(GetLog(), Logger::LEVEL_ERROR, "sendThumbnail is NOT supported\n");
 }
 
 std::int32_t Lumacast2ClientAll::CheckModerationMode() {

@@ -148,6 +148,9 @@ class Lumacast2ClientAll : public virtual KTErrorHandler {
   std::mutex detectLock_;
   std::condition_variable detectWake_;
   std::vector<std::shared_ptr<Lumacast2ClientBase>> candidates_;
+  // Why the unified-protocol candidate of the last detection could not try
+  // the receiver at all (guarded by detectLock_); "" when it tried.
+  std::string unifiedNotTried_;
   std::string host_;
   std::atomic<std::int32_t> port_{0};
   std::int32_t timeout_ = 10;

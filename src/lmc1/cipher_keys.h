@@ -10,10 +10,21 @@
 #include <optional>
 #include <string>
 
+// The names of the three settings in the user's secrets file (the engine
+// reads them there), as errors and the log name them when one is missing.
+inline constexpr char kLmc1LoginKeySetting[] = "LMC1_LOGIN_KEY";
+inline constexpr char kLmc1FullModeKeySetting[] = "LMC1_FULL_MODE_KEY";
+inline constexpr char kLmc1FullModeIvSetting[] = "LMC1_FULL_MODE_IV";
+
 struct Lmc1CipherKeys {
   std::optional<std::array<std::uint8_t, 16>> loginKey;
   std::optional<std::array<std::uint8_t, 32>> fullModeKey;
   std::optional<std::array<std::uint8_t, 8>> fullModeIv;
+
+  // The login can be protected partially (the login key) or fully (the
+  // login key and the full mode's key and IV).
+  bool CanProtectPartially() const { return loginKey.has_value(); }
+  bool CanProtectFully() const { return loginKey && fullModeKey && fullModeIv; }
 
   // Reads the three settings as hexadecimal text; an empty text leaves that
   // key absent. False (and nothing changed) when a text is not the key's

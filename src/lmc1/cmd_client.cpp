@@ -155,10 +155,11 @@ int CmdClient::LoginEx(const std::string& userName, const std::string& code, std
   std::lock_guard<std::recursive_mutex> guard(m_CommandLock);
   LMC1_LOG(Logger::LEVEL_INFO, "LoginEx %s os:%d app:%d poin:%d sb:%d ver:%d pid:%s enc:%d", userName.c_str(), os,
            app, poin, sb, static_cast<int>(ver), Hex(pid, 8).c_str(), enc ? 1 : 0);
+  // The strongest protection the receiver offers that this side can serve.
   int mode = kEncryptNone;
-  if (enc && m_bFullEncryption)
+  if (enc && m_bFullEncryption && CanProtect(kEncryptFull))
     mode = kEncryptFull;
-  else if (enc && m_bPartialEncryption)
+  else if (enc && m_bPartialEncryption && CanProtect(kEncryptPartial))
     mode = kEncryptPartial;
   m_EncryptMode = mode;
 
@@ -564,6 +565,8 @@ void CmdClient::SetPlayState(int state) { m_PlayState = state; }
 void CmdClient::SetAliveTimeout(int seconds) { m_AliveTimeout = seconds; }
 
 void CmdClient::Encrypt(int, std::uint8_t*, int) {}
+
+bool CmdClient::CanProtect(int) { return false; }
 
 void CmdClient::OnAliveTick() {}
 

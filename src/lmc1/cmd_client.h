@@ -175,10 +175,17 @@ class CmdClient : public ProtocolBase {
 
   // In-place cipher of the login fields (a subclass supplies it).
   virtual void Encrypt(int flag, std::uint8_t* bytes, int length);
+  // Whether Encrypt and the image-block sender can serve the protection
+  // (kEncryptPartial or kEncryptFull): LoginEx asks only for one they can.
+  // None here.
+  virtual bool CanProtect(int mode);
   // Called by the alive thread about every 0.9 s.
   virtual void OnAliveTick();
 
   int GetEncryptMode() const { return m_EncryptMode; }
+  // The login protection the receiver's device record offers.
+  bool OffersPartialEncryption() const { return m_bPartialEncryption; }
+  bool OffersFullEncryption() const { return m_bFullEncryption; }
   std::uint16_t GetDeviceVersion() const { return m_DeviceVersion; }
 
   // Stops the alive and pre-buffer threads and the transport's threads;

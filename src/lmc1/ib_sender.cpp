@@ -144,7 +144,9 @@ bool IBSender::AppendPayload(std::string& packet, const std::uint8_t* data, std:
 int IBSender::SendImageData(const std::uint8_t* data, std::uint32_t size, int x, int y, int w, int h,
                             std::uint8_t cd, std::uint16_t dw, std::uint16_t dh, std::uint8_t layout,
                             std::uint32_t value) {
-  const std::uint32_t sequence = ++m_SentCount;
+  // The number is taken only by a packet that leaves: one that could not be
+  // built or sent is not counted as on its way.
+  const std::uint32_t sequence = m_SentCount + 1;
   const int passedX = x, passedY = y;
   if (x < 0 || y < 0) {
     x = std::abs(static_cast<int>(dw) - w) / 2;
@@ -190,6 +192,7 @@ int IBSender::SendImageData(const std::uint8_t* data, std::uint32_t size, int x,
   int result;
   const int sent = m_Socket.Send(packet.data(), length, 0);
   if (sent == length) {
+    m_SentCount = sequence;
     result = SetError(length);
   } else if (sent < 0 && m_Socket.IsValid()) {
     result = SetSystemError();
@@ -201,12 +204,16 @@ int IBSender::SendImageData(const std::uint8_t* data, std::uint32_t size, int x,
            result, passedX, passedY, w, h, cd, static_cast<int>(sequence), dw, dh, layout);
 
   // Hold the caller while too many packets are unacknowledged, but never
-  // longer than the bounded number of short waits.
-  for (int i = 0; i < kFlowWaits && m_Socket.IsValid(); ++i) {
+  // longer than the bounded number of short waits. The window is judged
+  // under the lock the acknowledgement is counted under, so one that comes
+  // between the look and the wait wakes the caller at once instead of
+  // leaving it asleep for a whole wait.
+  const auto windowOpen = [this] {
     const std::uint32_t allowed = static_cast<std::uint32_t>(m_QueueSize + m_QueueSizeOffset) + m_AckedCount - 1;
-    if (!(allowed < m_SentCount)) break;
-    std::unique_lock<std::mutex> guard(m_AckLock);
-    m_AckCondition.wait_for(guard, std::chrono::milliseconds(kFlowWaitMs));
-  }
+    return !(allowed < m_SentCount) || !m_Socket.IsValid();
+  };
+  std::unique_lock<std::mutex> ackGuard(m_AckLock);
+  for (int i = 0; i < kFlowWaits && !windowOpen(); ++i)
+    m_AckCondition.wait_for(ackGuard, std::chrono::milliseconds(kFlowWaitMs), windowOpen);
   return result;
 }

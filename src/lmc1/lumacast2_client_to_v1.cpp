@@ -43,6 +43,12 @@ Lumacast2ClientToV1::~Lumacast2ClientToV1() {
   m_pCmdClient.reset();
 }
 
+void Lumacast2ClientToV1::AbandonConnect() {
+  m_bConnected = false;
+  m_ReceiverAddress = 0;
+  m_pCmdClient->StopCommandThreads();
+}
+
 void Lumacast2ClientToV1::Shutdown() {
   m_bConnected = false;
   m_pCmdClient->StopCommandThreads();
@@ -108,7 +114,7 @@ std::int32_t Lumacast2ClientToV1::Connect(const char* host, std::int32_t port, s
   socklen_t length = 0;
   if (!plat::localAddress(m_pCmdClient->GetSocket(), &local, nullptr)) {
     const int code = -plat::windowsNumberFromError(plat::lastSocketError());
-    m_pCmdClient->CloseConnect();
+    AbandonConnect();
     return SetError(code);
   }
   m_CommandSocketAddress = plat::makeAddress(local, 0, &storage, &length) && storage.ss_family == AF_INET
@@ -116,8 +122,8 @@ std::int32_t Lumacast2ClientToV1::Connect(const char* host, std::int32_t port, s
                                : 0;
   Lmc1DeviceRecord record;
   if (m_pCmdClient->ConnectToDeviceThruIP(record) != 0) {
-    m_pCmdClient->CloseConnect();
     CopyError(*m_pCmdClient);
+    AbandonConnect();
     return GetErrorCode();
   }
   {
@@ -125,7 +131,9 @@ std::int32_t Lumacast2ClientToV1::Connect(const char* host, std::int32_t port, s
     m_DeviceRecord = record;
   }
   if (RefreshCapability() < 0) {
+    // A failed connect keeps nothing of the connection it made.
     CopyError(*m_pCmdClient);
+    AbandonConnect();
     return GetErrorCode();
   }
   in_addr address{};
@@ -151,14 +159,28 @@ std::int32_t Lumacast2ClientToV1::Login(const char* userName, const char* loginC
   if (fake) LMC1_LOG(Logger::LEVEL_INFO, "FAKE LONGIN!");
   int r;
   if (cmd.IsVersionAbove290()) {
+    const std::string missing = MissingProtectionSettings();
+    if (!missing.empty()) {
+      // The placeholder's code is no secret; a real code never goes out in
+      // the clear to a receiver that would take it protected.
+      if (!fake && !code.empty()) {
+        LMC1_LOG(Logger::LEVEL_ERROR,
+                 "Login not sent: the receiver protects the login code and the setting %s is missing",
+                 missing.c_str());
+        m_bConnected = false;
+        cmd.CloseConnect();
+        return SetError(-6527004, "login protection: the setting " + missing + " is missing");
+      }
+      LMC1_LOG(Logger::LEVEL_NOTICE, "Login unprotected: the receiver offers protection and the setting %s is missing",
+               missing.c_str());
+    }
     std::uint8_t pid[8];
     const std::uint32_t productId = m_SenderProperty.ProductID, vendorId = m_SenderProperty.VendorID;
     std::memcpy(pid, &productId, 4);
     std::memcpy(pid + 4, &vendorId, 4);
-    // Protection is asked for only when the key it needs is configured.
-    const bool enc = GetLmc1CipherKeys().loginKey.has_value();
+    // The command client asks only for a protection whose keys are there.
     r = cmd.LoginEx(user, code, static_cast<std::uint8_t>(m_SenderProperty.OSType), kLoginApp, pointer, 0,
-                    kLoginVersion, pid, enc);
+                    kLoginVersion, pid, true);
   } else {
     r = cmd.Login(user, code);
   }
@@ -192,6 +214,28 @@ std::int32_t Lumacast2ClientToV1::Login(const char* userName, const char* loginC
   }
   if (cmd.IsVersionAbove283()) cmd.GetKey(m_SenderKey);
   return SetError(0);
+}
+
+std::string Lumacast2ClientToV1::MissingProtectionSettings() {
+  MyCmdClient& cmd = *m_pCmdClient;
+  const bool partial = cmd.OffersPartialEncryption(), full = cmd.OffersFullEncryption();
+  const Lmc1CipherKeys keys = GetLmc1CipherKeys();
+  if ((!partial && !full) || (partial && keys.CanProtectPartially()) || (full && keys.CanProtectFully()))
+    return std::string();
+  // Partial protection needs the fewest settings; a receiver that offers
+  // only full protection needs all three.
+  std::string missing;
+  auto add = [&missing](bool absent, const char* name) {
+    if (!absent) return;
+    if (!missing.empty()) missing += ", ";
+    missing += name;
+  };
+  add(!keys.loginKey, kLmc1LoginKeySetting);
+  if (!partial) {
+    add(!keys.fullModeKey, kLmc1FullModeKeySetting);
+    add(!keys.fullModeIv, kLmc1FullModeIvSetting);
+  }
+  return missing;
 }
 
 std::int32_t Lumacast2ClientToV1::GetBaseStationProperty(BaseStationProperty* property) {

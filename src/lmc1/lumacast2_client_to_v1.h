@@ -102,6 +102,12 @@ class Lumacast2ClientToV1 : public Lumacast2ClientBase {
   Lmc1DeviceRecord DeviceRecord();
   // Refreshes the capability record; the client's error code.
   int RefreshCapability();
+  // Closes the command connection of a connect that failed half way and
+  // joins its threads.
+  void AbandonConnect();
+  // The settings missing for the receiver's login protection (names, comma
+  // separated); empty when it offers none or one can be served.
+  std::string MissingProtectionSettings();
 
   SenderProperty m_SenderProperty;
   // The open send stream (not owned) and the lock that keeps it alive while

@@ -71,4 +71,11 @@ void MyCmdClient::Encrypt(int, std::uint8_t* bytes, int length) {
     LMC1_LOG(Logger::LEVEL_FATAL, "Encrypt without a login-field key");
 }
 
+bool MyCmdClient::CanProtect(int mode) {
+  const Lmc1CipherKeys keys = GetLmc1CipherKeys();
+  if (mode == kEncryptFull) return keys.CanProtectFully();
+  if (mode == kEncryptPartial) return keys.CanProtectPartially();
+  return false;
+}
+
 }  // namespace Lumacast2

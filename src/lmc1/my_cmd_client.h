@@ -26,6 +26,9 @@ class MyCmdClient : public CmdClient {
                        std::string& reply) override;
   // AES-128-ECB of whole blocks under the login-field key of the settings.
   void Encrypt(int flag, std::uint8_t* bytes, int length) override;
+  // Partial protection needs the login key; full protection also the full
+  // mode's key and IV (for the image blocks that follow the login).
+  bool CanProtect(int mode) override;
 
  private:
   Lumacast2ClientToV1* m_pAdapter;

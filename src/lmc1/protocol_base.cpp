@@ -1,5 +1,6 @@
 #include "lmc1/protocol_base.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -114,6 +115,33 @@ void ProtocolBase::SetSndRcvTimeout(int seconds) { m_SndRcvTimeout = seconds; }
 std::string ProtocolBase::GetHost() {
   std::lock_guard<std::recursive_mutex> guard(m_ConnectLock);
   return m_strHost;
+}
+
+std::size_t ProtocolBase::QueuedEvents() {
+  std::lock_guard<std::mutex> guard(m_QueueLock);
+  return m_EventQueue.size();
+}
+
+std::size_t ProtocolBase::QueuedEventBytes() {
+  std::lock_guard<std::mutex> guard(m_QueueLock);
+  return m_QueuedBytes;
+}
+
+bool ProtocolBase::PopEvent(CommandEvent& event) {
+  if (m_EventQueue.empty()) return false;
+  event = std::move(m_EventQueue.front());
+  m_EventQueue.pop_front();
+  m_QueuedBytes -= std::min(m_QueuedBytes, event.parameters.size());
+  m_QueueSpaceCondition.notify_all();
+  return true;
+}
+
+bool ProtocolBase::EventQueueFull() {
+  std::unique_lock<std::mutex> queueGuard(m_QueueLock);
+  auto full = [this] { return m_EventQueue.size() >= kMaxQueuedEvents || m_QueuedBytes >= kMaxQueuedEventBytes; };
+  if (!full()) return false;
+  m_QueueSpaceCondition.wait_for(queueGuard, std::chrono::milliseconds(kPollPeriodMs));
+  return full();
 }
 
 int ProtocolBase::SetSocketFailure(const char* sourcePath, int line) {
@@ -281,14 +309,18 @@ int ProtocolBase::OpenSocket(const std::string& host, const std::vector<std::uin
 }
 
 int ProtocolBase::InitSocket(Handle socket, std::uint8_t flags) {
-  std::lock_guard<std::recursive_mutex> guard(m_ConnectLock);
   LMC1_LOG(Logger::LEVEL_INFO, "InitSocket sock:%d this:%p %d", socket, static_cast<void*>(this), flags);
   if (m_bPending) return SetError(-6527002, L"ProtocolBase::InitSocket");
+  // Closed outside the connect lock, as OpenConnect does: a subclass's
+  // CloseConnect takes its own lock before that one.
   CloseConnect();
-  if (m_Socket.IsValid()) return SetError(-6528005);
-  m_Socket.Attach(socket);
-  ++m_ConnectionSerial;
-  ApplySocketOptions(socket);
+  {
+    std::lock_guard<std::recursive_mutex> guard(m_ConnectLock);
+    if (m_Socket.IsValid()) return SetError(-6528005);
+    m_Socket.Attach(socket);
+    ++m_ConnectionSerial;
+    ApplySocketOptions(socket);
+  }
   return StartThreads(flags);
 }
 
@@ -310,6 +342,7 @@ int ProtocolBase::StartThreads(std::uint8_t flags) {
       {
         std::lock_guard<std::mutex> queueGuard(m_QueueLock);
         m_EventQueue.clear();
+        m_QueuedBytes = 0;
       }
       try {
         m_pDispatcherThread = new std::thread([this] { DispatcherThread(); });
@@ -511,6 +544,7 @@ bool ProtocolBase::ReadFrame() {
   if (m_HandledByReader[code]) return true;
   {
     std::lock_guard<std::mutex> queueGuard(m_QueueLock);
+    m_QueuedBytes += params.size();
     m_EventQueue.emplace_back(code, std::move(params));
   }
   m_QueueCondition.notify_one();
@@ -521,11 +555,27 @@ void ProtocolBase::NetworkThread() {
   const std::uint32_t serial = m_ConnectionSerial;
   LMC1_LOG(Logger::LEVEL_INFO, "NetworkThread begin sock:%d this:%p", m_Socket.GetSocket(),
            static_cast<void*>(this));
+  bool paused = false;
   while (m_bRunning) {
     if (!IsPeerAlive()) {
       LMC1_LOG(Logger::LEVEL_NOTICE, "Peer is treated as dead. Kick it out. sock:%d this:%p",
                m_Socket.GetSocket(), static_cast<void*>(this));
       break;
+    }
+    // A receiver that sends events faster than they are handled waits for
+    // the dispatcher instead of filling this process's memory.
+    if (EventQueueFull()) {
+      if (!paused)
+        LMC1_LOG(Logger::LEVEL_WARN, "NetworkThread event queue full (%d events, %d bytes): reading paused sock:%d this:%p",
+                 static_cast<int>(QueuedEvents()), static_cast<int>(QueuedEventBytes()), m_Socket.GetSocket(),
+                 static_cast<void*>(this));
+      paused = true;
+      continue;
+    }
+    if (paused) {
+      LMC1_LOG(Logger::LEVEL_INFO, "NetworkThread reading resumed sock:%d this:%p", m_Socket.GetSocket(),
+               static_cast<void*>(this));
+      paused = false;
     }
     const int w = plat::waitSocket(m_Socket.GetSocket(), plat::kWaitReadable, kPollPeriodMs);
     if (w < 0) {
@@ -562,12 +612,11 @@ void ProtocolBase::DispatcherThread() {
            static_cast<void*>(this));
   std::unique_lock<std::mutex> queueGuard(m_QueueLock);
   while (m_bRunning) {
-    if (m_EventQueue.empty()) {
+    CommandEvent event;
+    if (!PopEvent(event)) {
       m_QueueCondition.wait_for(queueGuard, std::chrono::milliseconds(kPollPeriodMs));
       continue;
     }
-    CommandEvent event = std::move(m_EventQueue.front());
-    m_EventQueue.pop_front();
     queueGuard.unlock();
     if (!m_bRunning) {
       queueGuard.lock();
@@ -578,6 +627,8 @@ void ProtocolBase::DispatcherThread() {
     queueGuard.lock();
   }
   m_EventQueue.clear();
+  m_QueuedBytes = 0;
+  m_QueueSpaceCondition.notify_all();
   queueGuard.unlock();
   LMC1_LOG(Logger::LEVEL_INFO, "DispatcherThread end sock:%d this:%p", m_Socket.GetSocket(),
            static_cast<void*>(this));
@@ -585,9 +636,8 @@ void ProtocolBase::DispatcherThread() {
 
 void ProtocolBase::DispatchQueuedEvents() {
   std::unique_lock<std::mutex> queueGuard(m_QueueLock);
-  while (!m_EventQueue.empty()) {
-    CommandEvent event = std::move(m_EventQueue.front());
-    m_EventQueue.pop_front();
+  CommandEvent event;
+  while (PopEvent(event)) {
     queueGuard.unlock();
     const int result = m_CommandHandlers[event.code](event.parameters);
     HandleRetVal(event.code, result);

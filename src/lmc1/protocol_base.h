@@ -49,6 +49,11 @@ class ProtocolBase : public KTErrorHandler {
   // ServerHandshake result for a candidate that can never be accepted (its
   // socket is given up at once instead of being polled until the time-out).
   static constexpr int kHandshakeRefused = -2;
+  // Events read but not yet handled, by count and by parameter bytes. While
+  // either is reached the network thread reads nothing more (the receiver
+  // is held back by TCP) until the dispatcher has made room.
+  static constexpr std::size_t kMaxQueuedEvents = 1024;
+  static constexpr std::size_t kMaxQueuedEventBytes = 4u << 20;
 
   ProtocolBase();
   ~ProtocolBase() override;
@@ -109,6 +114,9 @@ class ProtocolBase : public KTErrorHandler {
 
   // Host of the last successful connect ("" after CloseConnect).
   std::string GetHost();
+  // Events waiting for the dispatcher, and their parameter bytes.
+  std::size_t QueuedEvents();
+  std::size_t QueuedEventBytes();
 
   // Closes the connection and joins every thread of this object (the
   // object can connect again afterwards). Derived destructors call it before
@@ -172,6 +180,10 @@ class ProtocolBase : public KTErrorHandler {
   struct Candidate;
 
   void DispatcherThread();
+  // Takes the oldest queued event (the queue lock held); false when empty.
+  bool PopEvent(CommandEvent& event);
+  // True while the queue is full; then waits up to one poll period for room.
+  bool EventQueueFull();
   void ApplySocketOptions(Handle socket);
   void JoinNetworkThread();
   // Records a failed read (result: what the receive gave, 0 for a closed
@@ -187,7 +199,9 @@ class ProtocolBase : public KTErrorHandler {
 
   std::mutex m_QueueLock;
   std::condition_variable m_QueueCondition;
+  std::condition_variable m_QueueSpaceCondition;
   std::deque<CommandEvent> m_EventQueue;
+  std::size_t m_QueuedBytes = 0;
 
   std::mutex m_AnswerWaitLock;
   std::condition_variable m_AnswerCondition;

@@ -4,7 +4,6 @@
 
 #include "unifiedprotocol/engine/networked_channel.h"
 
-#include <cstdio>
 
 namespace unifiedprotocol {
 
@@ -159,17 +158,23 @@ EncryptionCounters AVStreamHandler::counters() const
     return dataStream_->encryptionCounters();
 }
 
-bool AVStreamHandler::sendFrame(const FrameRecord& frame)
+AVStreamHandler::SendResult AVStreamHandler::trySendFrame(const FrameRecord& frame)
 {
+    // Beyond what one message carries the frame can never go, whatever the
+    // connection's state: the caller hears so at once.
+    if (frame.size > unifiedprotocoldataplane::DataPacketStream::kMaxFrameDataLength) {
+        UP_LOG(platform_, LOG_ERROR, "AVStreamHandler", "%s frame of %u bytes not sent", name(), frame.size);
+        return SendResult::TooLarge;
+    }
     if (!connected_.load()) {
         UP_LOG(platform_, LOG_ROUTINE, "AVStreamHandler", "%s Not Connected", name());
-        return false;
+        return SendResult::NotConnected;
     }
     // A frame never goes without credit: one sent at 0 would wrap the count
     // and end flow control for good.
     if (!encrypted_.load() || sendCredit_.load() == 0) {
         UP_LOG(platform_, LOG_ROUTINE, "AVStreamHandler", "%s not ready to send", name());
-        return false;
+        return SendResult::NotReady;
     }
     videoHeader_.version = 1;
     videoHeader_.kind = frame.frameType;
@@ -180,27 +185,32 @@ bool AVStreamHandler::sendFrame(const FrameRecord& frame)
     videoHeader_.payloadSize = frame.size;
     if (!dataStream_->sendFrame(videoHeader_, frame.data, frame.size)) {
         UP_LOG(platform_, LOG_ERROR, "AVStreamHandler", "%s frame of %u bytes not sent", name(), frame.size);
-        return false;
+        return SendResult::Failed;
     }
     ++frameSequence_;
     --sendCredit_;
-    return true;
+    return SendResult::Sent;
 }
 
-bool AVStreamHandler::sendSample(const SampleRecord& sample)
+AVStreamHandler::SendResult AVStreamHandler::trySendSample(const SampleRecord& sample)
 {
+    if (sample.size > unifiedprotocoldataplane::DataPacketStream::kMaxMessage100DataLength) {
+        UP_LOG(platform_, LOG_ERROR, "AVStreamHandler", "%s block of %u bytes not sent", name(), sample.size);
+        return SendResult::TooLarge;
+    }
     if (!connected_.load() || !encrypted_.load()) {
         UP_LOG(platform_, LOG_ERROR, "AVStreamHandler", "%s not connected", name());
-        return false;
+        return connected_.load() ? SendResult::NotReady : SendResult::NotConnected;
     }
+    // The one-time warning goes to the session's log, never to standard
+    // output: the library shares the process with its host.
     if ((sample.sampleRate != 22050 || sample.channels != 1 || sample.bitsPerSample != 16) &&
-        !sampleWarning.exchange(true)) {
-        std::printf("========= Sending Sample =========\n");
-        std::printf("            WARINING!!            \n");
-        std::printf("sample rate   : %d != 22050\n", static_cast<int>(sample.sampleRate));
-        std::printf("# channels    : %d != 1\n", static_cast<int>(sample.channels));
-        std::printf("=========      End       =========\n");
-        std::fflush(stdout);
+        !sampleWarning.exchange(true) && platform_) {
+        platform_->log(LOG_WARNING, "========= Sending Sample =========");
+        platform_->log(LOG_WARNING, "            WARINING!!            ");
+        platform_->log(LOG_WARNING, "sample rate   : %d != 22050", static_cast<int>(sample.sampleRate));
+        platform_->log(LOG_WARNING, "# channels    : %d != 1", static_cast<int>(sample.channels));
+        platform_->log(LOG_WARNING, "=========      End       =========");
     }
     audioHeader_.payloadSize = sample.size;
     audioHeader_.field4 = 0;
@@ -212,7 +222,7 @@ bool AVStreamHandler::sendSample(const SampleRecord& sample)
     audioHeader_.bitsPerSample = sample.bitsPerSample;
     audioHeader_.field20 = 0;
     audioHeader_.field21 = 127;
-    return dataStream_->sendMessage100(audioHeader_, sample.data, sample.size);
+    return dataStream_->sendMessage100(audioHeader_, sample.data, sample.size) ? SendResult::Sent : SendResult::Failed;
 }
 
 bool AVStreamHandler::sampleWarningPrinted()

@@ -25,6 +25,15 @@ class Platform;
 
 class AVStreamHandler {
 public:
+    // What became of one frame or block of samples.
+    enum class SendResult {
+        Sent,
+        NotConnected, // the connection is not up
+        NotReady,     // up, but not yet encrypted or without send credit
+        TooLarge,     // more than one data-plane message can carry
+        Failed,       // the write failed
+    };
+
     // Kinds of connection.
     static constexpr int kVideo = 0;
     static constexpr int kAudio = 1;
@@ -100,13 +109,16 @@ public:
     bool isReadyToSend() const;
     bool isConnected() const { return connected_.load(); }
     bool isEncrypted() const { return encrypted_.load(); }
+    // Connected and encrypted: media sent now reaches the receiver.
+    bool canCarryData() const { return connected_.load() && encrypted_.load(); }
     uint64_t sendCredit() const { return sendCredit_.load(); }
-    // Sends one frame; false (nothing sent, no credit used) when the
-    // connection is not ready for it.
-    bool sendFrame(const FrameRecord& frame);
-    // Sends one block of samples; false when the connection is not up or
-    // not yet encrypted.
-    bool sendSample(const SampleRecord& sample);
+    // Sends one frame; anything but Sent leaves nothing sent and no credit
+    // used.
+    SendResult trySendFrame(const FrameRecord& frame);
+    bool sendFrame(const FrameRecord& frame) { return trySendFrame(frame) == SendResult::Sent; }
+    // Sends one block of samples (no credit applies).
+    SendResult trySendSample(const SampleRecord& sample);
+    bool sendSample(const SampleRecord& sample) { return trySendSample(sample) == SendResult::Sent; }
 
     int kind() const { return kind_; }
     const char* name() const { return kind_ == kVideo ? "Video Channel" : "Audio Channel"; }

@@ -117,7 +117,7 @@ void CBasePlatform::dispatch(TimerEntry* entry)
             // Unregistered after the tick judged it due: already cancelled,
             // nothing to report.
             if (table_->cancel(entry->id))
-                std::printf("%s - Unknown timer ID %d\n", "CBasePlatform::handleTimerEvent", entry->id);
+                log(unifiedprotocol::LOG_INFO, "%s - Unknown timer ID %d", "CBasePlatform::handleTimerEvent", entry->id);
             return;
         }
         registration = found->second;

@@ -85,6 +85,12 @@ void Lumacast2ClientUP::Shutdown()
     client.reset();
 }
 
+std::string Lumacast2ClientUP::GetSetupProblem() const
+{
+    std::lock_guard<std::mutex> lock(m_ProblemLock);
+    return m_SetupProblem;
+}
+
 std::shared_ptr<MyUnifiedClient> Lumacast2ClientUP::GetSessionClient() const
 {
     std::lock_guard<std::mutex> lock(m_ClientLock);
@@ -194,6 +200,21 @@ std::int32_t Lumacast2ClientUP::Connect(const char* host, std::int32_t port, std
     const auto limit = std::chrono::milliseconds(static_cast<int64_t>(std::max(timeoutSeconds, 0)) * 1000);
     client->configureClientProperty(m_bUserNameSet ? m_UserName.c_str() : nullptr);
     client->startWithPeerAddress(host, m_ControlPort, timeoutSeconds);
+    // A session that could not even try the receiver (no usable receivers'
+    // authority) says at once which setting is missing.
+    const std::string problem = client->getSetupProblem();
+    if (!problem.empty()) {
+        CLIENT_LOG(Logger::LEVEL_ERROR, "Connect %s: %s", host, problem.c_str());
+        {
+            std::lock_guard<std::mutex> lock(m_ProblemLock);
+            m_SetupProblem = problem;
+        }
+        return SetError(kCreateFailed, problem);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_ProblemLock);
+        m_SetupProblem.clear();
+    }
     std::int32_t result = kConnectFailed;
     for (;;) {
         if (m_bDisconnectRequested) {

@@ -74,6 +74,11 @@ public:
     // How long a moderation or file request waits for its answer (10 s).
     void SetReplyWait(std::chrono::milliseconds wait);
 
+    // Why the last Connect could not try the receiver at all (no usable
+    // receivers' certificate authority), naming the missing setting; "" when
+    // it did try.
+    std::string GetSetupProblem() const;
+
     // The session client (tests; null after Shutdown).
     std::shared_ptr<MyUnifiedClient> GetSessionClient() const;
 
@@ -117,6 +122,8 @@ private:
     std::atomic<bool> m_bDisconnectRequested{false};
     std::string m_ModerationId;
     std::chrono::milliseconds m_ReplyWait{10000};
+    mutable std::mutex m_ProblemLock;
+    std::string m_SetupProblem;
 };
 
 } // namespace Lumacast2

@@ -7,6 +7,8 @@
 #include "unifiedprotocol/engine/error_codes.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace Lumacast2 {
 
@@ -54,6 +56,26 @@ void MyUnifiedClient::upSenderOnModerationControlReady(bool ready, ErrorCodes co
     m_pOwner->OnModerationStateChanged(ready);
 }
 
+namespace {
+
+// A relative position or size of the receiver's in pixels of a display. The
+// numbers come from the receiver: what no pixel count can hold is clamped,
+// and what is no number at all counts as 0 (a plain conversion of either
+// would be undefined).
+int32_t pixels(double relative, int32_t extent)
+{
+    const double value = relative * static_cast<double>(extent);
+    if (std::isnan(value))
+        return 0;
+    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
+} // namespace
+
 std::vector<DisplayRecord> MyUnifiedClient::ToDisplayRecords(const std::vector<DisplayObjectsParams>& in)
 {
     std::vector<DisplayRecord> out;
@@ -68,10 +90,10 @@ std::vector<DisplayRecord> MyUnifiedClient::ToDisplayRecords(const std::vector<D
         for (const DisplaySourceParams& source : display.sources) {
             DisplaySourceRecord s;
             s.moderationSourceID = source.moderationSourceID;
-            s.x = static_cast<int32_t>(source.positionX * display.width);
-            s.y = static_cast<int32_t>(source.positionY * display.height);
-            s.width = static_cast<int32_t>(source.width * display.width);
-            s.height = static_cast<int32_t>(source.height * display.height);
+            s.x = pixels(source.positionX, display.width);
+            s.y = pixels(source.positionY, display.height);
+            s.width = pixels(source.width, display.width);
+            s.height = pixels(source.height, display.height);
             s.animationType = source.animationType;
             s.animationTime = source.animationTime;
             record.sources.push_back(s);

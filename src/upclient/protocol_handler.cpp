@@ -2,8 +2,6 @@
 
 #include "upclient/up_log.h"
 
-#include <cstdio>
-
 namespace unifiedprotocol {
 
 ProtocolHandler::ProtocolHandler(Platform* platform, Protocol* protocol) : platform_(platform), protocol_(protocol)
@@ -18,9 +16,10 @@ ProtocolHandler::~ProtocolHandler()
         protocol_->setEventListener(nullptr);
 }
 
-void ProtocolHandler::notImplemented(const char* signature)
+void ProtocolHandler::notImplemented(Platform* platform, const char* signature)
 {
-    std::printf("\n----------\n%s is not implemented...\n----------\n", signature);
+    if (platform && platform->wantsLog(LOG_WARNING))
+        platform->log(LOG_WARNING, "%s is not implemented...", signature);
 }
 
 void ProtocolHandler::channelConnectedEvent()
@@ -42,19 +41,19 @@ void ProtocolHandler::connectRequestEvent(std::shared_ptr<Protocol::IncomingConn
 
 void ProtocolHandler::resumeSessionRequestEvent(std::shared_ptr<Protocol::IncomingConnectRequest>, PacketChannel*)
 {
-    notImplemented("virtual void unifiedprotocol::ProtocolHandler::resumeSessionRequestEvent("
+    notImplemented(platform_, "virtual void unifiedprotocol::ProtocolHandler::resumeSessionRequestEvent("
                    "std::shared_ptr<unifiedprotocol::Protocol::IncomingConnectRequest>, unifiedprotocol::PacketChannel*)");
 }
 
 void ProtocolHandler::resumeSessionStartedEvent(PacketChannel*)
 {
-    notImplemented("virtual void unifiedprotocol::ProtocolHandler::resumeSessionStartedEvent("
+    notImplemented(platform_, "virtual void unifiedprotocol::ProtocolHandler::resumeSessionStartedEvent("
                    "unifiedprotocol::PacketChannel*)");
 }
 
 void ProtocolHandler::resumeSessionClosedEvent()
 {
-    notImplemented("virtual void unifiedprotocol::ProtocolHandler::resumeSessionClosedEvent()");
+    notImplemented(platform_, "virtual void unifiedprotocol::ProtocolHandler::resumeSessionClosedEvent()");
 }
 
 void ProtocolHandler::connectedEvent(ConnectReplyParams reply, void*)
@@ -87,13 +86,13 @@ void ProtocolHandler::disconnectedEvent()
 void ProtocolHandler::detachMediaChannelRequestEvent(std::shared_ptr<Protocol::IncomingConnectRequest>,
                                                      PacketChannel*)
 {
-    notImplemented("virtual void unifiedprotocol::ProtocolHandler::detachMediaChannelRequestEvent("
+    notImplemented(platform_, "virtual void unifiedprotocol::ProtocolHandler::detachMediaChannelRequestEvent("
                    "std::shared_ptr<unifiedprotocol::Protocol::IncomingConnectRequest>, unifiedprotocol::PacketChannel*)");
 }
 
 void ProtocolHandler::detachedMediaChannelEvent(ConnectParams, PacketChannel*)
 {
-    notImplemented("virtual void unifiedprotocol::ProtocolHandler::detachedMediaChannelEvent("
+    notImplemented(platform_, "virtual void unifiedprotocol::ProtocolHandler::detachedMediaChannelEvent("
                    "unifiedprotocol::ConnectParams, unifiedprotocol::PacketChannel*)");
 }
 

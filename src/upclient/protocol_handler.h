@@ -48,7 +48,7 @@ public:
     virtual void setDelegate(Delegate* delegate) { delegate_ = delegate; }
 
 private:
-    static void notImplemented(const char* signature);
+    static void notImplemented(Platform* platform, const char* signature);
 
     Delegate* delegate_ = nullptr;
     Platform* platform_;

@@ -9,6 +9,7 @@ constexpr int kRejected = -6527009;        // "Connection rejected by receiver!"
 constexpr int kConnectFailed = -6527010;   // "Connection Failed!"
 constexpr int kNotImplemented = -6527011;  // "This function is not implemented!"
 constexpr int kSendTimedOut = -6527012;    // a frame found no credit in its time
+constexpr int kTooBig = -6527014;          // a frame more than a media message carries
 constexpr int kLoginRejected = -6528301;   // the receiver rejected the log-in
 constexpr int kCompositionFull = -6529002; // "Composition is full!"
 constexpr int kUpdateInProgress = -6529004;

@@ -122,8 +122,10 @@ bool SendScreenStreamUP::IsVideoConnected()
 bool SendScreenStreamUP::IsAudioConnected()
 {
     Log(__LINE__, kLogLevel, "IsAudioConnected this:%p", static_cast<void*>(this));
+    // The audio connection itself: connected and encrypted, so that sound
+    // sent now is heard.
     Session opened;
-    return Open(opened, false) && opened.up->isVisible();
+    return Open(opened, false) && opened.up->isMediaReady(AVStreamHandler::kAudio);
 }
 
 std::int32_t SendScreenStreamUP::SendPointerNotification(PointerParamType)
@@ -215,7 +217,13 @@ std::int32_t SendScreenStreamUP::Start(ScreenParamType* param, std::int32_t layo
 
     session->startSharing(jpeg ? 1 : 0, param->VideoParam.usWidth, param->VideoParam.usHeight, 0, 0,
                           layout == LAYOUT_ACTION_FULL_SCREEN);
+    // The stream is started once the source shows and every medium it sends
+    // on can carry data: sound or pictures sent right after Start must not
+    // meet a media connection that is still being encrypted.
+    const bool needVideo = param->bVideo && !jpeg && session->hasMediaConnection(AVStreamHandler::kVideo);
+    const bool needAudio = param->bAudio && session->hasMediaConnection(AVStreamHandler::kAudio);
     int32_t result = kBusy;
+    const char* waitingFor = nullptr;
     waitUntil([&] {
         if (session->isUpdateInProgress()) {
             result = kUpdateInProgress;
@@ -226,14 +234,25 @@ std::int32_t SendScreenStreamUP::Start(ScreenParamType* param, std::int32_t layo
             return true;
         }
         const SourceState share = session->getShareState();
-        if (share == SOURCE_STATE_VISIBLE || share == SOURCE_STATE_SHARING) {
-            result = 0;
-            return true;
+        if (share != SOURCE_STATE_VISIBLE && share != SOURCE_STATE_SHARING) {
+            waitingFor = "source not shown";
+            return false;
         }
-        return false;
+        if (needVideo && !session->isMediaReady(AVStreamHandler::kVideo)) {
+            waitingFor = "Video Channel not connected";
+            return false;
+        }
+        if (needAudio && !session->isMediaReady(AVStreamHandler::kAudio)) {
+            waitingFor = "Audio Channel not connected";
+            return false;
+        }
+        result = 0;
+        return true;
     });
     if (m_bStopped)
         return SetError(kCreateFailed);
+    if (result == kBusy && waitingFor)
+        return SetError(kBusy, waitingFor);
     if (result == 0) {
         const int32_t width = session->getDisplayWidth();
         const int32_t height = session->getDisplayHeight();
@@ -296,19 +315,34 @@ std::int32_t SendScreenStreamUP::SendVideo(VideoFrame* frame, std::int32_t, std:
     descriptor.timestamp = static_cast<uint32_t>(frame->GetTimestamp());
     descriptor.format = DataPlaneFormat(codec);
     descriptor.frameType = DataPlaneFrameType(codec, frame->GetType());
+    // Still images go as resources in segments; everything else is one media
+    // message, and one that cannot fit is refused before it waits for credit.
+    if (static_cast<std::uint32_t>(codec) != kVideoCodecJpeg &&
+        descriptor.size > unifiedprotocoldataplane::DataPacketStream::kMaxFrameDataLength)
+        return SetError(kTooBig, "Video frame size exceeds the limit!");
     // The frame waits for send credit (the receiver's feedback) or its time
-    // out; it is never sent without.
-    while (!session->canSendVideo()) {
-        session->waitForVideoReady(kSendWait);
-        if (session->canSendVideo())
-            break;
-        if (client->m_LastShareState.load() == SOURCE_STATE_CONNECTED)
-            return SetError(0); // not shown: dropped
+    // out; it is never sent without, and what the session did with it is the
+    // result.
+    for (;;) {
+        while (!session->canSendVideo()) {
+            session->waitForVideoReady(kSendWait);
+            if (session->canSendVideo())
+                break;
+            if (client->m_LastShareState.load() == SOURCE_STATE_CONNECTED)
+                return SetError(0); // not shown: dropped
+            if (Clock::now() - start > std::chrono::milliseconds(waitMs))
+                return SetError(kSendTimedOut, "SendScreenStreamUP::SendVideo");
+        }
+        switch (session->sendVideo(descriptor)) {
+        case MediaSendResult::Sent:
+        case MediaSendResult::Dropped: return SetError(0);
+        case MediaSendResult::TooLarge: return SetError(kTooBig, "Video frame size exceeds the limit!");
+        case MediaSendResult::Failed: return SetError(kCreateFailed, "Video Channel refused the frame");
+        case MediaSendResult::NotReady: break; // the connection changed meanwhile: wait again
+        }
         if (Clock::now() - start > std::chrono::milliseconds(waitMs))
             return SetError(kSendTimedOut, "SendScreenStreamUP::SendVideo");
     }
-    session->sendVideo(descriptor);
-    return SetError(0);
 }
 
 std::int32_t SendScreenStreamUP::GetSendVideoQueueUsed()
@@ -338,8 +372,16 @@ std::int32_t SendScreenStreamUP::SendAudio(AudioFrame* frame)
     sample.channels = static_cast<uint8_t>(audio.nChannels);
     sample.bitsPerSample = static_cast<uint8_t>(audio.nBitsPerSample);
     sample.timestamp = static_cast<uint32_t>(frame->GetTimestamp());
-    session->sendAudio(sample);
-    return SetError(0);
+    // Sound that did not leave is an error: the caller must not believe it
+    // was heard.
+    switch (session->sendAudio(sample)) {
+    case MediaSendResult::Sent:
+    case MediaSendResult::Dropped: return SetError(0);
+    case MediaSendResult::TooLarge: return SetError(kTooBig, "Audio frame size exceeds the limit!");
+    case MediaSendResult::NotReady: return SetError(kCreateFailed, "Audio Channel not connected");
+    case MediaSendResult::Failed: break;
+    }
+    return SetError(kCreateFailed, "Audio Channel refused the samples");
 }
 
 bool SendScreenStreamUP::OnStart(ScreenParamType*, std::int32_t)

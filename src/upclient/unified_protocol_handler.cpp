@@ -110,6 +110,12 @@ ConnectConfig UnifiedProtocolHandler::getPeerParams() const
     return peerParams_;
 }
 
+std::string UnifiedProtocolHandler::getSetupProblem() const
+{
+    std::lock_guard<std::mutex> lock(paramsMutex_);
+    return setupProblem_;
+}
+
 std::string UnifiedProtocolHandler::getSessionId() const
 {
     std::lock_guard<std::mutex> lock(paramsMutex_);
@@ -152,13 +158,24 @@ void UnifiedProtocolHandler::startWithPeerAddress(const std::string& host, int32
     // One connection attempt per session handler.
     if (controlChannel_.load() || disconnectRequested_.load())
         return;
+    {
+        std::lock_guard<std::mutex> lock(paramsMutex_);
+        setupProblem_.clear();
+    }
     NetworkedChannel* channel = nullptr;
     try {
         channel = new NetworkedChannel(platform_, 0, true);
     } catch (const std::exception& error) {
-        // No usable receivers' authority: nothing may run unverified.
+        // No usable receivers' authority: nothing may run unverified, and
+        // the receiver is never tried. What is missing is said plainly and
+        // kept for the caller's result.
+        {
+            std::lock_guard<std::mutex> lock(paramsMutex_);
+            setupProblem_ = error.what();
+        }
         std::fprintf(stderr, "[E] [UP] >>> (%04d) [%s::%s] %s \n", __LINE__, "UnifiedProtocolHandler",
                      "unifiedprotocol::UnifiedProtocolHandler::startWithPeerAddress", error.what());
+        HANDLER_LOG(LOG_ERROR, "%s", error.what());
         triggerConnectionStateChanged(CONNECTING);
         triggerConnectionStateChanged(DISCONNECTED);
         return;

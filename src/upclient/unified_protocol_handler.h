@@ -68,6 +68,15 @@ struct VideoFrameDescriptor {
     int32_t frameType = 0; // the data plane's frame type
 };
 
+// What became of a frame or block of samples handed to the session.
+enum class MediaSendResult : int32_t {
+    Sent,
+    Dropped,  // the source is not shown: nothing is sent, by design
+    NotReady, // the media connection cannot carry it yet (or no longer)
+    TooLarge, // more than one media message carries
+    Failed,   // the media connection refused it
+};
+
 class UnifiedProtocolHandlerInterface : public virtual ProtocolHandler::Delegate,
                                         public virtual AuthenticationProtocolHandler::Delegate,
                                         public virtual BaseProtocolHandler::Delegate,
@@ -139,14 +148,17 @@ public:
     PinType getPinType() const { return static_cast<PinType>(pinType_.load()); }
     uint16_t getPinLength() const { return pinLength_.load(); }
     std::string getSessionId() const;
+    // Why the last start could not even try the receiver (no usable
+    // receivers' certificate authority), naming the setting; "" otherwise.
+    std::string getSetupProblem() const;
     bool isSessionActive() const { return state_.load() > CONNECTING; }
 
     // Sharing and sending (application threads).
     void startSharing(int32_t sourceType, int32_t width, int32_t height, int32_t, int32_t, bool fullScreen);
     void removeFromDisplay();
-    void sendVideoFrame(const VideoFrameDescriptor& frame);
+    MediaSendResult sendVideoFrame(const VideoFrameDescriptor& frame);
     void sendImageFrame(const VideoFrameDescriptor& frame, bool show);
-    void sendAudioSample(const AVStreamHandler::SampleRecord& sample);
+    MediaSendResult sendAudioSample(const AVStreamHandler::SampleRecord& sample);
     void sendThumbnail(const VideoFrameDescriptor& frame);
 
     bool isVisible() const;
@@ -156,6 +168,12 @@ public:
     // encryption, share state); returns canSendVideo().
     bool waitForVideoReady(std::chrono::milliseconds limit);
     bool isSlideshowReady() const;
+    // Whether the media connection of a kind (AVStreamHandler::kVideo,
+    // kAudio) is connected and encrypted, so that what is sent now arrives.
+    bool isMediaReady(int kind) const;
+    // Whether the session opened a media connection of the kind (it does
+    // once the receiver hands out the media keys).
+    bool hasMediaConnection(int kind) const;
     // Whether the receiver offered the base unit's extension module.
     bool isBaseUnitOffered() const { return baseUnitOffered_.load(); }
     // Connected with a compositor, the resource module ready for JPEG, and
@@ -319,6 +337,7 @@ private:
     ConnectConfig peerParams_;
     std::string sessionId_;
     std::string peerUserName_;
+    std::string setupProblem_;
     std::atomic<int32_t> pinType_{0};
     std::atomic<uint16_t> pinLength_{0};
     std::atomic<bool> vantaboardReady_{false};

@@ -178,13 +178,13 @@ void UnifiedProtocolHandler::moderationRequests(const std::vector<SourcesNotific
         std::lock_guard<std::mutex> lock(moderationMutex_);
         for (const SourcesNotificationParams& source : sources) {
             if (source.action == ModerationAction::SHARE) {
-                std::printf("[I] %s, action: share\n", source.moderationSourceID.c_str());
+                HANDLER_LOG(LOG_INFO, "%s, action: share", source.moderationSourceID.c_str());
                 ModerationThumbnailSourceParams entry = format;
                 entry.moderationSourceID = source.moderationSourceID;
                 registration.sources.push_back(entry);
                 sharedSources_.insert(source.moderationSourceID);
             } else if (source.action == ModerationAction::UNSHARE) {
-                std::printf("[I] %s, action: unshare\n", source.moderationSourceID.c_str());
+                HANDLER_LOG(LOG_INFO, "%s, action: unshare", source.moderationSourceID.c_str());
                 ModerationSourceIDParams entry;
                 entry.moderationSourceID = source.moderationSourceID;
                 unregistration.sources.push_back(entry);

@@ -346,10 +346,26 @@ bool UnifiedProtocolHandler::waitForVideoReady(std::chrono::milliseconds limit)
 
 // Sending (application threads).
 
-void UnifiedProtocolHandler::sendVideoFrame(const VideoFrameDescriptor& frame)
+namespace {
+
+MediaSendResult fromStream(AVStreamHandler::SendResult result)
+{
+    switch (result) {
+    case AVStreamHandler::SendResult::Sent: return MediaSendResult::Sent;
+    case AVStreamHandler::SendResult::NotConnected:
+    case AVStreamHandler::SendResult::NotReady: return MediaSendResult::NotReady;
+    case AVStreamHandler::SendResult::TooLarge: return MediaSendResult::TooLarge;
+    case AVStreamHandler::SendResult::Failed: break;
+    }
+    return MediaSendResult::Failed;
+}
+
+} // namespace
+
+MediaSendResult UnifiedProtocolHandler::sendVideoFrame(const VideoFrameDescriptor& frame)
 {
     if (shareState_.load() == SOURCE_STATE_CONNECTED)
-        return;
+        return MediaSendResult::Dropped;
     if (frame.format == VideoFrameDescriptor::JPEG) {
         sourceType_ = 1;
         {
@@ -358,14 +374,14 @@ void UnifiedProtocolHandler::sendVideoFrame(const VideoFrameDescriptor& frame)
                 compositorHandler_->setSourceType(1);
         }
         sendImageFrame(frame, true);
-        return;
+        return MediaSendResult::Sent;
     }
     CallbackLock callback(platform_);
     sourceType_ = 0;
     if (compositorHandler_)
         compositorHandler_->setSourceType(0);
     if (!videoStream_)
-        return;
+        return MediaSendResult::NotReady;
     AVStreamHandler::FrameRecord record;
     record.data = frame.data;
     record.width = static_cast<uint16_t>(frame.width);
@@ -373,7 +389,7 @@ void UnifiedProtocolHandler::sendVideoFrame(const VideoFrameDescriptor& frame)
     record.size = frame.size;
     record.timestamp = frame.timestamp;
     record.frameType = static_cast<uint16_t>(frame.frameType);
-    videoStream_->sendFrame(record);
+    return fromStream(videoStream_->trySendFrame(record));
 }
 
 void UnifiedProtocolHandler::sendImageFrame(const VideoFrameDescriptor& frame, bool show)
@@ -392,11 +408,12 @@ void UnifiedProtocolHandler::sendImageFrame(const VideoFrameDescriptor& frame, b
     resources->sendResource(frame.data, frame.size, "image/jpg");
 }
 
-void UnifiedProtocolHandler::sendAudioSample(const AVStreamHandler::SampleRecord& sample)
+MediaSendResult UnifiedProtocolHandler::sendAudioSample(const AVStreamHandler::SampleRecord& sample)
 {
     CallbackLock callback(platform_);
-    if (audioStream_)
-        audioStream_->sendSample(sample);
+    if (!audioStream_)
+        return MediaSendResult::NotReady;
+    return fromStream(audioStream_->trySendSample(sample));
 }
 
 void UnifiedProtocolHandler::sendThumbnail(const VideoFrameDescriptor& frame)
@@ -430,6 +447,21 @@ bool UnifiedProtocolHandler::canSendVideo() const
         return false;
     CallbackLock callback(platform_);
     return videoStream_ && videoStream_->isReadyToSend();
+}
+
+bool UnifiedProtocolHandler::isMediaReady(int kind) const
+{
+    if (state_.load() != CONNECTED)
+        return false;
+    CallbackLock callback(platform_);
+    const AVStreamHandler* stream = kind == AVStreamHandler::kVideo ? videoStream_ : audioStream_;
+    return stream && stream->canCarryData();
+}
+
+bool UnifiedProtocolHandler::hasMediaConnection(int kind) const
+{
+    CallbackLock callback(platform_);
+    return (kind == AVStreamHandler::kVideo ? videoStream_ : audioStream_) != nullptr;
 }
 
 bool UnifiedProtocolHandler::isSlideshowReady() const

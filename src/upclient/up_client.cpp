@@ -1,6 +1,7 @@
 #include "upclient/up_client.h"
 
 #include "upclient/c_base_platform.h"
+#include "upclient/up_log.h"
 
 #include <chrono>
 
@@ -95,7 +96,8 @@ void UPClient::Run()
             p->tick();
         }
         if (!isSessionActive() && loopShouldEnd(IsStopRequested(), abandon_.load())) {
-            std::printf("[I] [INFO] %s: shutdown unified protocol client\n\n", "unifiedprotocol::UPClient::Run");
+            CBasePlatform* host = platform();
+            UP_LOG(host, LOG_INFO, "UPClient", "shutdown unified protocol client");
             break;
         }
         pollChannels();
@@ -131,20 +133,19 @@ void UPClient::wake()
 
 // Sending.
 
-void UPClient::sendVideo(const VideoFrameDescriptor& frame)
+MediaSendResult UPClient::sendVideo(const VideoFrameDescriptor& frame)
 {
     if (frame.format == VideoFrameDescriptor::H264) {
         std::lock_guard<std::mutex> lock(clientMutex_);
-        sendVideoFrame(frame);
-        return;
+        return sendVideoFrame(frame);
     }
-    sendVideoFrame(frame);
+    return sendVideoFrame(frame);
 }
 
-void UPClient::sendAudio(const AVStreamHandler::SampleRecord& sample)
+MediaSendResult UPClient::sendAudio(const AVStreamHandler::SampleRecord& sample)
 {
     std::lock_guard<std::mutex> lock(clientMutex_);
-    sendAudioSample(sample);
+    return sendAudioSample(sample);
 }
 
 // Listener operations: each becomes an event.

@@ -43,8 +43,8 @@ public:
 
     // H.264 video and audio go under the client mutex, so a send never
     // interleaves with a timer tick of the same session.
-    void sendVideo(const VideoFrameDescriptor& frame);
-    void sendAudio(const AVStreamHandler::SampleRecord& sample);
+    MediaSendResult sendVideo(const VideoFrameDescriptor& frame);
+    MediaSendResult sendAudio(const AVStreamHandler::SampleRecord& sample);
 
     // The thirteen event handlers, run on the event thread one at a time.
     virtual void upsenderOnConnectionStateChanged(CONNECTION_STATE state);

@@ -10,7 +10,9 @@
 #include "facade/lumacast2_client_all.h"
 #include "support/facade_kit.h"
 #include "support/support.h"
+#include "unifiedprotocol/engine/client_tls_context.h"
 #include "upclient/support/receiver_pki.h"
+#include "upclient/support/test_receiver.h"
 
 using namespace Lumacast2;
 using facadetest::ReceiverSet;
@@ -119,6 +121,56 @@ TEST(AutoDetectFailure, TlsServerWithoutJsonRpc) {
   Lumacast2::ReceiverPorts ports = nothing.ports();
   ports.unifiedControl = port;
   ExpectNoWinner(ports, 2);
+}
+
+// Without a usable receivers' authority the unified-protocol candidate
+// cannot try the receiver (nothing runs unverified). The detection goes on
+// with the other generations, and a result without a winner names the
+// missing setting instead of passing over it in silence.
+TEST(AutoDetectFailure, MissingReceiversAuthorityIsNamedInTheResult) {
+  const std::string trusted = upclienttest::receiverPki().authority;
+  ReceiverSet receivers(PROTOCOL_TYPE_UP);
+  ASSERT_TRUE(receivers.ready()) << receivers.error();
+  testsupport::ScratchDir dir("facade-ca");
+  unifiedprotocol::setReceiverAuthorityFile(dir.file("missing.pem"));
+  Lumacast2ClientAll facade;
+  facade.SetReceiverPorts(receivers.ports());
+  const auto start = Clock::now();
+  EXPECT_EQ(facade.Connect("127.0.0.1", 0, 0, 20), -6528001);
+  EXPECT_LT(ElapsedMs(start), 10000) << "every other candidate is refused at once";
+  const std::string text = facade.GetErrorTextUtf8();
+  EXPECT_NE(text.find("no protocol is compatible"), std::string::npos) << text;
+  EXPECT_NE(text.find("unified protocol not tried"), std::string::npos) << text;
+  EXPECT_NE(text.find("LUMACAST_RECEIVER_CA_FILE"), std::string::npos) << text;
+  EXPECT_EQ(facade.GetProtocolType(), 0);
+  EXPECT_TRUE(receivers.up()->events("session").empty()) << receivers.reports();
+
+  // With the authority there, the same facade finds the receiver.
+  unifiedprotocol::setReceiverAuthorityFile(trusted);
+  EXPECT_GE(facade.Connect("127.0.0.1", 0, 0, 5), 0) << facade.GetErrorTextUtf8() << receivers.reports();
+  EXPECT_EQ(facade.GetProtocolType(), PROTOCOL_TYPE_UP);
+  facade.Disconnect();
+}
+
+// The unified-protocol candidate that cannot try ends at once, and so does
+// the first generation's on a refused port: the second generation's
+// candidate still counts as connecting until its own attempt has ended, also
+// before its thread got going, and wins every time.
+TEST(AutoDetectFailure, SecondGenerationWinsWhenTheOthersEndAtOnce) {
+  const std::string trusted = upclienttest::receiverPki().authority;
+  ReceiverSet receivers(PROTOCOL_TYPE_LMCV2);
+  ASSERT_TRUE(receivers.ready()) << receivers.error();
+  testsupport::ScratchDir dir("facade-ca");
+  unifiedprotocol::setReceiverAuthorityFile(dir.file("missing.pem"));
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round + 1));
+    Lumacast2ClientAll facade;
+    facade.SetReceiverPorts(receivers.ports());
+    EXPECT_GE(facade.Connect("127.0.0.1", 0, 0, 5), 0) << facade.GetErrorTextUtf8() << receivers.reports();
+    EXPECT_EQ(facade.GetProtocolType(), PROTOCOL_TYPE_LMCV2);
+    facade.Disconnect();
+  }
+  unifiedprotocol::setReceiverAuthorityFile(trusted);
 }
 
 }  // namespace

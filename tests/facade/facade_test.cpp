@@ -183,7 +183,8 @@ TEST(Facade, OperationsOfOneGenerationAnswerFixedValuesElsewhere) {
   EXPECT_EQ(facade.StartModeration(), nullptr);
   testing::internal::CaptureStdout();
   facade.SendThumbnail(1, 1, 0, nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "sendThumbnail is NOT supported\n");
+  // Said in the facade's log, never on standard output.
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 class GenderedStream : public SendScreenStreamAll {

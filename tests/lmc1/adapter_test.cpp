@@ -19,6 +19,7 @@
 #include "support/files.h"
 #include "support/peer_process.h"
 #include "support/scratch_dir.h"
+#include "support/threads.h"
 
 namespace {
 
@@ -95,23 +96,104 @@ TEST_F(AdapterTest, LoginExFieldsAreEncipheredAsOpensslDoes) {
   for (const std::string& line : log.lines()) EXPECT_EQ(line.find("4321"), std::string::npos) << line;
 }
 
-TEST_F(AdapterTest, WithoutALoginKeyNoProtectionIsAskedFor) {
-  StartReceiver({"--version", "300", "--encryption", "full", "--login-code", "4321"});
-  Connect();
-  ASSERT_EQ(client.Login("bob", "4321"), 0) << client.GetErrorTextUtf8();
-  const Json::Value login = receiver->waitForRequest("LoginEx");
-  EXPECT_EQ(login["encMode"].asInt64(), 1);
-  EXPECT_TRUE(login["codeOk"].asBool());
-  EXPECT_EQ(client.GetPayloadMode(), Lumacast2::Lumacast2ClientToV1::kPayloadPlain);
+const char kFullKeyHex[] = "8899aabbccddeeff00112233445566778899aabbccddeeff0011223344556677";
+const char kIvHex[] = "0706050403020100";
+
+// The login asks for the strongest protection the receiver offers whose
+// keys are configured; the image blocks follow it.
+TEST(AdapterProtectionTest, OnlyAProtectionWhoseKeysAreConfiguredIsAskedFor) {
+  struct Case {
+    const char* what;
+    const char* encryption;
+    bool fullKeys;
+    const char* code;
+    int encMode;
+    int payloadMode;
+  } cases[] = {
+      {"login key only, both offered", "full", false, "4321", 2, Lumacast2::Lumacast2ClientToV1::kPayloadPartial},
+      {"all keys, both offered", "full", true, "4321", 3, Lumacast2::Lumacast2ClientToV1::kPayloadFull},
+      {"all keys, partial offered", "partial", true, "", 2, Lumacast2::Lumacast2ClientToV1::kPayloadPartial},
+      {"all keys, only full offered", "full-only", true, "4321", 3, Lumacast2::Lumacast2ClientToV1::kPayloadFull},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lmc1test::CipherKeysGuard keys(kLoginKeyHex, c.fullKeys ? kFullKeyHex : "", c.fullKeys ? kIvHex : "");
+    ReceiverProcess receiver(lmc1test::WithLoopbackPorts({"--version", "300", "--encryption", c.encryption,
+                                                          "--login-key", kLoginKeyHex, "--login-code", c.code}));
+    ASSERT_TRUE(receiver.ready());
+    CallLog calls;
+    TestClient client(&calls);
+    client.SetPorts(lmc1test::PortsOf(receiver));
+    ASSERT_EQ(client.Connect("127.0.0.1", 0, 5), 0) << client.GetErrorTextUtf8();
+    ASSERT_EQ(client.Login("carol", c.code), 0) << client.GetErrorTextUtf8();
+    const Json::Value login = receiver.waitForRequest("LoginEx");
+    EXPECT_EQ(login["encMode"].asInt64(), c.encMode);
+    EXPECT_TRUE(login["encOk"].asBool());
+    EXPECT_TRUE(login["codeOk"].asBool());
+    EXPECT_EQ(client.GetPayloadMode(), c.payloadMode);
+  }
 }
 
-TEST_F(AdapterTest, FullEncryptionGivesTheFullPayloadMode) {
-  lmc1test::CipherKeysGuard keys(kLoginKeyHex);
-  StartReceiver({"--version", "300", "--encryption", "full", "--login-key", kLoginKeyHex});
-  Connect();
-  ASSERT_EQ(client.Login("carol", ""), 0) << client.GetErrorTextUtf8();
-  EXPECT_EQ(receiver->waitForRequest("LoginEx")["encMode"].asInt64(), 3);
-  EXPECT_EQ(client.GetPayloadMode(), Lumacast2::Lumacast2ClientToV1::kPayloadFull);
+// A login code never goes out in the clear to a receiver that protects it:
+// without the keys its protection needs, the login fails and names them.
+TEST(AdapterProtectionTest, ACodeTheReceiverProtectsIsNeverSentInTheClear) {
+  struct Case {
+    const char* what;
+    const char* encryption;
+    const char* loginKey;
+    const char* code;
+    const char* missing;  // null: the login goes out unprotected
+  } cases[] = {
+      {"no keys, partial offered", "partial", "", "4321", "LMC1_LOGIN_KEY"},
+      {"no keys, both offered", "full", "", "4321", "LMC1_LOGIN_KEY"},
+      {"login key only, only full offered", "full-only", kLoginKeyHex, "4321",
+       "LMC1_FULL_MODE_KEY, LMC1_FULL_MODE_IV"},
+      {"no keys and no code", "full", "", "", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lmc1test::CipherKeysGuard keys(c.loginKey);
+    ReceiverProcess receiver(lmc1test::WithLoopbackPorts(
+        {"--version", "300", "--encryption", c.encryption, "--login-key", kLoginKeyHex, "--login-code", c.code}));
+    ASSERT_TRUE(receiver.ready());
+    CapturingLog log;
+    CallLog calls;
+    TestClient client(&calls);
+    client.SetLog(&log);
+    client.SetPorts(lmc1test::PortsOf(receiver));
+    ASSERT_EQ(client.Connect("127.0.0.1", 0, 5), 0) << client.GetErrorTextUtf8();
+    if (!c.missing) {
+      ASSERT_EQ(client.Login("bob", c.code), 0) << client.GetErrorTextUtf8();
+      EXPECT_EQ(receiver.waitForRequest("LoginEx")["encMode"].asInt64(), 1);
+      EXPECT_TRUE(log.contains("Login unprotected")) << "said in the log";
+      EXPECT_TRUE(log.contains("LMC1_LOGIN_KEY"));
+      continue;
+    }
+    EXPECT_EQ(client.Login("bob", c.code), -6527004);
+    const std::string text = client.GetErrorTextUtf8();
+    EXPECT_NE(text.find(std::string("the setting ") + c.missing + " is missing"), std::string::npos) << text;
+    EXPECT_TRUE(log.contains(c.missing));
+    EXPECT_TRUE(receiver.waitForRequest("LoginEx", std::chrono::milliseconds(300)).isNull()) << "nothing was sent";
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_FALSE(client.GetCmdClient()->IsConnected());
+    for (const std::string& line : log.lines()) EXPECT_EQ(line.find("4321"), std::string::npos) << line;
+  }
+}
+
+// The capability query after the device record times out: Connect fails
+// and keeps neither the command connection nor any of its threads.
+TEST_F(AdapterTest, FailedCapabilityQueryLeavesNoConnectionBehind) {
+  StartReceiver({"--version", "300"});
+  ASSERT_TRUE(receiver->command("delay 80 20000"));
+  const std::size_t threads = testsupport::threadCount();
+  EXPECT_EQ(client.Connect("127.0.0.1", 0, 5), -6528101);
+  EXPECT_NE(client.GetErrorTextUtf8().find("GetDeviceCap"), std::string::npos) << client.GetErrorTextUtf8();
+  EXPECT_FALSE(client.IsConnected());
+  EXPECT_FALSE(client.GetCmdClient()->IsConnected());
+  EXPECT_EQ(testsupport::threadCount(), threads) << "the command connection's threads are gone";
+  EXPECT_FALSE(receiver->waitFor([](const Json::Value& l) { return l["ev"] == "closed" && l["channel"] == "command"; })
+                   .isNull());
+  EXPECT_EQ(client.closes, 0) << "a close by the sender is not a loss";
 }
 
 TEST_F(AdapterTest, RejectedLoginClosesAndNamesTheUserOnly) {

@@ -172,6 +172,71 @@ TEST_F(CmdClientTest, VideoPathsLongerThanTheirFieldAreRefused) {
   EXPECT_EQ(stop["extra"].asString(), "09080706");
 }
 
+// A video start the receiver never answers: after the request's 35 s the
+// sender stops the video again and reports the time-out.
+TEST_F(CmdClientTest, PlayVideoWithoutAnAnswerIsStoppedAgain) {
+  Start("300");
+  ASSERT_TRUE(receiver->command("delay a0 60000"));
+  const auto start = Clock::now();
+  EXPECT_EQ(client.PlayVideo(0, 1, "movie.mp4"), -6528101);
+  EXPECT_GE(Clock::now() - start, std::chrono::seconds(35));
+  EXPECT_NE(client.GetErrorTextUtf8().find("PlayVideo command failed to receive response packet within 35 seconds."),
+            std::string::npos)
+      << client.GetErrorTextUtf8();
+  EXPECT_FALSE(receiver->waitForRequest("PlayVideo").isNull());
+  const Json::Value stop = receiver->waitForRequest("StopVideo");
+  ASSERT_FALSE(stop.isNull());
+  EXPECT_EQ(stop["value"].asInt64(), 0);
+  EXPECT_EQ(stop["path"].asString(), "movie.mp4");
+  EXPECT_EQ(stop["extra"].asString(), "01000000");
+  EXPECT_EQ(client.GetPlayState(), CmdClient::kIdle);
+  EXPECT_FALSE(client.IsPending()) << "no pre-buffer wait after a failed start";
+}
+
+// Mute is a toggle: outside video playback only the sender's flag flips; in
+// playback the receiver is asked (volume 255), and its refusal leaves the
+// flag as it was.
+TEST_F(CmdClientTest, MuteTogglesOnlyWhenTheReceiverTakesIt) {
+  Start("300");
+  EXPECT_EQ(client.MuteUnmuteVolume(), 0) << "muted";
+  EXPECT_EQ(client.GetMuteState(), 0);
+  EXPECT_EQ(client.MuteUnmuteVolume(), 1) << "sound on";
+  EXPECT_TRUE(receiver->waitForRequest("SetVideoVol", std::chrono::milliseconds(200)).isNull());
+
+  ASSERT_EQ(client.PlayVideo(0, 1, "movie.mp4"), 1);
+  ASSERT_TRUE(receiver->command("event 9AB6"));
+  ASSERT_TRUE(testsupport::waitUntil([&] { return !client.IsPending(); }, std::chrono::seconds(5)));
+  EXPECT_EQ(client.MuteUnmuteVolume(), 0);
+  EXPECT_EQ(receiver->waitForRequest("SetVideoVol")["value"].asInt64(), 255);
+  // A volume while muted turns the sound on first.
+  EXPECT_EQ(client.SetVideoVol(40), 1);
+  EXPECT_EQ(receiver->waitForRequest("SetVideoVol")["value"].asInt64(), 255);
+  EXPECT_EQ(receiver->waitForRequest("SetVideoVol")["value"].asInt64(), 40);
+  EXPECT_EQ(client.GetMuteState(), 1);
+
+  ASSERT_TRUE(receiver->command("answer a8 00"));
+  EXPECT_EQ(client.MuteUnmuteVolume(), -6528309);
+  EXPECT_NE(client.GetErrorTextUtf8().find("Device returned fail on setting video volume."), std::string::npos);
+  EXPECT_EQ(client.GetMuteState(), 1) << "the sound stays on";
+}
+
+// Negative answers to the position and duration queries are the receiver's
+// failures, each with its own code; 0 is a position.
+TEST_F(CmdClientTest, NegativePositionAndDurationAreFailures) {
+  Start("300");
+  ASSERT_TRUE(receiver->command("answer ac fffffffe"));
+  ASSERT_TRUE(receiver->command("answer b8 ffffff9c" + std::string(32, '0')));
+  EXPECT_EQ(client.GetVideoPos(), -6528103);
+  EXPECT_NE(client.GetErrorTextUtf8().find("Device returned fail on getting video position."), std::string::npos);
+  EXPECT_EQ(client.GetVideoDuration(), -6528105);
+  EXPECT_NE(client.GetErrorTextUtf8().find("Device returned fail on getting video duration."), std::string::npos);
+  ASSERT_TRUE(receiver->command("answer ac 00000000"));
+  ASSERT_TRUE(receiver->command("answer b8 7fffffff" + std::string(32, '0')));
+  EXPECT_EQ(client.GetVideoPos(), 0);
+  EXPECT_EQ(client.GetVideoDuration(), 0x7fffffff);
+  EXPECT_EQ(client.closes(), 0);
+}
+
 TEST_F(CmdClientTest, StopVideoNoticeEndsThePreBufferWaitAtOnce) {
   Start("300");
   EXPECT_EQ(client.PlayVideo(0, 1, "movie.mp4"), 1);

@@ -214,6 +214,33 @@ TEST(ImageBlockPayloadTest, FullModeWithoutItsKeySendsNothing) {
   EXPECT_TRUE(packet.empty());
 }
 
+// A packet whose payload cannot be protected never leaves: it is not counted
+// as on its way, and the next packet that leaves takes its number.
+TEST(ImageBlockPayloadTest, APacketThatCannotBeProtectedIsNotCounted) {
+  lmc1test::CipherKeysGuard guard(kLoginKeyHex);
+  ReceiverProcess receiver({"--image-port", "0"});
+  ASSERT_TRUE(receiver.ready());
+  Lumacast2::MyIBSender sender(nullptr);
+  ASSERT_EQ(sender.OpenConnect(Loopback(), {receiver.port("image")}), 0);
+  ASSERT_TRUE(receiver.command("image-ack hold"));
+  sender.SetPayloadMode(2);
+  const std::vector<std::uint8_t> payload = Pattern(500);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(sender.SendImageData(payload.data(), 500, 0, 0, 8, 8, 4, 640, 480, 128, 0), -6527004);
+    EXPECT_EQ(sender.GetSendVideoQueueUsed(), 0) << "nothing is on its way";
+  }
+  sender.SetPayloadMode(0);
+  EXPECT_EQ(sender.SendImageData(payload.data(), 500, 0, 0, 8, 8, 4, 640, 480, 128, 0), 588);
+  EXPECT_EQ(sender.GetSendVideoQueueUsed(), 1);
+  const Json::Value image = receiver.waitForEvent("image");
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image["seq"].asInt64(), 1) << "no gap in the sequence";
+  EXPECT_TRUE(receiver.waitFor([](const Json::Value& l) { return l["ev"] == "closed"; },
+                               std::chrono::milliseconds(300))
+                  .isNull())
+      << "the receiver took the packet as the next one";
+}
+
 TEST(CipherKeysTest, SettingsAreHexOfTheExactLength) {
   Lmc1CipherKeys keys;
   EXPECT_TRUE(keys.ParseHex("", "", ""));

@@ -7,8 +7,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "support/netns_lab.h"
 #include "foundation/wait_utils.h"
@@ -16,6 +21,7 @@
 #include "lmc1/support/receiver_process.h"
 #include "lmc1/support/recording_cmd_client.h"
 #include "platform/sockets.h"
+#include "platform/time_services.h"
 
 namespace {
 
@@ -249,6 +255,109 @@ TEST(TransportProbeTest, BareTransportProbesALocalPort) {
   const auto start = Clock::now();
   EXPECT_EQ(probe.OpenConnect("127.0.0.1", {FreePort()}, 1, 1), -6528001);
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(900)) << "a refused port does not wait for the second";
+}
+
+}  // namespace
+
+namespace {
+
+// A command client whose dispatcher is held in the forwarded-message
+// handler until the test lets it go.
+class HeldClient : public RecordingCmdClient {
+ public:
+  ~HeldClient() override {
+    Release();
+    StopCommandThreads();
+  }
+  int OnForwardMessage(std::uint32_t id, std::uint32_t size, const std::string& data, std::string& reply) override {
+    {
+      std::unique_lock<std::mutex> guard(lock_);
+      released_.wait(guard, [this] { return open_; });
+      ids_.push_back(id);
+    }
+    changed_.notify_all();
+    return CmdClient::OnForwardMessage(id, size, data, reply);
+  }
+  void Release() {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      open_ = true;
+    }
+    released_.notify_all();
+  }
+  bool WaitHandled(std::size_t n, std::chrono::seconds limit) {
+    std::unique_lock<std::mutex> guard(lock_);
+    return changed_.wait_for(guard, limit, [&] { return ids_.size() >= n; });
+  }
+  std::vector<std::uint32_t> Ids() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return ids_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable released_, changed_;
+  bool open_ = false;
+  std::vector<std::uint32_t> ids_;
+};
+
+std::string Be32(std::uint32_t v) {
+  return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                     static_cast<char>(v)};
+}
+
+// A receiver's forwarded message that wants no reply.
+std::string ForwardedEvent(std::uint32_t id, std::size_t size) {
+  return std::string("vyrcmd\0\0\xC0", 9) + Be32(id) + Be32(static_cast<std::uint32_t>(size)) + '\x01' +
+         std::string(23, '\0') + std::string(size, 'f');
+}
+
+// A receiver sends events while the dispatcher is held: the client keeps at
+// most the bound (by count, or by bytes for large events), stops reading,
+// and once the dispatcher moves again every event is handled in order.
+TEST(TransportQueueTest, EventsBeyondTheBoundWaitInTheReceiver) {
+  struct Case {
+    std::size_t size, count;
+  };
+  for (const Case c : {Case{64 * 1024, 100}, Case{0, 1500}}) {
+    SCOPED_TRACE("event size " + std::to_string(c.size));
+    std::uint16_t port = 0;
+    const int listener = lumacast::platform::listenTcp("127.0.0.1", 0, 1, &port);
+    const int near = lumacast::platform::connectTcp("127.0.0.1", port, 2000);
+    const int far = lumacast::platform::acceptSocket(listener, 2000);
+    lumacast::platform::closeSocket(listener);
+    ASSERT_GE(far, 0);
+    CapturingLog log;
+    HeldClient client;
+    client.SetLog(&log);
+    ASSERT_EQ(client.InitSocket(near, 0), 0);
+    std::thread receiver([&] {
+      for (std::size_t i = 1; i <= c.count; ++i) {
+        const std::string frame = ForwardedEvent(static_cast<std::uint32_t>(i), c.size);
+        if (lumacast::platform::socketSend(far, frame.data(), frame.size(), 0) != static_cast<int>(frame.size()))
+          return;
+      }
+    });
+    EXPECT_TRUE(log.waitForLine("reading paused", std::chrono::seconds(60)));
+    std::size_t most = 0, mostBytes = 0;
+    for (int i = 0; i < 40; ++i) {
+      most = std::max(most, client.QueuedEvents());
+      mostBytes = std::max(mostBytes, client.QueuedEventBytes());
+      lumacast::platform::sleepMs(10);
+    }
+    EXPECT_LE(most, ProtocolBase::kMaxQueuedEvents);
+    EXPECT_LE(mostBytes, ProtocolBase::kMaxQueuedEventBytes + 32 + c.size);
+    client.Release();
+    EXPECT_TRUE(client.WaitHandled(c.count, std::chrono::seconds(30)));
+    receiver.join();
+    const std::vector<std::uint32_t> ids = client.Ids();
+    ASSERT_EQ(ids.size(), c.count);
+    for (std::size_t i = 0; i < ids.size(); ++i) ASSERT_EQ(ids[i], i + 1);
+    EXPECT_TRUE(log.contains("reading resumed"));
+    EXPECT_TRUE(client.IsConnected());
+    client.StopCommandThreads();
+    lumacast::platform::closeSocket(far);
+  }
 }
 
 }  // namespace

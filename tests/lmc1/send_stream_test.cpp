@@ -376,10 +376,17 @@ TEST(SendStreamPayloadTest, ProtectedPayloadsDecodeToTheFrame) {
   const char* loginKey = "000102030405060708090a0b0c0d0e0f";
   const char* fullKey = "8899aabbccddeeff00112233445566778899aabbccddeeff0011223344556677";
   const char* iv = "0706050403020100";
-  lmc1test::CipherKeysGuard keys(loginKey, fullKey, iv);
   std::string frameBytes(3000, '\0');
   for (std::size_t i = 0; i < frameBytes.size(); ++i) frameBytes[i] = static_cast<char>(i * 31 + 7);
-  for (const char* encryption : {"partial", "full"}) {
+  struct Case {
+    const char* encryption;
+    bool fullKeys;
+    int payloadMode;
+  } cases[] = {{"partial", true, 1}, {"full", true, 2}, {"full", false, 1}};
+  for (const Case& c : cases) {
+    const char* encryption = c.encryption;
+    SCOPED_TRACE(std::string(encryption) + (c.fullKeys ? " with the full keys" : " with the login key only"));
+    lmc1test::CipherKeysGuard keys(loginKey, c.fullKeys ? fullKey : "", c.fullKeys ? iv : "");
     ReceiverProcess receiver({"--command-port", "0", "--image-port", "0", "--version", "300", "--encryption",
                               encryption, "--login-key", loginKey, "--salsa-key", fullKey, "--salsa-iv", iv});
     ASSERT_TRUE(receiver.ready());
@@ -403,7 +410,7 @@ TEST(SendStreamPayloadTest, ProtectedPayloadsDecodeToTheFrame) {
     ASSERT_EQ(stream.SendVideo(&frame, 4, 0), 3088);
     for (int i = 0; i < 2; ++i) {
       const Json::Value image = receiver.waitForEvent("image");
-      EXPECT_EQ(image["payloadMode"].asInt64(), std::string(encryption) == "full" ? 2 : 1) << encryption;
+      EXPECT_EQ(image["payloadMode"].asInt64(), c.payloadMode) << encryption;
       EXPECT_EQ(image["sha256"].asString(), lmc1test::Sha256Hex(frameBytes)) << encryption;
     }
   }

@@ -205,12 +205,14 @@ TEST(TestReceiverTest, LoginAskingForProtectionNotOfferedIsRejected) {
     int partial, full;
     int result;
   } cases[] = {
-      {"none", "300", 1, 0, 0},     // nothing offered
-      {"full", "300", 1, 0, 0},     // full offered: a sender asks for the strongest
-      {"partial", "300", 0, 1, 0},  // full asked, partial offered
-      {"full", "296", 0, 1, 0},     // such versions never get an enciphered login
-      {"none", "300", 0, 0, 1},     // in the clear
-      {"full", "300", 0, 0, 1},     // in the clear although offered
+      {"none", "300", 1, 0, 0},       // nothing offered
+      {"full", "300", 1, 0, 1},       // both offered: partial by a sender without the full keys
+      {"full", "300", 0, 1, 1},       // both offered, full asked
+      {"full-only", "300", 1, 0, 0},  // partial asked, only full offered
+      {"partial", "300", 0, 1, 0},    // full asked, partial offered
+      {"full", "296", 0, 1, 0},       // such versions never get an enciphered login
+      {"none", "300", 0, 0, 1},       // in the clear
+      {"full", "300", 0, 0, 1},       // in the clear although offered
   };
   for (const Case& c : cases) {
     ReceiverProcess receiver({"--command-port", "0", "--version", c.version, "--encryption", c.encryption,

@@ -13,7 +13,8 @@
 //
 //   lmc1_test_receiver [--bind ADDR] [--command-port P]... [--silent-port P]...
 //     [--image-port P]... [--audio-port P] [--version N] [--name TEXT]
-//     [--custom-name TEXT] [--login-code CODE] [--encryption none|partial|full]
+//     [--custom-name TEXT] [--login-code CODE]
+//     [--encryption none|partial|full|full-only]  (full offers both protections)
 //     [--login-key HEX32] [--salsa-key HEX64] [--salsa-iv HEX16]
 //     [--sender-key HEX8] [--image-port-field N] [--cap-size W H]
 //     [--cap-frame-buffer IW IH] [--fbf B] [--fbf2 B] [--fbf3 B] [--codecs 7,4]
@@ -27,6 +28,8 @@
 //   raw HEX          the bytes as they are, on the command connection
 //   silence          from now on nothing is sent on command connections
 //   delay CODE MS    the answer to request CODE (hex) is sent MS later
+//   answer CODE HEX  the answer to request CODE (hex) carries HEX as its
+//                    parameters from now on (a receiver's failure results)
 //   image-ack hold|release, audio-ack hold|release
 //   close [command|image|audio]  closes those connections (command when none
 //                    is named)
@@ -303,6 +306,7 @@ std::atomic<bool> gSilent{false};
 std::atomic<int> gPayloadMode{0};  // 0 plain, 1 partial, 2 full: from the last login
 std::mutex gDelayLock;
 std::map<int, int> gDelays;  // request code -> answer delay in ms
+std::map<int, Bytes> gAnswers;  // request code -> answer parameters given on standard input
 std::mutex gConnectionsLock;
 std::vector<std::shared_ptr<Connection>> gCommandConnections;
 std::vector<std::weak_ptr<Connection>> gMediaConnections[2];  // image, audio
@@ -354,6 +358,7 @@ Bytes DeviceRecord(int imagePortField) {
   std::uint8_t encryption = 0;
   if (o.encryption == "partial") encryption = 0x20;
   if (o.encryption == "full") encryption = 0xA0;
+  if (o.encryption == "full-only") encryption = 0x80;
   r[79] = static_cast<char>(encryption);
   r[88] = static_cast<char>(o.version >> 8), r[89] = static_cast<char>(o.version & 255);
   r[97] = o.loginCode.empty() ? 1 : 0;
@@ -482,15 +487,15 @@ bool AllZero(const Bytes& b, std::size_t from, std::size_t to) {
   return true;
 }
 
-// The login protection a sender that follows the rules asks for, given the
-// device record this receiver announces: 3 full, 2 partial, 0 none offered.
-// Receivers of versions 294 to 297 never get an enciphered login.
-int OfferedProtection() {
+// Whether the device record this receiver announces offers a login
+// protection (2 partial, 3 full). Receivers of versions 294 to 297 never get
+// an enciphered login.
+bool OffersProtection(int mode) {
   const Options& o = gOptions;
-  if (o.version >= 294 && o.version <= 297) return 0;
-  if (o.encryption == "full") return 3;
-  if (o.encryption == "partial") return 2;
-  return 0;
+  if (o.version >= 294 && o.version <= 297) return false;
+  if (mode == 2) return o.encryption == "partial" || o.encryption == "full";
+  if (mode == 3) return o.encryption == "full" || o.encryption == "full-only";
+  return false;
 }
 
 // The lowest protocol version that knows a command, as the sender's version
@@ -574,8 +579,9 @@ bool HandleRequest(const std::shared_ptr<Connection>& c, int code, const std::st
       line["user"] = CText(p, 0, 48);
       const bool partial = p[78] == 1, full = p[79] == 1;
       line["encMode"] = full ? 3 : partial ? 2 : 1;
-      // A sender asks for the strongest protection offered, or none.
-      const bool encOk = !(partial || full) || (full ? 3 : 2) == OfferedProtection();
+      // A sender asks for a protection offered (the strongest it has the
+      // keys for), or none.
+      const bool encOk = !(partial || full) || OffersProtection(full ? 3 : 2);
       line["encOk"] = encOk;
       int result = 1;
       // Bytes 60 to 63 are enciphered with 48 to 59; only the clear form is reported.
@@ -707,6 +713,11 @@ bool HandleRequest(const std::shared_ptr<Connection>& c, int code, const std::st
     default:
       why = "unknown request " + std::to_string(code);
       return false;
+  }
+  {
+    std::lock_guard<std::mutex> guard(gDelayLock);
+    auto it = gAnswers.find(code);
+    if (it != gAnswers.end()) answer = it->second;
   }
   report(line);
   SendAnswer(c, code, answer);
@@ -1204,6 +1215,11 @@ void RunControl() {
       in >> code >> ms;
       std::lock_guard<std::mutex> guard(gDelayLock);
       gDelays[static_cast<int>(std::strtol(code.c_str(), nullptr, 16))] = ms;
+    } else if (command == "answer") {
+      std::string code, hex;
+      in >> code >> hex;
+      std::lock_guard<std::mutex> guard(gDelayLock);
+      gAnswers[static_cast<int>(std::strtol(code.c_str(), nullptr, 16))] = FromHex(hex);
     } else if (command == "image-ack") {
       std::string mode;
       in >> mode;

@@ -28,7 +28,8 @@
 // "state NAME TYPE MODERATOR", "login-notify ID NAME", "thumbnail GID FILE",
 // "request-stream ID GENDER", "sender-property", "full-frame ID" (asks the
 // sender's stream ID for a full frame, as a receiver does when it lost one),
-// "quit".
+// "request METHOD JSON" (any carried request; its answer is reported),
+// "notify METHOD JSON", "quit".
 #include <json/reader.h>
 #include <json/value.h>
 #include <sys/socket.h>
@@ -521,6 +522,33 @@ class Sender : public ClientBaseUPC {
       Json::Value e = Event("sender-property");
       e["result"] = r;
       e["CommonProperty"] = Member(answer.result(), "CommonProperty");
+      peers::report(e);
+    } else if (verb == "request" || verb == "notify") {
+      // Any carried method with the JSON parameters that follow its name: a
+      // request's answer is reported, a notification only sent.
+      std::string method, text;
+      in >> method;
+      std::getline(in, text);
+      Json::Value parameters;
+      Json::CharReaderBuilder builder;
+      std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+      std::string why;
+      if (!reader->parse(text.data(), text.data() + text.size(), &parameters, &why)) parameters = Json::Value();
+      if (verb == "notify") {
+        const int r = SendNotification(method, parameters);
+        Json::Value e = Event("notified");
+        e["method"] = method;
+        e["result"] = r;
+        peers::report(e);
+        return;
+      }
+      unifiedprotocol::JsonRpcMessage answer;
+      const int r = RequestMethod(method, parameters, answer, 5000);
+      Json::Value e = Event("answer");
+      e["method"] = method;
+      e["result"] = r;
+      e["error"] = answer.error();
+      e["answer"] = answer.result();
       peers::report(e);
     }
   }

@@ -18,13 +18,18 @@ MediaConnection::~MediaConnection()
 {
     if (feedbackTimer_ > 0)
         platform_->unregisterTimer(feedbackTimer_);
+    if (encryptionTimer_ > 0)
+        platform_->unregisterTimer(encryptionTimer_);
 }
 
 void MediaConnection::timerEvent(int32_t timerId, void* context)
 {
-    if (timerId > 0 && timerId == feedbackTimer_)
+    if (timerId > 0 && timerId == feedbackTimer_) {
         sendDueFeedback();
-    else
+    } else if (timerId > 0 && timerId == encryptionTimer_) {
+        encryptionTimer_ = -1;
+        startOwnEncryption();
+    } else
         DataPacketStreamServerSide::timerEvent(timerId, context);
 }
 
@@ -100,6 +105,19 @@ void MediaConnection::onPreamble(const std::string& text)
         return;
     }
     reportEvent("media", fields);
+    const uint32_t delay = medium_ == "audio" ? audioEncryptionDelayMs_ : videoEncryptionDelayMs_;
+    if (delay > 0) {
+        encryptionTimer_ = platform_->registerTimer(this, static_cast<int32_t>(delay), nullptr, true);
+        if (encryptionTimer_ > 0)
+            return;
+    }
+    startOwnEncryption();
+}
+
+void MediaConnection::startOwnEncryption()
+{
+    if (ended_)
+        return;
     if (sameCounters_)
         startEncryption(uint64_t{1} << 40, uint64_t{3} << 40, uint64_t{5} << 40, uint64_t{7} << 40);
     else

@@ -55,6 +55,13 @@ public:
     // Each frame's feedback goes this many milliseconds after the frame (a
     // slow receiver: a sender must then wait for its send credit).
     void setFeedbackDelay(uint32_t ms) { feedbackDelayMs_ = ms; }
+    // The encryption start goes this many milliseconds after the preamble,
+    // by medium (a receiver slow to get a medium ready).
+    void setEncryptionDelays(uint32_t audioMs, uint32_t videoMs)
+    {
+        audioEncryptionDelayMs_ = audioMs;
+        videoEncryptionDelayMs_ = videoMs;
+    }
     void setStreamCheck(StreamCheck check) { streamCheck_ = std::move(check); }
 
 protected:
@@ -90,6 +97,7 @@ private:
     // Sends a frame's feedback now or, with a delay, when it is due.
     void answer(const unifiedprotocoldataplane::Message51Record& feedback);
     void sendDueFeedback();
+    void startOwnEncryption();
 
     Reports reports_;
     int id_;
@@ -104,6 +112,9 @@ private:
     uint32_t feedbackDelayMs_ = 0;
     std::deque<std::pair<uint32_t, unifiedprotocoldataplane::Message51Record>> pendingFeedback_; // (due tick, record)
     int32_t feedbackTimer_ = -1;
+    uint32_t audioEncryptionDelayMs_ = 0;
+    uint32_t videoEncryptionDelayMs_ = 0;
+    int32_t encryptionTimer_ = -1;
     bool ended_ = false;
     std::string dumpFolder_;
     bool sameCounters_ = false;

@@ -47,6 +47,10 @@ struct ReceiverOptions {
     // Every media connection of a session starts with the same counters.
     bool sameCounters = false;
     uint32_t feedbackDelayMs = 0; // each frame's feedback this much later
+    // The encryption start of each audio (video) connection this much after
+    // its preamble: a receiver slow to get a medium ready.
+    uint32_t audioEncryptionDelayMs = 0;
+    uint32_t videoEncryptionDelayMs = 0;
     // The base unit offers one file of this many bytes (whiteboard, 1.1).
     uint32_t offerFile = 0;
     std::string thumbnailFile; // the moderation thumbnails' bytes

@@ -51,6 +51,9 @@
 //   --feedback-delay MS  each frame's feedback message goes MS milliseconds
 //                    after the frame: a slow receiver, whose sender must wait
 //                    for its send credit (two frames ahead of the feedback)
+//   --encryption-delay MEDIUM:MS  the encryption start of every audio (or
+//                    video) connection goes MS milliseconds after its preamble:
+//                    that medium cannot carry data until then
 //   --offer-file N   (1.1, with --base-unit) the base unit offers a file of
 //                    N bytes through the whiteboard module and pushes it to
 //                    the sender's resource server role when asked for it
@@ -178,6 +181,15 @@ bool parse(int argc, char** argv, Arguments& a)
             a.options.sameCounters = true;
         } else if (name == "--feedback-delay" && hasValue) {
             a.options.feedbackDelayMs = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (name == "--encryption-delay" && hasValue) {
+            // MEDIUM:MS, MEDIUM "audio" or "video"
+            const std::string value = argv[++i];
+            const size_t colon = value.find(':');
+            const std::string medium = value.substr(0, colon);
+            if (colon == std::string::npos || (medium != "audio" && medium != "video"))
+                return false;
+            const auto ms = static_cast<uint32_t>(std::strtoul(value.c_str() + colon + 1, nullptr, 10));
+            (medium == "audio" ? a.options.audioEncryptionDelayMs : a.options.videoEncryptionDelayMs) = ms;
         } else if (name == "--offer-file" && hasValue) {
             a.options.offerFile = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
         } else if (name == "--thumbnail" && hasValue) {
@@ -210,7 +222,7 @@ int main(int argc, char** argv)
                              "[--no-resource] [--base-unit] [--verbose] [--wrong-pin HOW] [--certificate-box] "
                              "[--connect-error CODE] "
                              "[--share-error CODE] [--no-source-state] [--decoy-keys] [--same-counters] [--feedback-delay MS] "
-                             "[--offer-file N] "
+                             "[--encryption-delay MEDIUM:MS] [--offer-file N] "
                              "[--thumbnail FILE] [--media-keys C,M] [--dump DIR] [--silent-after EVENT]\n", argv[0]);
         return 2;
     }
@@ -288,6 +300,8 @@ int main(int argc, char** argv)
             connection->setDumpFolder(arguments.options.dumpDir);
             connection->setSameCounters(arguments.options.sameCounters);
             connection->setFeedbackDelay(arguments.options.feedbackDelayMs);
+            connection->setEncryptionDelays(arguments.options.audioEncryptionDelayMs,
+                                            arguments.options.videoEncryptionDelayMs);
             connection->setStreamCheck(mayStream);
             connection->setChannel(channel);
             connections.emplace_back(std::move(connection), channel);

@@ -38,6 +38,12 @@ struct RecordingDelegate : AsioSocketDelegate {
         std::lock_guard<std::mutex> l(m);
         events.push_back("disconnected:" + reason);
     }
+    void onCertificateChecked(bool preverified, const std::string& subject) override
+    {
+        std::lock_guard<std::mutex> l(m);
+        certificates.push_back((preverified ? "trusted " : "refused ") + subject);
+    }
+    std::vector<std::string> certificates;
     std::vector<std::string> list()
     {
         std::lock_guard<std::mutex> l(m);
@@ -121,11 +127,16 @@ TEST_F(AsioSocketTls, HandshakeWithOpensslServerUsesTheOneCipherAndTls12AndCarri
 {
     uptest::TlsServer server(testPki().serverCert, testPki().serverKey, "");
     auto socket = makeSocket();
+    // The chain's certificates reach the delegate (and so the log), never
+    // standard output.
     ::testing::internal::CaptureStdout();
     ASSERT_TRUE(socket->connect("127.0.0.1", server.port(), 5000ms));
-    std::string printed = ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(printed.find("Verifying /CN=Test Receivers CA\n"), std::string::npos) << printed;
-    EXPECT_NE(printed.find("Verifying /CN=Test Receivers CA receiver\n"), std::string::npos) << printed;
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    {
+        std::lock_guard<std::mutex> l(delegate.m);
+        EXPECT_EQ(delegate.certificates, (std::vector<std::string>{"trusted /CN=Test Receivers CA",
+                                                                   "trusted /CN=Test Receivers CA receiver"}));
+    }
     EXPECT_EQ(socket->negotiatedCipher(), "ECDHE-ECDSA-AES256-GCM-SHA384");
     EXPECT_EQ(socket->negotiatedProtocol(), "TLSv1.2");
     EXPECT_EQ(socket->remoteAddress(), "127.0.0.1");

@@ -151,7 +151,8 @@ TEST(SynchronousCryptoProvider, WithEmptyTextsHoldsNoCertificateAndReportsEmptyR
     ::testing::internal::CaptureStdout();
     SynchronousCryptoProvider provider("", "", "", "");
     std::string printed = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(printed, "Could not open the certificate file.\n");
+    // Nothing on standard output: the library only reports through results.
+    EXPECT_EQ(printed, "");
     EXPECT_FALSE(provider.isCertificateLoaded());
     EXPECT_EQ(provider.getCertificate(), "");
     EXPECT_EQ(provider.getKey(), "");
@@ -253,7 +254,8 @@ TEST(Signer, KeyThatDoesNotMatchTheCertificateSignsNothing)
     const uint8_t data[2] = {1, 2};
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(signer.sign(data, 2), "");
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "failed to validate the signature\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(signer.problem(), "failed to validate the signature");
 }
 
 TEST(Signer, FilesThatAreNotPemLoadButHoldNothing)
@@ -265,9 +267,11 @@ TEST(Signer, FilesThatAreNotPemLoadButHoldNothing)
     EXPECT_FALSE(signer.hasCertificate());
     EXPECT_TRUE(signer.loadPrivateKey(dir.file("junk.pem")));
     EXPECT_FALSE(signer.hasPrivateKey());
+    EXPECT_EQ(signer.problem(), "");
     ::testing::internal::CaptureStdout();
     EXPECT_FALSE(signer.loadPrivateKey(dir.file("missing.pem")));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Could not open the key file.\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(signer.problem(), "Could not open the key file.");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // the receiver's own description; a second Login that reconnects; a
 // client destroyed from its own connection-loss callback.
 #include "upclient/lumacast2_client_up.h"
+#include "upclient/c_base_platform.h"
 #include "upclient/my_unified_client.h"
 #include "upclient/send_screen_stream_up.h"
 #include "upclient/support/receiver_pki.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 using namespace Lumacast2;
@@ -156,6 +158,16 @@ TEST(GenerationClient, StereoSoundWarnsOnceAndArrivesByteIdentical)
     TestReceiver receiver({"--dump", dump.path()});
     ASSERT_TRUE(receiver.started()) << receiver.error();
     auto client = clientFor(receiver);
+    // The session's log, before its threads run.
+    std::mutex loggedLock;
+    std::string logged;
+    client->GetSessionClient()->platform()->setLogSink([&](int32_t level, const std::string& text) {
+        std::lock_guard<std::mutex> lock(loggedLock);
+        // The lines of the sample-format warning, whatever else is logged.
+        for (const char* start : {"=========", "            WARINING", "sample rate", "# channels"})
+            if (level == unifiedprotocol::LOG_WARNING && text.rfind(start, 0) == 0)
+                logged += text + "\n";
+    });
     ASSERT_EQ(client->Connect("127.0.0.1", 0, 5), 0) << receiver.log();
     ASSERT_EQ(client->Login(nullptr, nullptr), 0);
     // No sender property given: the session's own default user name.
@@ -165,20 +177,24 @@ TEST(GenerationClient, StereoSoundWarnsOnceAndArrivesByteIdentical)
     ASSERT_EQ(client->OpenStream(&stream, 1, true, true), 0);
     ScreenParamType param = DefaultScreenParam();
     ASSERT_EQ(stream.Start(&param, LAYOUT_ACTION_AUTO), 0) << receiver.log();
+    const bool warnedBefore = unifiedprotocol::AVStreamHandler::sampleWarningPrinted();
     testing::internal::CaptureStdout();
     const int refused = sendPcm(stream, tone, 1764);
-    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(refused, 0);
     const size_t blocks = (tone.size() + 1763) / 1764;
     ASSERT_TRUE(receiver.waitFor("audio", nullptr, blocks)) << receiver.log();
     EXPECT_TRUE(testsupport::readFile(dump.file("session-1-audio.bin")) == tone);
-    // The warning of this process comes here (the first other format sent)
-    // and exactly once.
-    EXPECT_EQ(printed, "========= Sending Sample =========\n"
-                       "            WARINING!!            \n"
-                       "sample rate   : 44100 != 22050\n"
-                       "# channels    : 2 != 1\n"
-                       "=========      End       =========\n");
+    // The warning of this process comes here (the first other format sent),
+    // exactly once and in the session's log.
+    if (!warnedBefore) {
+        std::lock_guard<std::mutex> lock(loggedLock);
+        EXPECT_EQ(logged, "========= Sending Sample =========\n"
+                          "            WARINING!!            \n"
+                          "sample rate   : 44100 != 22050\n"
+                          "# channels    : 2 != 1\n"
+                          "=========      End       =========\n");
+    }
     client->Disconnect();
 }
 

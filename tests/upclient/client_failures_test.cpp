@@ -12,6 +12,7 @@
 #include "support/peer_process.h"
 #include "support/readiness.h"
 #include "support/scratch_dir.h"
+#include "unifiedprotocol/engine/client_tls_context.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,55 @@ TEST(FailureTiming, UnreachableAndSilentReceiversFailAtTheTimeOut)
 // A TLS server that speaks no JSON-RPC: the connection is made and, with
 // stdinPipe false, closed again by the server at once (end of its input), or
 // kept silent (stdin a pipe). Neither is a receiver that refused.
+// Without a usable receivers' authority nothing may run unverified, so the
+// receiver is never tried; Connect says at once which setting is missing
+// instead of waiting out its time-out in silence.
+TEST(FailureTiming, MissingReceiversAuthorityIsNamedAtOnce)
+{
+    const std::string trusted = receiverPki().authority;
+    testsupport::ScratchDir dir("upclient-ca");
+    const std::string empty = dir.file("empty.pem");
+    testsupport::writeFile(empty, "no certificate here\n");
+    struct Case {
+        std::string path;
+        const char* says;
+    };
+    std::vector<Case> cases{{dir.file("missing.pem"), "cannot be read"}, {empty, "holds no PEM certificate"}};
+    unifiedprotocol::setReceiverAuthorityFile("");
+    // Only a build without a configured authority can show the empty setting.
+    if (unifiedprotocol::receiverAuthorityFile().empty())
+        cases.push_back({"", "names no PEM file"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.empty() ? "no authority configured" : c.path);
+        unifiedprotocol::setReceiverAuthorityFile(c.path);
+        LoopbackSocket receiver(true);
+        ASSERT_NE(receiver.port(), 0);
+        Lumacast2ClientUP client;
+        client.SetControlPort(receiver.port());
+        const auto start = Clock::now();
+        EXPECT_EQ(client.Connect("127.0.0.1", 0, 20), -6527004);
+        EXPECT_LT(seconds(Clock::now() - start), 10.0) << "not the 20 s time-out";
+        const std::string text = client.GetErrorTextUtf8();
+        EXPECT_NE(text.find("RECEIVER_CA_FILE (receivers' secrets file)"), std::string::npos) << text;
+        EXPECT_NE(text.find("LUMACAST_RECEIVER_CA_FILE"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        EXPECT_EQ(text.find("add_certificate_authority"), std::string::npos) << text;
+        EXPECT_NE(client.GetSetupProblem(), "");
+        EXPECT_FALSE(client.IsConnected());
+        EXPECT_FALSE(receiver.connectionWaiting(200ms)) << "the receiver is never tried";
+    }
+    // The same client tries the receiver once the authority is there.
+    TestReceiver receiver;
+    ASSERT_TRUE(receiver.started()) << receiver.error();
+    auto client = clientAt(receiver.port());
+    unifiedprotocol::setReceiverAuthorityFile(dir.file("missing.pem"));
+    EXPECT_EQ(client->Connect("127.0.0.1", 0, 5), -6527004);
+    unifiedprotocol::setReceiverAuthorityFile(trusted);
+    EXPECT_EQ(client->Connect("127.0.0.1", 0, 5), 0) << receiver.log();
+    EXPECT_EQ(client->GetSetupProblem(), "");
+    client->Disconnect();
+}
+
 TEST(FailureTiming, TlsServerWithoutTheProtocolIsUnreachable)
 {
     if (!testsupport::toolAvailable("openssl"))

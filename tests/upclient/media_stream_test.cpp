@@ -235,9 +235,16 @@ TEST_F(MediaPair, AudioHeaderCarriesTheRealFormat)
     sample.channels = 2;
     sample.bitsPerSample = 24;
     sample.timestamp = 0x0102030405060708ull;
+    std::string logged;
+    senderPlatform.setLogSink([&](int32_t level, const std::string& text) {
+        if (level == LOG_WARNING)
+            logged += text + "\n";
+    });
+    const bool warnedBefore = AVStreamHandler::sampleWarningPrinted();
     testing::internal::CaptureStdout();
     EXPECT_TRUE(handler->sendSample(sample));
-    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    senderPlatform.setLogSink(nullptr);
     ASSERT_TRUE(testsupport::waitUntil(
         [&] {
             channel->pump(1);
@@ -253,9 +260,10 @@ TEST_F(MediaPair, AudioHeaderCarriesTheRealFormat)
     EXPECT_EQ(header.timestamp, 0x0102030405060708ull);
     EXPECT_EQ(header.field20, 0);
     EXPECT_EQ(header.field21, 127);
-    // The one-time warning of this process names the format it saw.
-    if (!printed.empty()) {
-        EXPECT_NE(printed.find("sample rate   : 96000 != 22050"), std::string::npos);
+    // The one-time warning of this process names the format it saw, in the
+    // session's log (nothing goes to standard output).
+    if (!warnedBefore) {
+        EXPECT_NE(logged.find("sample rate   : 96000 != 22050\n"), std::string::npos) << logged;
     }
     EXPECT_TRUE(AVStreamHandler::sampleWarningPrinted());
 }

@@ -125,11 +125,9 @@ TEST_F(MediaSession, PcmArrivesByteIdenticalWithItsFormat)
         EXPECT_EQ(audio["channels"].asUInt(), 2u);
         EXPECT_EQ(audio["bitsPerSample"].asUInt(), 16u);
     }
-    // The format is not the receivers' 22050 Hz mono: one warning per process.
-    if (!printed.empty()) {
-        EXPECT_NE(printed.find("sample rate   : 44100 != 22050"), std::string::npos);
-        EXPECT_NE(printed.find("# channels    : 2 != 1"), std::string::npos);
-    }
+    // The format is not the receivers' 22050 Hz mono: one warning per
+    // process, in the session's log and never on standard output.
+    EXPECT_EQ(printed, "");
     EXPECT_TRUE(AVStreamHandler::sampleWarningPrinted());
 }
 

@@ -124,13 +124,16 @@ int Lumacast2ClientAPI::OpenSendStream(int streamId, bool audio, bool video) {
   }
   // A stream whose opening fails is freed as soon as this reference goes.
   auto stream = std::make_shared<SendScreenStreamAPI>();
+  // The receiver may speak to the stream as soon as it is open (a start
+  // right after the announcement): its id and relays are in place before,
+  // or what it says would go nowhere (and a start be refused).
+  stream->SetStreamID(streamId);
+  ConnectRelays(stream.get());
   const int result = OpenStream(static_cast<SendScreenStreamAll*>(stream.get()), streamId, audio, video);
   if (result < 0) {
     ApiLog() << "Lumacast2ClientAPI::OpenSendStream: stream " << streamId << " failed ret: " << result;
     return -1;
   }
-  stream->SetStreamID(streamId);
-  ConnectRelays(stream.get());
   {
     std::unique_lock<std::shared_mutex> guard(mapLock_);
     if (!sendStreams_.emplace(streamId, stream).second) {

@@ -149,14 +149,17 @@ int AudioStream::ReadFrame() {
     return static_cast<int>(size - left);
   }
   unsigned char* chunk = nullptr;
-  if (size > 0) {
-    const std::size_t rounded = (static_cast<std::size_t>(size) + 7) & ~static_cast<std::size_t>(7);
+  const std::size_t rounded = (static_cast<std::size_t>(size) + 7) & ~static_cast<std::size_t>(7);
+  {
+    // Reading stops until the application takes frames: the ring for the
+    // payload, the queue for the frame itself (one without payload too).
     std::unique_lock<std::mutex> lock(queueLock_);
     bool logged = false;
-    while (fifo_.FreeSpace() < rounded) {
+    while (fifo_.FreeSpace() < rounded || queue_.size() >= kMaxQueuedFrames) {
       if (!logged) {
-        KT_LOG(GetLog(), Logger::LEVEL_NOTICE, "Fifo buffer full! channel:%p this:%p",
-               static_cast<void*>(GetChannel().get()), static_cast<void*>(this));
+        KT_LOG(GetLog(), Logger::LEVEL_NOTICE, "Fifo buffer full! frames:%d channel:%p this:%p",
+               static_cast<int>(queue_.size()), static_cast<void*>(GetChannel().get()),
+               static_cast<void*>(this));
         logged = true;
       }
       if (!IsRunning()) {
@@ -166,8 +169,9 @@ int AudioStream::ReadFrame() {
       }
       spaceCondition_.wait_for(lock, std::chrono::milliseconds(2));
     }
-    chunk = fifo_.Alloc(rounded);
-    lock.unlock();
+    if (size > 0) chunk = fifo_.Alloc(rounded);
+  }
+  if (size > 0) {
     if (!chunk) return -6527003;
     const int n = RecvAll(chunk, static_cast<int>(size), 0, RunningFlag(), 30000);
     if (n < static_cast<int>(size)) {
@@ -230,6 +234,7 @@ int AudioStream::RecvAudio(AudioFrame* frame, std::int32_t ms) {
     queue_.pop_front();
     sampleSum_ -= next.GetSampleInfo();
   }
+  spaceCondition_.notify_all();
   frame->Release();
   *frame = std::move(next);
   frame->SetOwner(this);

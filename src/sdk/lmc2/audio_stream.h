@@ -21,6 +21,8 @@ class AudioStream : public ProtocolBase2, public AudioFrameOwner {
   static constexpr std::uint8_t kFrameData = 8;
   static constexpr std::uint32_t kMaxAudio = 529200;
   static constexpr std::size_t kHeaderLength = 32;
+  // Received frames waiting for the application, whatever their size.
+  static constexpr std::size_t kMaxQueuedFrames = 1024;
 
   AudioStream();
   ~AudioStream() override;

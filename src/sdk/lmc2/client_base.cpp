@@ -34,7 +34,25 @@ void PutBe32(std::string& s, std::uint32_t v) {
 
 }  // namespace
 
-ClientBase::ClientBase() {
+ClientBase::StreamUse& ClientBase::StreamUse::operator=(StreamUse&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    client_ = other.client_;
+    stream_ = other.stream_;
+    other.client_ = nullptr;
+    other.stream_ = nullptr;
+  }
+  return *this;
+}
+
+void ClientBase::StreamUse::Reset() {
+  if (client_ && stream_) client_->EndUse(stream_);
+  client_ = nullptr;
+  stream_ = nullptr;
+}
+
+ClientBase::ClientBase() : link_(std::make_shared<ClientLink>()) {
+  link_->client = this;
   SetCmdPrefix("lmc2cmd1", 8);
   SetCustCmdPrefix(kLivePrefix);
   RegisterCommand(kForwardMessageCode, [this](std::string& p) { return ReadForwardMessage(p); },
@@ -43,9 +61,9 @@ ClientBase::ClientBase() {
 
 ClientBase::~ClientBase() {
   StopClientThreads();
+  // The streams no longer reach this client (the link is cleared): they are
+  // only forgotten here, never called.
   std::unique_lock<std::shared_mutex> guard(streamMapLock_);
-  for (auto& entry : streams_)
-    if (entry.second.associated && entry.second.stream) entry.second.stream->SetClientBase(nullptr);
   streams_.clear();
 }
 
@@ -57,6 +75,9 @@ void ClientBase::StopClientThreads() {
       JoinAndDeleteThread(aliveThread_);
   }
   StopThreads();
+  // Waits for the streams' requests that are still running.
+  std::unique_lock<std::shared_mutex> guard(link_->lock);
+  link_->client = nullptr;
 }
 
 std::int32_t ClientBase::GetStreamIDs(std::vector<std::int32_t>& ids) {
@@ -80,10 +101,38 @@ std::int32_t ClientBase::OpenStream(ClientStreamLink* stream, std::int32_t id) {
   return 0;
 }
 
-void ClientBase::DisassociateStream(ClientStreamLink* stream) {
+bool ClientBase::UsedElsewhere(ClientStreamLink* stream) const {
+  const auto range = inUse_.equal_range(stream);
+  for (auto it = range.first; it != range.second; ++it)
+    if (it->second != std::this_thread::get_id()) return true;
+  return false;
+}
+
+void ClientBase::EndUse(ClientStreamLink* stream) {
+  {
+    std::unique_lock<std::shared_mutex> guard(streamMapLock_);
+    const auto range = inUse_.equal_range(stream);
+    auto found = range.second;
+    for (auto it = range.first; it != range.second; ++it) {
+      found = it;
+      if (it->second == std::this_thread::get_id()) break;
+    }
+    if (found != range.second) inUse_.erase(found);
+  }
+  useEnded_.notify_all();
+}
+
+void ClientBase::ReleaseStream(ClientStreamLink* stream) {
   std::unique_lock<std::shared_mutex> guard(streamMapLock_);
-  auto it = streams_.find(stream->GetStreamID());
-  if (it != streams_.end() && it->second.stream == stream) it->second.associated = false;
+  // Its entry stays (later notifications for the id are told it is gone);
+  // nothing finds the stream itself any more.
+  for (auto& entry : streams_) {
+    if (entry.second.stream != stream) continue;
+    entry.second.associated = false;
+    entry.second.stream = nullptr;
+  }
+  // A handler of this thread that deletes its own stream is not waited for.
+  useEnded_.wait(guard, [&] { return !UsedElsewhere(stream); });
 }
 
 std::int32_t ClientBase::ShowMessage(const char* message, std::int32_t level, const char* title) {
@@ -165,14 +214,30 @@ std::int32_t ClientBase::Disconnect() {
 }
 
 void ClientBase::OnDisconnect() {
-  std::vector<ClientStreamLink*> open;
+  std::vector<StreamUse> open;
   {
-    std::shared_lock<std::shared_mutex> guard(streamMapLock_);
-    for (auto& entry : streams_)
-      if (entry.second.associated && entry.second.stream) open.push_back(entry.second.stream);
+    std::unique_lock<std::shared_mutex> guard(streamMapLock_);
+    for (auto& entry : streams_) {
+      if (!entry.second.associated || !entry.second.stream) continue;
+      inUse_.emplace(entry.second.stream, std::this_thread::get_id());
+      open.emplace_back();
+      open.back().client_ = this;
+      open.back().stream_ = entry.second.stream;
+    }
   }
-  // Outside the map lock: a closing stream disassociates itself.
-  for (auto* stream : open) stream->OnDisconnect();
+  // Outside the map lock: a stream's callback may delete a stream.
+  for (auto& use : open) {
+    {
+      // One deleted by an earlier callback on this thread is skipped.
+      std::shared_lock<std::shared_mutex> guard(streamMapLock_);
+      bool stillOpen = false;
+      for (const auto& entry : streams_)
+        stillOpen = stillOpen || (entry.second.associated && entry.second.stream == use.get());
+      if (!stillOpen) continue;
+    }
+    use.get()->OnDisconnect();
+  }
+  open.clear();
   Disconnect();
 }
 
@@ -305,39 +370,52 @@ std::int32_t ClientBase::SendPointerNotification(std::int32_t, PointerParamType)
 
 // ---- stream lookups ----
 
-std::int32_t ClientBase::FindStream(std::int32_t id, ClientStreamLink** out) {
-  std::shared_lock<std::shared_mutex> guard(streamMapLock_);
-  auto it = streams_.find(id);
-  if (it == streams_.end()) return SetError(kNoObject, std::string("Stream not exist!!"));
-  if (!it->second.associated || !it->second.stream)
-    return SetError(kNoObject, std::string("Stream already disassociate!!"));
-  *out = it->second.stream;
+std::int32_t ClientBase::FindStream(std::int32_t id, StreamUse& use) {
+  use.Reset();
+  {
+    std::unique_lock<std::shared_mutex> guard(streamMapLock_);
+    auto it = streams_.find(id);
+    if (it == streams_.end()) {
+      guard.unlock();
+      return SetError(kNoObject, std::string("Stream not exist!!"));
+    }
+    if (it->second.associated && it->second.stream) {
+      inUse_.emplace(it->second.stream, std::this_thread::get_id());
+      use.client_ = this;
+      use.stream_ = it->second.stream;
+    }
+  }
+  if (!use.get()) return SetError(kNoObject, std::string("Stream already disassociate!!"));
   return 0;
 }
 
-std::int32_t ClientBase::FindSendStream(std::int32_t id, SendScreenStreamBase** out,
-                                        ClientStreamLink** link) {
-  ClientStreamLink* stream = nullptr;
-  if (const int r = FindStream(id, &stream)) return r;
-  if (stream->GetGenderType() != GENDER_TYPE_SEND)
+std::int32_t ClientBase::FindSendStream(std::int32_t id, StreamUse& use, SendScreenStreamBase** out) {
+  if (const int r = FindStream(id, use)) return r;
+  if (use.get()->GetGenderType() != GENDER_TYPE_SEND) {
+    use.Reset();
     return SetError(kWrongType, std::string("Incorrect gender!!"));
-  auto* send = dynamic_cast<SendScreenStreamBase*>(stream);
-  if (!send) return SetError(kWrongType, std::string("dynamic cast to SendScreenStream failed"));
+  }
+  auto* send = dynamic_cast<SendScreenStreamBase*>(use.get());
+  if (!send) {
+    use.Reset();
+    return SetError(kWrongType, std::string("dynamic cast to SendScreenStream failed"));
+  }
   *out = send;
-  if (link) *link = stream;
   return 0;
 }
 
-std::int32_t ClientBase::FindRecvStream(std::int32_t id, RecvScreenStreamBase** out,
-                                        ClientStreamLink** link) {
-  ClientStreamLink* stream = nullptr;
-  if (const int r = FindStream(id, &stream)) return r;
-  if (stream->GetGenderType() != GENDER_TYPE_RECV)
+std::int32_t ClientBase::FindRecvStream(std::int32_t id, StreamUse& use, RecvScreenStreamBase** out) {
+  if (const int r = FindStream(id, use)) return r;
+  if (use.get()->GetGenderType() != GENDER_TYPE_RECV) {
+    use.Reset();
     return SetError(kWrongType, std::string("Incorrect gender!!"));
-  auto* recv = dynamic_cast<RecvScreenStreamBase*>(stream);
-  if (!recv) return SetError(kWrongType, std::string("dynamic cast to RecvScreenStream failed"));
+  }
+  auto* recv = dynamic_cast<RecvScreenStreamBase*>(use.get());
+  if (!recv) {
+    use.Reset();
+    return SetError(kWrongType, std::string("dynamic cast to RecvScreenStream failed"));
+  }
   *out = recv;
-  if (link) *link = stream;
   return 0;
 }
 
@@ -349,145 +427,161 @@ std::int32_t ClientBase::FromStream(KTErrorHandler& stream) {
 // ---- incoming notifications ----
 
 std::int32_t ClientBase::OnStartRecv(std::int32_t id, ScreenParamType* param) {
+  StreamUse use;
   SendScreenStreamBase* s = nullptr;
-  if (const int r = FindSendStream(id, &s)) return r;
+  if (const int r = FindSendStream(id, use, &s)) return r;
   if (s->OnStart(param, LAYOUT_ACTION_AUTO)) return SetError(0);
   return FromStream(*s) < 0 ? GetErrorCode() : SetError(-6527004, std::string("OnStart"));
 }
 
 void ClientBase::OnStopRecv(std::int32_t id) {
+  StreamUse use;
   SendScreenStreamBase* s = nullptr;
-  if (!FindSendStream(id, &s)) s->OnStop();
+  if (!FindSendStream(id, use, &s)) s->OnStop();
 }
 
 void ClientBase::OnPauseRecv(std::int32_t id) {
+  StreamUse use;
   SendScreenStreamBase* s = nullptr;
-  if (!FindSendStream(id, &s)) s->OnPause();
+  if (!FindSendStream(id, use, &s)) s->OnPause();
 }
 
 void ClientBase::OnResumeRecv(std::int32_t id) {
+  StreamUse use;
   SendScreenStreamBase* s = nullptr;
-  if (!FindSendStream(id, &s)) s->OnResume();
+  if (!FindSendStream(id, use, &s)) s->OnResume();
 }
 
 std::int32_t ClientBase::OnStartSend(std::int32_t id, ScreenParamType* param, std::int32_t layout) {
+  StreamUse use;
   RecvScreenStreamBase* s = nullptr;
-  if (const int r = FindRecvStream(id, &s)) return r;
+  if (const int r = FindRecvStream(id, use, &s)) return r;
   if (s->OnStart(param, layout)) return SetError(0);
   return FromStream(*s) < 0 ? GetErrorCode() : SetError(-6527004, std::string("OnStart"));
 }
 
 void ClientBase::OnStopSend(std::int32_t id) {
+  StreamUse use;
   RecvScreenStreamBase* s = nullptr;
-  if (!FindRecvStream(id, &s)) s->OnStop();
+  if (!FindRecvStream(id, use, &s)) s->OnStop();
 }
 
 void ClientBase::OnPauseSend(std::int32_t id) {
+  StreamUse use;
   RecvScreenStreamBase* s = nullptr;
-  if (!FindRecvStream(id, &s)) s->OnPause();
+  if (!FindRecvStream(id, use, &s)) s->OnPause();
 }
 
 void ClientBase::OnResumeSend(std::int32_t id) {
+  StreamUse use;
   RecvScreenStreamBase* s = nullptr;
-  if (!FindRecvStream(id, &s)) s->OnResume();
+  if (!FindRecvStream(id, use, &s)) s->OnResume();
 }
 
 void ClientBase::OnSetRetransmit(std::int32_t id, bool on) {
+  StreamUse use;
   RecvScreenStreamBase* s = nullptr;
-  if (!FindRecvStream(id, &s)) s->OnSetRetransmit(on);
+  if (!FindRecvStream(id, use, &s)) s->OnSetRetransmit(on);
 }
 
 bool ClientBase::OnChangeLayout(std::int32_t id, std::int32_t action) {
+  StreamUse use;
   RecvScreenStreamBase* s = nullptr;
-  if (FindRecvStream(id, &s)) return false;
+  if (FindRecvStream(id, use, &s)) return false;
   if (s->OnChangeLayout(action)) return true;
   SetError(s->GetErrorCode());
   return false;
 }
 
 std::int32_t ClientBase::OnChangeScreen(std::int32_t id, ScreenParamType param) {
+  StreamUse use;
   SendScreenStreamBase* s = nullptr;
-  if (const int r = FindSendStream(id, &s)) return r;
+  if (const int r = FindSendStream(id, use, &s)) return r;
   if (s->OnRequestChangeScreenParam(param)) return SetError(0);
   return FromStream(*s);
 }
 
 bool ClientBase::OnRequestMute(std::int32_t id, bool mute) {
+  StreamUse use;
   SendScreenStreamBase* s = nullptr;
-  if (FindSendStream(id, &s)) return false;
+  if (FindSendStream(id, use, &s)) return false;
   if (s->OnRequestMute(mute)) return true;
   SetError(s->GetErrorCode());
   return false;
 }
 
 void ClientBase::OnScreenChanged(std::int32_t id, ScreenParamType param) {
+  StreamUse use;
   RecvScreenStreamBase* s = nullptr;
-  if (!FindRecvStream(id, &s)) s->OnScreenParamChanged(param);
+  if (!FindRecvStream(id, use, &s)) s->OnScreenParamChanged(param);
 }
 
 std::int32_t ClientBase::OnRequestFullFrame(std::int32_t id) {
+  StreamUse use;
   SendScreenStreamBase* s = nullptr;
-  if (const int r = FindSendStream(id, &s)) return r;
+  if (const int r = FindSendStream(id, use, &s)) return r;
   if (s->OnRequestFullFrame()) return SetError(0);
   return SetError(-6529003);
 }
 
 std::int32_t ClientBase::OnCloseStream(std::int32_t id) {
-  ClientStreamLink* s = nullptr;
-  if (const int r = FindStream(id, &s)) return r;
-  s->CloseStream();
+  StreamUse use;
+  if (const int r = FindStream(id, use)) return r;
+  use.get()->CloseStream();
   return SetError(0);
 }
 
 void ClientBase::OnVolumeNotification(std::int32_t id, std::int32_t volume) {
+  StreamUse use;
   RecvScreenStreamBase* s = nullptr;
-  if (!FindRecvStream(id, &s)) s->OnVolumeNotification(volume);
+  if (!FindRecvStream(id, use, &s)) s->OnVolumeNotification(volume);
 }
 
 void ClientBase::OnPointerNotification(std::int32_t id, PointerParamType pointer) {
-  ClientStreamLink* s = nullptr;
-  if (!FindStream(id, &s)) s->OnPointerNotification(pointer);
+  StreamUse use;
+  if (!FindStream(id, use)) use.get()->OnPointerNotification(pointer);
 }
 
 void ClientBase::OnKeyboardLEDNotification(std::int32_t id, std::uint8_t num, std::uint8_t caps,
                                            std::uint8_t scroll) {
-  ClientStreamLink* s = nullptr;
-  if (!FindStream(id, &s)) s->OnKeyboardLEDStateNotification(num, caps, scroll);
+  StreamUse use;
+  if (!FindStream(id, use)) use.get()->OnKeyboardLEDStateNotification(num, caps, scroll);
 }
 
 void ClientBase::OnTouchNotification(std::int32_t id, std::int32_t touchId, std::int32_t x,
                                      std::int32_t y, std::int32_t state) {
-  ClientStreamLink* s = nullptr;
-  if (!FindStream(id, &s)) s->OnTouchNotification(state, touchId, x, y);
+  StreamUse use;
+  if (!FindStream(id, use)) use.get()->OnTouchNotification(state, touchId, x, y);
 }
 
 void ClientBase::OnKeybordNotification(std::int32_t id, std::uint16_t scanCode,
                                        std::int32_t keyState, std::uint8_t shift,
                                        std::uint8_t ctrl, std::uint8_t alt) {
-  ClientStreamLink* s = nullptr;
-  if (!FindStream(id, &s)) s->OnKeyboardNotification(scanCode, keyState, shift, ctrl, alt);
+  StreamUse use;
+  if (!FindStream(id, use)) use.get()->OnKeyboardNotification(scanCode, keyState, shift, ctrl, alt);
 }
 
 void ClientBase::OnKeyboardStringNotification(std::int32_t id, const std::string& text) {
-  ClientStreamLink* s = nullptr;
-  if (!FindStream(id, &s)) s->OnKeyboardStringNotification(text);
+  StreamUse use;
+  if (!FindStream(id, use)) use.get()->OnKeyboardStringNotification(text);
 }
 
 void ClientBase::OnMouseNotification(std::int32_t id, std::int32_t x, std::int32_t y,
                                      std::uint8_t b1, std::uint8_t b2, std::uint8_t b3,
                                      std::int32_t wheel) {
-  ClientStreamLink* s = nullptr;
-  if (!FindStream(id, &s)) s->OnMouseNotification(x, y, b1, b2, b3, wheel);
+  StreamUse use;
+  if (!FindStream(id, use)) use.get()->OnMouseNotification(x, y, b1, b2, b3, wheel);
 }
 
 void ClientBase::OnABSMouseNotification(std::int32_t id, std::int32_t x, std::int32_t y) {
-  ClientStreamLink* s = nullptr;
-  if (!FindStream(id, &s)) s->OnABSMouseNotification(x, y);
+  StreamUse use;
+  if (!FindStream(id, use)) use.get()->OnABSMouseNotification(x, y);
 }
 
 std::int32_t ClientBase::OnRequestThumbnail(std::int32_t id, VideoParamType param) {
+  StreamUse use;
   SendScreenStreamBase* s = nullptr;
-  if (const int r = FindSendStream(id, &s)) return r;
+  if (const int r = FindSendStream(id, use, &s)) return r;
   auto* thumbs = dynamic_cast<ThumbnailSendStreamBase*>(s);
   if (!thumbs) return SetError(kWrongType, std::string("dynamic cast to SendScreenStream failed"));
   if (thumbs->OnRequestThumbnail(param) >= 0) return SetError(0);
@@ -495,8 +589,9 @@ std::int32_t ClientBase::OnRequestThumbnail(std::int32_t id, VideoParamType para
 }
 
 void ClientBase::OnStopThumbnail(std::int32_t id) {
+  StreamUse use;
   SendScreenStreamBase* s = nullptr;
-  if (FindSendStream(id, &s)) return;
+  if (FindSendStream(id, use, &s)) return;
   if (auto* thumbs = dynamic_cast<ThumbnailSendStreamBase*>(s)) thumbs->OnStopThumbnail();
 }
 

@@ -4,8 +4,10 @@
 // map of the streams opened over the connection, to which it routes the
 // peer's stream notifications.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -28,6 +30,26 @@ class ClientBase : public ProtocolBase2 {
   // The largest forwarded body accepted from a peer; a larger announced size
   // closes the connection before anything is allocated.
   static constexpr std::uint32_t kMaxForwardBody = 16u * 1024u * 1024u;
+
+  // A stream found in the map, kept from being destroyed until this goes:
+  // the stream's destruction (ReleaseStream) waits for every use of it on
+  // other threads.
+  class StreamUse {
+   public:
+    StreamUse() = default;
+    ~StreamUse() { Reset(); }
+    StreamUse(StreamUse&& other) noexcept { *this = std::move(other); }
+    StreamUse& operator=(StreamUse&& other) noexcept;
+    StreamUse(const StreamUse&) = delete;
+    StreamUse& operator=(const StreamUse&) = delete;
+    ClientStreamLink* get() const { return stream_; }
+    void Reset();
+
+   private:
+    friend class ClientBase;
+    ClientBase* client_ = nullptr;
+    ClientStreamLink* stream_ = nullptr;
+  };
 
   ClientBase();
   ~ClientBase() override;
@@ -99,8 +121,11 @@ class ClientBase : public ProtocolBase2 {
 
   virtual int OnForwardMessageImpl(const std::string& parameters);
 
-  // Called by a stream that closes: its entry stays, marked not associated.
-  void DisassociateStream(ClientStreamLink* stream);
+  // Called by a stream before it is destroyed: its entry stays, marked not
+  // associated, and the call returns once no other thread uses the stream.
+  void ReleaseStream(ClientStreamLink* stream);
+  // What the streams opened over this client reach it through.
+  std::shared_ptr<ClientLink> Link() const { return link_; }
 
   int StartThreads(bool noDispatch) override;
   void OnConnectClose() override;
@@ -108,18 +133,18 @@ class ClientBase : public ProtocolBase2 {
   int OnCustCommand() override;
   void OnPeerAlive() override;
 
-  // Lookups: 0 with the stream, or the lookup error (recorded).
-  std::int32_t FindStream(std::int32_t id, ClientStreamLink** out);
-  std::int32_t FindSendStream(std::int32_t id, SendScreenStreamBase** out,
-                              ClientStreamLink** link = nullptr);
-  std::int32_t FindRecvStream(std::int32_t id, RecvScreenStreamBase** out,
-                              ClientStreamLink** link = nullptr);
+  // Lookups: 0 with the stream held in use, or the lookup error (recorded).
+  std::int32_t FindStream(std::int32_t id, StreamUse& use);
+  std::int32_t FindSendStream(std::int32_t id, StreamUse& use, SendScreenStreamBase** out);
+  std::int32_t FindRecvStream(std::int32_t id, StreamUse& use, RecvScreenStreamBase** out);
 
  protected:
   // Reads a forwarded message's parameters (size, id, body as they came).
   int ReadForwardMessage(std::string& parameters);
   void AliveThread();
-  // Stops and joins every thread of this level and below.
+  // Stops and joins every thread of this level and below, and cuts the
+  // streams' way back to this client (every destructor of the chain calls
+  // it first, while the whole client still exists).
   void StopClientThreads();
   // Copies a stream's error and returns its code.
   std::int32_t FromStream(KTErrorHandler& stream);
@@ -130,9 +155,16 @@ class ClientBase : public ProtocolBase2 {
  private:
   struct StreamEntry {
     bool associated = false;
-    ClientStreamLink* stream = nullptr;
+    ClientStreamLink* stream = nullptr;  // null once the stream left
   };
+  void EndUse(ClientStreamLink* stream);
+  bool UsedElsewhere(ClientStreamLink* stream) const;
+
+  std::shared_ptr<ClientLink> link_;
+  // Under streamMapLock_: the map, and the threads using each stream.
   std::map<std::int32_t, StreamEntry> streams_;
+  std::multimap<ClientStreamLink*, std::thread::id> inUse_;
+  std::condition_variable_any useEnded_;
   std::mutex aliveMutex_;
   std::int32_t peerAliveTimeout_ = 0;
   std::uint32_t lastPeerAlive_ = 0;

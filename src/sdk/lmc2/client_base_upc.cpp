@@ -2,6 +2,7 @@
 
 #include <json/reader.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 
@@ -345,20 +346,49 @@ int ClientBaseUPC::OnForwardMessageImpl(const std::string& parameters) {
     KT_LOG(GetLog(), Logger::LEVEL_ERROR, "OnForwardMessage JsonRpcException %s", e.what());
     return 0;
   }
-  OnRecvUPMessage(std::move(message), frame.binary, frame.binaryLength);
+  OnRecvUPMessage(std::move(message), frame.binary, frame.binaryLength, size);
   return 0;
 }
 
+std::size_t ClientBaseUPC::QueuedEvents() {
+  std::lock_guard<std::mutex> guard(queueLock_);
+  return queue_.size();
+}
+
+std::size_t ClientBaseUPC::QueuedEventBytes() {
+  std::lock_guard<std::mutex> guard(queueLock_);
+  return queuedBytes_;
+}
+
+bool ClientBaseUPC::EventQueueFull(int waitMs) {
+  std::unique_lock<std::mutex> lock(queueLock_);
+  auto full = [this] { return queue_.size() >= kMaxQueuedEvents || queuedBytes_ >= kMaxQueuedEventBytes; };
+  if (!full()) return false;
+  queueSpace_.wait_for(lock, std::chrono::milliseconds(waitMs));
+  return full();
+}
+
+bool ClientBaseUPC::PopQueued(Queued& item) {
+  if (queue_.empty()) return false;
+  item = std::move(queue_.front());
+  queue_.pop_front();
+  queuedBytes_ -= std::min(queuedBytes_, item.bytes);
+  queueSpace_.notify_all();
+  return true;
+}
+
 void ClientBaseUPC::OnRecvUPMessage(JsonRpcMessage&& message, const unsigned char* binary,
-                                    std::uint32_t length) {
+                                    std::uint32_t length, std::size_t wireBytes) {
   KT_LOG(GetLog(), Logger::LEVEL_DEBUG, "OnRecvUPMessage blen:%d jm:%s", static_cast<int>(length),
          LogText(message).c_str());
   const auto type = message.getType();
   if (type == unifiedprotocol::JSONRPC_REQUEST || type == unifiedprotocol::JSONRPC_NOTIFICATION) {
     Queued item{std::move(message),
-                binary ? std::string(reinterpret_cast<const char*>(binary), length) : std::string()};
+                binary ? std::string(reinterpret_cast<const char*>(binary), length) : std::string(),
+                std::max<std::size_t>(wireBytes, length)};
     {
       std::lock_guard<std::mutex> guard(queueLock_);
+      queuedBytes_ += item.bytes;
       queue_.push_back(std::move(item));
     }
     queueCondition_.notify_all();
@@ -417,6 +447,7 @@ int ClientBaseUPC::StartThreads(bool noDispatch) {
   if (!noDispatch) {
     std::lock_guard<std::mutex> guard(queueLock_);
     queue_.clear();
+    queuedBytes_ = 0;
   }
   if (ClientBase::StartThreads(true) < 0) return GetErrorCode();
   if (!noDispatch) {
@@ -447,12 +478,11 @@ void ClientBaseUPC::UPCDispatcherThread() {
          static_cast<void*>(this));
   std::unique_lock<std::mutex> lock(queueLock_);
   while (running_.load()) {
-    if (queue_.empty()) {
+    Queued item;
+    if (!PopQueued(item)) {
       queueCondition_.wait_for(lock, std::chrono::milliseconds(Lmc2Channel::kPollSliceMs));
       continue;
     }
-    Queued item = std::move(queue_.front());
-    queue_.pop_front();
     lock.unlock();
     if (!running_.load()) {
       lock.lock();
@@ -463,6 +493,8 @@ void ClientBaseUPC::UPCDispatcherThread() {
     lock.lock();
   }
   queue_.clear();
+  queuedBytes_ = 0;
+  queueSpace_.notify_all();
   lock.unlock();
   KT_LOG(GetLog(), Logger::LEVEL_DEBUG, "UPCDispatcherThread end this:%p",
          static_cast<void*>(this));
@@ -473,9 +505,7 @@ void ClientBaseUPC::DrainQueue() {
     Queued item;
     {
       std::lock_guard<std::mutex> guard(queueLock_);
-      if (queue_.empty()) return;
-      item = std::move(queue_.front());
-      queue_.pop_front();
+      if (!PopQueued(item)) return;
     }
     if (item.message.getType() == unifiedprotocol::JSONRPC_REQUEST) DispatchRequest(item);
     else DispatchNotification(item);
@@ -577,7 +607,7 @@ std::int32_t ClientBaseUPC::GetPeerProperty() {
   if (const int r = RequestMethod("GetProperty", Json::Value(Json::objectValue), answer,
                                   kDefaultTimeoutMs))
     return r;
-  auto description = std::make_unique<CommonProperty>();
+  auto description = std::make_shared<CommonProperty>();
   try {
     const Json::Value& result = answer.result();
     const Json::Value* common =
@@ -586,24 +616,38 @@ std::int32_t ClientBaseUPC::GetPeerProperty() {
   } catch (const std::exception&) {
     return SetError(kInitFailed, std::string("CommonProperty"));
   }
-  peer_ = std::move(description);
+  {
+    std::lock_guard<std::mutex> guard(peerLock_);
+    peer_ = std::move(description);
+  }
   SetError(0);
   return 0;
 }
 
+std::shared_ptr<const CommonProperty> ClientBaseUPC::Peer() const {
+  std::lock_guard<std::mutex> guard(peerLock_);
+  return peer_;
+}
+
 std::int32_t ClientBaseUPC::GetPeerEndpointType() {
-  if (!peer_) {
+  std::shared_ptr<const CommonProperty> peer = Peer();
+  if (!peer) {
     if (const int r = GetPeerProperty()) return r;
+    peer = Peer();
   }
-  if (!peer_) return kInitFailed;
-  return peer_->EndpointType;
+  if (!peer) return kInitFailed;
+  return peer->EndpointType;
 }
 
 std::uint32_t ClientBaseUPC::GetPeerUPVersion() {
   if (!IsPeerSupportUPC()) return 0;
-  if (!peer_) GetPeerProperty();
-  if (!peer_) return 0;
-  const VersionQuad& v = peer_->ProtoVer;
+  std::shared_ptr<const CommonProperty> peer = Peer();
+  if (!peer) {
+    GetPeerProperty();
+    peer = Peer();
+  }
+  if (!peer) return 0;
+  const VersionQuad& v = peer->ProtoVer;
   if (v[0] == 0 && v[1] == 0) return 0x10000;
   return ((static_cast<std::uint32_t>(v[0] & 0xFF) * 256 + (v[1] & 0xFF)) * 256 + (v[2] & 0xFF)) *
              256 +

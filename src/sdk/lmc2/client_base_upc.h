@@ -66,6 +66,10 @@ class ClientBaseUPC : public virtual ClientBase {
   int StartThreads(bool noDispatch) override;
   bool AreThreadsStopped() override;
   int OnForwardMessageImpl(const std::string& parameters) override;
+  // The carried requests and notifications waiting for the carrier's
+  // dispatcher (the transport's own queue is not used here).
+  std::size_t QueuedEvents() override;
+  std::size_t QueuedEventBytes() override;
 
   // Outgoing stream control as carried methods.
   std::int32_t ShowMessage(const char* message, std::int32_t level, const char* title) override;
@@ -90,8 +94,11 @@ class ClientBaseUPC : public virtual ClientBase {
 
  protected:
   void OnEventFrame(std::uint8_t code, std::string&& parameters) override;
+  bool EventQueueFull(int waitMs) override;
+  // wireBytes: the carried message's size (what it counts against the
+  // queue's bound).
   void OnRecvUPMessage(unifiedprotocol::JsonRpcMessage&& message, const unsigned char* binary,
-                       std::uint32_t length);
+                       std::uint32_t length, std::size_t wireBytes = 0);
   void UPCDispatcherThread();
   // Runs what is queued on the calling thread, as the dispatcher would
   // (for checking the handlers without a dispatcher thread).
@@ -104,7 +111,10 @@ class ClientBaseUPC : public virtual ClientBase {
   struct Queued {
     unifiedprotocol::JsonRpcMessage message;
     std::string binary;
+    std::size_t bytes = 0;
   };
+  // Takes the oldest queued message (queueLock_ held); false when empty.
+  bool PopQueued(Queued& item);
   struct Pending {
     unifiedprotocol::JsonRpcMessage message;  // kind 0 until answered
     std::string method;                       // for asynchronous requests
@@ -133,11 +143,17 @@ class ClientBaseUPC : public virtual ClientBase {
   Json::Value userData_;
   std::mutex queueLock_;
   std::condition_variable queueCondition_;
+  std::condition_variable queueSpace_;
+  std::size_t queuedBytes_ = 0;
   std::thread* dispatcherThread_ = nullptr;
   std::mutex dispatcherThreadLock_;
   std::deque<Queued> queue_;
   CommonProperty own_;
-  std::unique_ptr<CommonProperty> peer_;
+  // Replaced whole by GetPeerProperty while other threads read it: readers
+  // take their own reference under the lock.
+  std::shared_ptr<const CommonProperty> Peer() const;
+  mutable std::mutex peerLock_;
+  std::shared_ptr<const CommonProperty> peer_;
 
  protected:
   // Held across a whole connect so that no one reads half a reply.

@@ -3,6 +3,7 @@
 // stream interfaces: its link back to the client, its channel threads, and
 // the remote input the receiver sends for it.
 #include <cstdint>
+#include <shared_mutex>
 #include <string>
 
 #include "sdk/screen_stream_base.h"
@@ -10,6 +11,15 @@
 namespace Lumacast2 {
 
 class ClientBase;
+
+// The way from a stream back to the client that opened it, shared by both.
+// A stream's request holds the lock (shared) for as long as it runs; the
+// client clears the pointer (exclusively) before it goes, so it waits for
+// requests already running and no stream reaches it afterwards.
+struct ClientLink {
+  std::shared_mutex lock;
+  ClientBase* client = nullptr;
+};
 
 class ClientStreamLink : public virtual ScreenStreamBase {
  public:

@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "foundation/wait_utils.h"
@@ -187,6 +188,7 @@ int ProtocolBase2::StartThreads(bool noDispatch) {
     {
       RGuard q(queueLock_);
       queue_.clear();
+      queuedBytes_ = 0;
     }
     try {
       dispatcherThread_ = new std::thread([this] { DispatcherThread(); });
@@ -509,15 +511,51 @@ ProtocolBase2::RoundResult ProtocolBase2::NetworkRound(int& error) {
 void ProtocolBase2::OnEventFrame(std::uint8_t code, std::string&& parameters) {
   if (!noDispatch_.load()) {
     RGuard q(queueLock_);
+    queuedBytes_ += parameters.size();
     queue_.emplace_back(code, std::move(parameters));
   }
   SignalDispatcher();
 }
 
+std::size_t ProtocolBase2::QueuedEvents() {
+  RGuard q(queueLock_);
+  return queue_.size();
+}
+
+std::size_t ProtocolBase2::QueuedEventBytes() {
+  RGuard q(queueLock_);
+  return queuedBytes_;
+}
+
+bool ProtocolBase2::EventQueueFull(int waitMs) {
+  std::unique_lock<std::recursive_mutex> q(queueLock_);
+  auto full = [this] { return queue_.size() >= kMaxQueuedEvents || queuedBytes_ >= kMaxQueuedEventBytes; };
+  if (!full()) return false;
+  queueSpace_.wait_for(q, std::chrono::milliseconds(waitMs));
+  return full();
+}
+
 void ProtocolBase2::NetworkThread() {
   KT_LOG(GetLog(), Logger::LEVEL_DEBUG, "NetworkThread begin channel:%p this:%p",
          static_cast<void*>(Channel().get()), static_cast<void*>(this));
+  bool paused = false;
   while (running_.load()) {
+    // A peer that sends events faster than they are handled waits for the
+    // dispatcher instead of filling this process's memory.
+    if (EventQueueFull(Lmc2Channel::kPollSliceMs)) {
+      if (!paused)
+        KT_LOG(GetLog(), Logger::LEVEL_WARN,
+               "NetworkThread event queue full (%d events, %d bytes): reading paused channel:%p this:%p",
+               static_cast<int>(QueuedEvents()), static_cast<int>(QueuedEventBytes()),
+               static_cast<void*>(Channel().get()), static_cast<void*>(this));
+      paused = true;
+      continue;
+    }
+    if (paused) {
+      KT_LOG(GetLog(), Logger::LEVEL_INFO, "NetworkThread reading resumed channel:%p this:%p",
+             static_cast<void*>(Channel().get()), static_cast<void*>(this));
+      paused = false;
+    }
     int error = 0;
     const RoundResult r = NetworkRound(error);
     if (r == RoundResult::Continue) continue;
@@ -542,6 +580,8 @@ void ProtocolBase2::DispatcherThread() {
     }
     CommandEvent event = std::move(queue_.front());
     queue_.pop_front();
+    queuedBytes_ -= std::min(queuedBytes_, event.parameters.size());
+    queueSpace_.notify_all();
     lock.unlock();
     if (!running_.load()) {
       lock.lock();
@@ -553,6 +593,8 @@ void ProtocolBase2::DispatcherThread() {
     lock.lock();
   }
   queue_.clear();
+  queuedBytes_ = 0;
+  queueSpace_.notify_all();
   lock.unlock();
   KT_LOG(GetLog(), Logger::LEVEL_DEBUG, "DispatcherThread end channel:%p this:%p",
          static_cast<void*>(Channel().get()), static_cast<void*>(this));

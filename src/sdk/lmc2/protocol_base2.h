@@ -24,6 +24,11 @@ namespace Lumacast2 {
 class ProtocolBase2 : public virtual KTErrorHandler {
  public:
   using Handle = int;
+  // Events read but not yet handled, by count and by parameter bytes. While
+  // either is reached the network thread reads nothing more (the peer is
+  // held back by TCP) until the dispatcher has made room.
+  static constexpr std::size_t kMaxQueuedEvents = 1024;
+  static constexpr std::size_t kMaxQueuedEventBytes = 8u << 20;
   // Reads the code's parameter bytes from the channel into the string; the
   // count read (below 1 is a failure, negative an error code).
   using Reader = std::function<int(std::string&)>;
@@ -87,6 +92,9 @@ class ProtocolBase2 : public virtual KTErrorHandler {
   void Shutdown() { StopThreads(); }
   const std::atomic<bool>* RunningFlag() const { return &running_; }
   const std::string& GetCmdPrefix() const { return cmdPrefix_; }
+  // Events waiting for the dispatcher, and their bytes.
+  virtual std::size_t QueuedEvents();
+  virtual std::size_t QueuedEventBytes();
 
  protected:
   // Reads exactly n bytes into out while the transport runs; n on success,
@@ -98,6 +106,9 @@ class ProtocolBase2 : public virtual KTErrorHandler {
   RoundResult NetworkRound(int& error);
   // What the loop does with a complete event frame; the transport queues it.
   virtual void OnEventFrame(std::uint8_t code, std::string&& parameters);
+  // True while the events waiting for the dispatcher fill their queue; then
+  // waits up to waitMs for room. The network thread reads nothing meanwhile.
+  virtual bool EventQueueFull(int waitMs);
   // Ends the network thread: records the error, closes when still running.
   void EndNetworkThread(int error, bool closeConnection);
   // Stops and joins the threads; every subclass destructor calls it so that
@@ -129,12 +140,14 @@ class ProtocolBase2 : public virtual KTErrorHandler {
   // Held by a whole request, so two callers never share the pending code.
   std::mutex requestSerial_;
   std::condition_variable_any dispatcherEvent_;
+  std::condition_variable_any queueSpace_;
   std::mutex answerMutex_;
   std::condition_variable answerEvent_;
   std::thread* dispatcherThread_ = nullptr;
   std::thread* networkThread_ = nullptr;
   std::mutex threadsLock_;
   std::deque<CommandEvent> queue_;
+  std::size_t queuedBytes_ = 0;
   std::atomic<int> pendingAnswer_{-1};
   std::string cmdPrefix_;
   std::string custPrefix_;

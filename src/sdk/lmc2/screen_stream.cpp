@@ -8,6 +8,17 @@ ScreenStream::ScreenStream() : video_(new VideoStream), audio_(new AudioStream) 
 }
 
 void ScreenStream::ShutdownChannels() {
+  // First out of the client's map: the client's handlers that still use this
+  // stream end before anything of it goes, and no new one finds it.
+  std::shared_ptr<ClientLink> link;
+  {
+    std::unique_lock<std::shared_mutex> guard(clientLock_);
+    link.swap(link_);
+  }
+  if (link) {
+    std::shared_lock<std::shared_mutex> guard(link->lock);
+    if (link->client) link->client->ReleaseStream(this);
+  }
   video_->Shutdown();
   audio_->Shutdown();
   video_->SetDisconnectHandler(nullptr);
@@ -16,10 +27,6 @@ void ScreenStream::ShutdownChannels() {
 
 ScreenStream::~ScreenStream() {
   ShutdownChannels();
-  {
-    std::shared_lock<std::shared_mutex> guard(clientLock_);
-    if (client_) client_->DisassociateStream(this);
-  }
   video_->SetDisconnectHandler(nullptr);
   audio_->SetDisconnectHandler(nullptr);
   video_.reset();
@@ -41,8 +48,7 @@ void ScreenStream::SetState(std::int32_t state) {
 }
 
 bool ScreenStream::HasClient() {
-  std::shared_lock<std::shared_mutex> guard(clientLock_);
-  return client_ != nullptr;
+  return WithClient([](ClientBase&) {});
 }
 
 void ScreenStream::OnKeyboardLEDStateNotification(std::uint8_t num, std::uint8_t caps,
@@ -80,8 +86,9 @@ void ScreenStream::OnABSMouseNotification(std::int32_t x, std::int32_t y) {
 }
 
 void ScreenStream::SetClientBase(ClientBase* client) {
+  std::shared_ptr<ClientLink> link = client ? client->Link() : nullptr;
   std::unique_lock<std::shared_mutex> guard(clientLock_);
-  client_ = client;
+  link_.swap(link);
 }
 
 void ScreenStream::SetLog(Logger* log) {

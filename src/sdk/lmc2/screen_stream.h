@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <utility>
 
 #include "sdk/lmc2/audio_stream.h"
 #include "sdk/lmc2/client_base.h"
@@ -58,30 +59,47 @@ class ScreenStream : public virtual ClientStreamLink {
   // record; without a client, 0 (the state change is the caller's).
   template <class Call>
   std::int32_t ClientRequest(Call&& call, bool* attached = nullptr) {
-    std::shared_lock<std::shared_mutex> guard(clientLock_);
-    if (attached) *attached = client_ != nullptr;
-    if (!client_) {
+    const bool reached = WithClient([&](ClientBase& client) {
+      call(client);
+      CopyError(client);
+    });
+    if (attached) *attached = reached;
+    if (!reached) {
       SetError(0);
       return 0;
     }
-    call(*client_);
-    CopyError(*client_);
     return GetErrorCode();
+  }
+  // Runs use(client) while the attached client cannot go away; false (and
+  // nothing run) without one.
+  template <class Use>
+  bool WithClient(Use&& use) {
+    std::shared_ptr<ClientLink> link;
+    {
+      std::shared_lock<std::shared_mutex> guard(clientLock_);
+      link = link_;
+    }
+    if (!link) return false;
+    std::shared_lock<std::shared_mutex> guard(link->lock);
+    if (!link->client) return false;
+    use(*link->client);
+    return true;
   }
   void SetState(std::int32_t state);
   std::int32_t FromChannel(KTErrorHandler& channel) {
     CopyError(channel);
     return GetErrorCode();
   }
-  // Stops both channels' threads; every concrete stream's destructor calls it
-  // first, so no channel thread calls into a stream being destroyed.
+  // Leaves the client (waiting for its handlers that use this stream) and
+  // stops both channels' threads; every concrete stream's destructor calls
+  // it first, so no thread calls into a stream being destroyed.
   void ShutdownChannels();
   bool HasClient();
 
   std::unique_ptr<VideoStream> video_;
   std::unique_ptr<AudioStream> audio_;
-  std::shared_mutex clientLock_;
-  ClientBase* client_ = nullptr;
+  std::shared_mutex clientLock_;  // guards link_ (the pointer)
+  std::shared_ptr<ClientLink> link_;
   std::mutex stateLock_;
   std::int32_t state_ = kClosed;
   std::recursive_mutex disconnectLock_;

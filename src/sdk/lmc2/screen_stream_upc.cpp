@@ -9,12 +9,35 @@ namespace Lumacast2 {
 
 ScreenStreamUPC::~ScreenStreamUPC() = default;
 
+void ScreenStreamUPC::SetCipherProp(const ActiveCipherPropType& prop) {
+  std::lock_guard<std::mutex> guard(cipherLock_);
+  cipherProp_ = prop;
+}
+
+ActiveCipherPropType ScreenStreamUPC::GetCipherProp() const {
+  std::lock_guard<std::mutex> guard(cipherLock_);
+  return cipherProp_;
+}
+
+bool ScreenStreamUPC::SecureEnabled() const {
+  std::lock_guard<std::mutex> guard(cipherLock_);
+  return cipherProp_.bEnable != 0;
+}
+
 bool ScreenStreamUPC::ConfigureSecure(std::uint8_t* nonce) {
   KT_LOG(GetLog(), Logger::LEVEL_DEBUG, " ConfigureSecure");
-  cipher_ = std::make_unique<StreamCipher>();
+  const ActiveCipherPropType prop = GetCipherProp();
+  auto cipher = std::make_unique<StreamCipher>();
   if (std::all_of(nonce, nonce + 8, [](std::uint8_t b) { return b == 0; })) FillRandomBytes(nonce, 8);
-  cipher_->SetNonce(nonce);
-  return cipher_->SetKey(cipherProp_.ucKeyType, cipherProp_.usKeyLength, nullptr);
+  cipher->SetNonce(nonce);
+  const bool keyed = cipher->SetKey(prop.ucKeyType, prop.usKeyLength, nullptr);
+  if (!keyed) cipher.reset();
+  {
+    // Never while a frame is being encrypted or sent with the old one.
+    std::lock_guard<std::mutex> guard(cipherLock_);
+    cipher_.swap(cipher);
+  }
+  return keyed;
 }
 
 SendScreenStreamUPC::SendScreenStreamUPC() { SetGenderType(GENDER_TYPE_SEND); }
@@ -22,10 +45,12 @@ SendScreenStreamUPC::SendScreenStreamUPC() { SetGenderType(GENDER_TYPE_SEND); }
 SendScreenStreamUPC::~SendScreenStreamUPC() { ShutdownChannels(); }
 
 std::int32_t SendScreenStreamUPC::Start(ScreenParamType* param, std::int32_t layout) {
-  if (param && param->bVideo && cipherProp_.bEnable) {
+  if (param && param->bVideo && SecureEnabled()) {
+    // A stream whose cipher was agreed starts only encrypted; it stays
+    // agreed after a failure, so its video is refused rather than sent in
+    // the clear.
     if (!ConfigureSecure(param->VideoParam.nonce.data())) {
       KT_LOG(GetLog(), Logger::LEVEL_ERROR, "failed in configure secure");
-      cipherProp_.bEnable = 0;
       return SetError(-6527013);
     }
     param->VideoParam.bSecure = 1;
@@ -34,8 +59,14 @@ std::int32_t SendScreenStreamUPC::Start(ScreenParamType* param, std::int32_t lay
 }
 
 bool SendScreenStreamUPC::OnStart(ScreenParamType* param, std::int32_t layout) {
+  if (SecureEnabled()) {
+    // Frames between the restart and the new cipher are refused, not sent
+    // under the old nonce.
+    std::lock_guard<std::mutex> guard(cipherLock_);
+    cipher_.reset();
+  }
   SendScreenStream::OnStart(param, layout);
-  if (param && cipherProp_.bEnable) {
+  if (param && SecureEnabled()) {
     if (!ConfigureSecure(param->VideoParam.nonce.data())) {
       KT_LOG(GetLog(), Logger::LEVEL_ERROR, "failed in configure secure");
       return false;
@@ -47,10 +78,22 @@ bool SendScreenStreamUPC::OnStart(ScreenParamType* param, std::int32_t layout) {
 
 std::int32_t SendScreenStreamUPC::SendVideo(VideoFrame* frame, std::int32_t latencyBuffer,
                                             std::int32_t waitMs) {
-  if (!frame || !cipherProp_.bEnable || !cipher_)
-    return SendScreenStream::SendVideo(frame, latencyBuffer, waitMs);
+  if (!frame || !SecureEnabled()) return SendScreenStream::SendVideo(frame, latencyBuffer, waitMs);
+  const std::int32_t sent = SendSealed(frame, latencyBuffer);
+  if (sent > 0) video_->WaitAcknowledged(latencyBuffer, waitMs);
+  return sent;
+}
+
+std::int32_t SendScreenStreamUPC::SendSealed(VideoFrame* frame, std::int32_t latencyBuffer) {
+  std::lock_guard<std::mutex> guard(cipherLock_);
+  if (!cipher_) {
+    KT_LOG(GetLog(), Logger::LEVEL_ERROR, "SendVideo refused: the stream cipher is not configured this:%p",
+           static_cast<void*>(this));
+    return SetError(-6527013, std::string("stream cipher not configured"));
+  }
   const std::uint32_t size = frame->GetSize();
-  if (size > VideoStream::kMaxVideo) return SendScreenStream::SendVideo(frame, latencyBuffer, waitMs);
+  // Refused by the channel before anything is sent.
+  if (size > VideoStream::kMaxVideo) return SendScreenStream::SendVideo(frame, latencyBuffer, 0);
   // The receivers' wire form: the nonce with its first four bytes replaced
   // by the payload size (little-endian) is the frame's IV.
   unsigned char iv[8];
@@ -69,7 +112,7 @@ std::int32_t SendScreenStreamUPC::SendVideo(VideoFrame* frame, std::int32_t late
   sealed.SetHeight(frame->GetHeight());
   sealed.SetType(frame->GetType());
   sealed.SetTimestamp(frame->GetTimestamp());
-  return SendScreenStream::SendVideo(&sealed, latencyBuffer, waitMs);
+  return SendScreenStream::SendVideo(&sealed, latencyBuffer, 0);
 }
 
 std::int32_t SendScreenStreamUPC::SendThumbnail(VideoFrame* frame) {
@@ -84,19 +127,21 @@ std::int32_t SendScreenStreamUPC::OnRequestThumbnail(VideoParamType) {
 
 std::int32_t SendScreenStreamUPC::KeyboardLEDNotification(bool numLock, bool capsLock,
                                                           bool scrollLock) {
-  std::shared_lock<std::shared_mutex> guard(clientLock_);
-  auto* carrier = dynamic_cast<ClientBaseUPC*>(client_);
-  if (!carrier) {
-    SetError(0);
-    return 0;
-  }
   Json::Value params(Json::objectValue);
   params["nStreamID"] = GetStreamID();
   params["bNumLock"] = numLock;
   params["bCapsLock"] = capsLock;
   params["bScrollLock"] = scrollLock;
-  const std::int32_t r = carrier->SendNotification("KeyboardLEDNotification", params);
-  CopyError(*carrier);
+  std::int32_t r = 0;
+  bool sent = false;
+  WithClient([&](ClientBase& client) {
+    auto* carrier = dynamic_cast<ClientBaseUPC*>(&client);
+    if (!carrier) return;
+    r = carrier->SendNotification("KeyboardLEDNotification", params);
+    CopyError(*carrier);
+    sent = true;
+  });
+  if (!sent) SetError(0);
   return r;
 }
 

@@ -3,6 +3,7 @@
 // over the command connection: optional encryption of the video payload with
 // the stream cipher, thumbnails, and the receiver's remote input.
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "sdk/common_property.h"
@@ -18,17 +19,25 @@ class ScreenStreamUPC : public virtual ScreenStream, public virtual ScreenStream
   ~ScreenStreamUPC() override;
 
   // The agreed stream security (enabled, key type, key length in bits).
-  void SetCipherProp(const ActiveCipherPropType& prop) { cipherProp_ = prop; }
-  const ActiveCipherPropType& GetCipherProp() const { return cipherProp_; }
+  // Once enabled, no video leaves this stream unencrypted: frames are
+  // refused while there is no keyed cipher.
+  void SetCipherProp(const ActiveCipherPropType& prop);
+  ActiveCipherPropType GetCipherProp() const;
   // A fresh cipher keyed with the default stream key under the nonce; an
-  // all-zero nonce is first filled from the system's random source.
+  // all-zero nonce is first filled from the system's random source. It
+  // replaces the stream's cipher between two frames; when it cannot be
+  // keyed the stream is left without one.
   bool ConfigureSecure(std::uint8_t* nonce);
   bool IsThumbnailConnected() override { return video_->IsRunning(); }
   void OnThumbnailDisconnect() override {}
 
  protected:
+  bool SecureEnabled() const;
+
+  mutable std::mutex cipherLock_;  // guards the three below
   ActiveCipherPropType cipherProp_;
   std::unique_ptr<StreamCipher> cipher_;
+  std::vector<unsigned char> encrypted_;
 };
 
 class SendScreenStreamUPC : public virtual SendScreenStreamAllBase,
@@ -90,7 +99,9 @@ class SendScreenStreamUPC : public virtual SendScreenStreamAllBase,
   void OnStop() override { SendScreenStream::OnStop(); }
 
  private:
-  std::vector<unsigned char> encrypted_;
+  // Encrypts and sends one frame under the cipher lock, so that a new cipher
+  // comes only between frames (the acknowledgement wait is the caller's).
+  std::int32_t SendSealed(VideoFrame* frame, std::int32_t latencyBuffer);
 };
 
 }  // namespace Lumacast2

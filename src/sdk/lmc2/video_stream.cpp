@@ -167,17 +167,20 @@ int VideoStream::SendVideo(VideoFrame* frame, std::int32_t latencyBuffer, std::i
     return SetError(sent);
   }
   if (sent < static_cast<int>(header.size())) return SetError(kShortSend);
-  if (waitMs != 0) {
-    const std::uint32_t start = plat::tickCountMs();
-    std::unique_lock<std::mutex> lock(ackMutex_);
-    while (sequence_.load() - lastAck_.load() > static_cast<std::uint32_t>(latencyBuffer)) {
-      if (plat::tickCountMs() - start > static_cast<std::uint32_t>(waitMs)) break;
-      if (sending_.load() != 1 || !IsRunning()) break;
-      ackCondition_.wait_for(lock, std::chrono::milliseconds(2));
-    }
-  }
+  WaitAcknowledged(latencyBuffer, waitMs);
   SetError(0);
   return sent;
+}
+
+void VideoStream::WaitAcknowledged(std::int32_t latencyBuffer, std::int32_t waitMs) {
+  if (waitMs == 0) return;
+  const std::uint32_t start = plat::tickCountMs();
+  std::unique_lock<std::mutex> lock(ackMutex_);
+  while (sequence_.load() - lastAck_.load() > static_cast<std::uint32_t>(latencyBuffer)) {
+    if (plat::tickCountMs() - start > static_cast<std::uint32_t>(waitMs)) break;
+    if (sending_.load() != 1 || !IsRunning()) break;
+    ackCondition_.wait_for(lock, std::chrono::milliseconds(2));
+  }
 }
 
 int VideoStream::SendThumbnail(VideoFrame* frame) {
@@ -260,10 +263,13 @@ int VideoStream::Drain(std::uint32_t size) {
 int VideoStream::WaitForSpace(std::size_t n, const char* where) {
   std::unique_lock<std::mutex> lock(queueLock_);
   bool logged = false;
-  while (fifo_.FreeSpace() < n) {
+  // Reading stops (the sender is held back by TCP) until the application
+  // takes frames: the ring for the payload, the queue for the frame itself.
+  while (fifo_.FreeSpace() < n || videoQueue_.size() >= kMaxQueuedFrames) {
     if (!logged) {
-      KT_LOG(GetLog(), Logger::LEVEL_NOTICE, "Fifo buffer full! channel:%p this:%p",
-             static_cast<void*>(GetChannel().get()), static_cast<void*>(this));
+      KT_LOG(GetLog(), Logger::LEVEL_NOTICE, "Fifo buffer full! frames:%d channel:%p this:%p",
+             static_cast<int>(videoQueue_.size()), static_cast<void*>(GetChannel().get()),
+             static_cast<void*>(this));
       logged = true;
     }
     if (!IsRunning()) {
@@ -306,20 +312,22 @@ int VideoStream::ReadFrame(bool thumbnail) {
   }
   unsigned char* chunk = nullptr;
   std::unique_ptr<unsigned char[]> own;
-  if (size > 0) {
-    if (thumbnail) {
-      // Each thumbnail has a buffer of its own: one the application still
-      // holds is never written over by the next.
-      own.reset(new unsigned char[size]);
-      chunk = own.get();
-    } else {
-      const std::size_t rounded = (static_cast<std::size_t>(size) + 7) & ~static_cast<std::size_t>(7);
-      if (WaitForSpace(rounded, "Lumacast2::VideoStream::RecvVideoFrameData") == 0) return 0;
+  if (!thumbnail) {
+    const std::size_t rounded = (static_cast<std::size_t>(size) + 7) & ~static_cast<std::size_t>(7);
+    if (WaitForSpace(rounded, "Lumacast2::VideoStream::RecvVideoFrameData") == 0) return 0;
+    if (size > 0) {
       std::lock_guard<std::mutex> guard(queueLock_);
       chunk = fifo_.Alloc(rounded);
       // Memory could not be had: the payload is read and dropped.
       if (!chunk) return Drain(size);
     }
+  } else if (size > 0) {
+    // Each thumbnail has a buffer of its own: one the application still
+    // holds is never written over by the next.
+    own.reset(new unsigned char[size]);
+    chunk = own.get();
+  }
+  if (size > 0) {
     const int n = RecvAll(chunk, static_cast<int>(size), 0, RunningFlag(), 30000);
     if (n < static_cast<int>(size)) {
       if (!thumbnail) {
@@ -395,6 +403,7 @@ int VideoStream::RecvVideo(VideoFrame* frame, std::int32_t ms) {
     next = std::move(videoQueue_.front());
     videoQueue_.pop_front();
   }
+  spaceCondition_.notify_all();
   frame->Release();
   *frame = std::move(next);
   frame->SetOwner(this);

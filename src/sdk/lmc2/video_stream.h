@@ -27,6 +27,9 @@ class VideoStream : public ProtocolBase2, public VideoFrameOwner {
   static constexpr std::uint32_t kMaxThumbnail = 0x80000;
   static constexpr std::size_t kHeaderLength = 64;
   static constexpr std::size_t kAckLength = 32;
+  // Received frames waiting for the application, whatever their size (a
+  // frame without payload takes no room in the ring buffer).
+  static constexpr std::size_t kMaxQueuedFrames = 1024;
 
   VideoStream();
   ~VideoStream() override;
@@ -38,6 +41,9 @@ class VideoStream : public ProtocolBase2, public VideoFrameOwner {
   // Bytes sent, or a negative code. Waits while more than latencyBuffer
   // frames are unacknowledged, at most waitMs.
   int SendVideo(VideoFrame* frame, std::int32_t latencyBuffer, std::int32_t waitMs);
+  // Waits while more than latencyBuffer frames are unacknowledged, at most
+  // waitMs (SendVideo's own wait, for a caller that sent with waitMs 0).
+  void WaitAcknowledged(std::int32_t latencyBuffer, std::int32_t waitMs);
   int SendThumbnail(VideoFrame* frame);
   int AckVideoFrame(const VideoFrame& frame);
 

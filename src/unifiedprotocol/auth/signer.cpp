@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <memory>
 
@@ -63,8 +62,9 @@ void Signer::releaseKey()
 bool Signer::loadCertificate(const std::string& path)
 {
     releaseCertificate();
+    problem_.clear();
     if (path.empty() || !readWholeFile(path, certificateFileText_)) {
-        std::cout << "Could not open the certificate file." << std::endl;
+        problem_ = "Could not open the certificate file.";
         return false;
     }
     auto bio = memoryBio(certificateFileText_);
@@ -78,8 +78,9 @@ bool Signer::loadCertificate(const std::string& path)
 bool Signer::loadPrivateKey(const std::string& path)
 {
     releaseKey();
+    problem_.clear();
     if (path.empty() || !readWholeFile(path, keyFileText_)) {
-        std::cout << "Could not open the key file." << std::endl;
+        problem_ = "Could not open the key file.";
         return false;
     }
     auto bio = memoryBio(keyFileText_);
@@ -97,6 +98,7 @@ std::string Signer::getCertificate() const
 
 std::string Signer::sign(const uint8_t* data, int32_t length) const
 {
+    problem_.clear();
     if (!privateKey_ || !certificateKey_ || EVP_PKEY_base_id(privateKey_) != EVP_PKEY_EC ||
         EVP_PKEY_base_id(certificateKey_) != EVP_PKEY_EC || length < 0 || (length > 0 && !data))
         return std::string();
@@ -124,7 +126,7 @@ std::string Signer::sign(const uint8_t* data, int32_t length) const
     EVP_PKEY_CTX_free(check);
     ERR_clear_error();
     if (verified != 1) {
-        std::cout << "failed to validate the signature" << std::endl;
+        problem_ = "failed to validate the signature";
         return std::string();
     }
     return crypto::base64Encode(signature);

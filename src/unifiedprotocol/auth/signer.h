@@ -29,6 +29,9 @@ public:
     std::string sign(const uint8_t* data, int32_t length) const;
 
     bool hasCertificate() const { return certificate_ != nullptr; }
+    // What went wrong last ("" when nothing did): the library prints
+    // nothing, so the caller decides whether it is worth a log line.
+    const std::string& problem() const { return problem_; }
     bool hasPrivateKey() const { return privateKey_ != nullptr; }
 
 private:
@@ -40,6 +43,7 @@ private:
     x509_st* certificate_ = nullptr;
     std::string keyFileText_;
     std::string certificateFileText_;
+    mutable std::string problem_;
 };
 
 // The peer's certificate as it was received; it is only parsed, never

@@ -32,6 +32,14 @@ namespace {
 // Decrypted bytes are taken from the TLS layer in pieces of at most one record.
 constexpr std::size_t kPlainChunk = 16 * 1024;
 
+// Where a TLS connection finds its socket during certificate checks (the
+// connection's app data belongs to Asio's own verify callback).
+int socketIndex()
+{
+    static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
 bool isWouldBlock(const error_code& ec)
 {
     return ec == asio::error::would_block || ec == asio::error::try_again;
@@ -122,8 +130,14 @@ AsioSocket::AsioSocket(AsioSocketDelegate* delegate, const unifiedprotocol::Clie
     SSL_CTX_up_ref(context.handle());
     asio::ssl::context shared(context.handle());
     impl_->tls = std::make_unique<asio::ssl::stream<tcp::socket>>(impl_->io, shared);
-    SSL_set_verify(impl_->tls->native_handle(), SSL_VERIFY_PEER, [](int ok, X509_STORE_CTX* ctx) -> int {
-        return AsioSocket::verifyCertificate(ok != 0, ctx) ? 1 : 0;
+    SSL* ssl = impl_->tls->native_handle();
+    SSL_set_ex_data(ssl, socketIndex(), this);
+    SSL_set_verify(ssl, SSL_VERIFY_PEER, [](int ok, X509_STORE_CTX* ctx) -> int {
+        auto* connection = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(ctx, SSL_get_ex_data_X509_STORE_CTX_idx()));
+        auto* socket = connection ? static_cast<AsioSocket*>(SSL_get_ex_data(connection, socketIndex())) : nullptr;
+        if (!socket)
+            return 0;
+        return socket->verifyCertificate(ok != 0, ctx) ? 1 : 0;
     });
 }
 
@@ -429,7 +443,7 @@ bool AsioSocket::verifyCertificate(bool preverified, x509_store_ctx_st* context)
     X509* cert = X509_STORE_CTX_get_current_cert(context);
     if (cert)
         X509_NAME_oneline(X509_get_subject_name(cert), subject, sizeof subject);
-    std::printf("Verifying %s\n", subject);
-    std::fflush(stdout);
+    if (AsioSocketDelegate* d = delegate_.load())
+        d->onCertificateChecked(preverified, subject);
     return preverified;
 }

@@ -19,6 +19,10 @@ public:
     virtual ~AsioSocketDelegate() = default;
     virtual void onConnected() = 0;
     virtual void onDisconnected(const std::string& reason) = 0;
+    // One certificate of the peer's chain as the TLS handshake judged it.
+    // Made during the handshake while the socket holds its lock: it is for
+    // logging and must not call back into the socket.
+    virtual void onCertificateChecked(bool preverified, const std::string& subject) {}
 };
 
 // A blocking TCP client socket, plain or TLS, whose every operation is
@@ -71,7 +75,9 @@ public:
     // Tests shorten the handshake deadline; every other deadline is an argument.
     void setHandshakeTimeout(Duration timeout);
 
-    static bool verifyCertificate(bool preverified, x509_store_ctx_st* context);
+    // Keeps the chain's own verdict (the receivers' authority decides) and
+    // tells the delegate of the certificate it judged.
+    bool verifyCertificate(bool preverified, x509_store_ctx_st* context);
 
 private:
     struct Impl;

@@ -16,6 +16,7 @@
 namespace unifiedprotocol {
 
 const char* const ClientTlsContext::kCipherList = "ECDHE-ECDSA-AES256-GCM-SHA384";
+const char* const kReceiverAuthoritySetting = "LUMACAST_RECEIVER_CA_FILE";
 
 namespace {
 
@@ -40,23 +41,36 @@ std::string& authorityOverride()
         what);
 }
 
-// Adds every certificate of the PEM file to the store; at least one must be there.
-bool addAuthorities(X509_STORE* store, const std::string& path)
+// Adds every certificate of the PEM file to the store (none when store is
+// null, which only counts them); "" when at least one was there, else what
+// is wrong, naming the setting.
+std::string addAuthorities(X509_STORE* store, const std::string& path)
 {
+    // The user names the file as RECEIVER_CA_FILE in the [Receivers] group of
+    // the receivers' secrets file; a build may name one beforehand.
+    const std::string setting =
+        std::string("RECEIVER_CA_FILE (receivers' secrets file) or the build's ") + kReceiverAuthoritySetting;
     if (path.empty())
-        return false;
+        return "no receivers' certificate authority is configured: " + setting +
+               " names no PEM file of the authority that signs the receivers' certificates, so no "
+               "unified-protocol receiver can be verified";
     BIO* bio = BIO_new_file(path.c_str(), "r");
-    if (!bio)
-        return false;
+    if (!bio) {
+        ERR_clear_error();
+        return "the receivers' certificate authority file \"" + path + "\" named by " + setting + " cannot be read";
+    }
     int added = 0;
     while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
-        if (X509_STORE_add_cert(store, cert) == 1)
+        if (!store || X509_STORE_add_cert(store, cert) == 1)
             ++added;
         X509_free(cert);
     }
     BIO_free(bio);
     ERR_clear_error();  // the end of the file reads as an error
-    return added > 0;
+    if (added == 0)
+        return "the receivers' certificate authority file \"" + path + "\" named by " + setting +
+               " holds no PEM certificate";
+    return std::string();
 }
 
 }  // namespace
@@ -95,9 +109,15 @@ ClientTlsContext createClientTlsContext()
     if (SSL_CTX_set_max_proto_version(raw, TLS1_2_VERSION) != 1 ||
         SSL_CTX_set_cipher_list(raw, ClientTlsContext::kCipherList) != 1)
         raise("context");
-    if (!addAuthorities(SSL_CTX_get_cert_store(raw), receiverAuthorityFile()))
-        raise("add_certificate_authority");
+    const std::string problem = addAuthorities(SSL_CTX_get_cert_store(raw), receiverAuthorityFile());
+    if (!problem.empty())
+        throw ReceiverAuthorityError(problem);
     return context;
+}
+
+std::string receiverAuthorityProblem()
+{
+    return addAuthorities(nullptr, receiverAuthorityFile());
 }
 
 }  // namespace unifiedprotocol

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 struct ssl_ctx_st;
@@ -31,12 +32,26 @@ private:
     std::unique_ptr<ssl_ctx_st, Free> handle_;
 };
 
+// The build setting that names the receivers' authority file.
+extern const char* const kReceiverAuthoritySetting;
+
+// No usable receivers' authority: what() says plainly which setting is
+// missing or which file could not be used.
+class ReceiverAuthorityError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Builds the client context. The authority is read from the PEM file set
 // with setReceiverAuthorityFile, else from the file the build names
-// (LUMACAST_RECEIVER_CA_FILE). Raises boost::system::system_error
-// ("context", "add_certificate_authority") when the context cannot be made
-// or no usable certificate is found; a secure channel never runs unverified.
+// (LUMACAST_RECEIVER_CA_FILE). Raises ReceiverAuthorityError when no usable
+// certificate is found and boost::system::system_error ("context") when the
+// context cannot be made; a secure channel never runs unverified.
 ClientTlsContext createClientTlsContext();
+
+// "" when the configured authority file gives at least one certificate;
+// otherwise the text ReceiverAuthorityError would carry.
+std::string receiverAuthorityProblem();
 
 // Replaces the build's authority file for every context made afterwards;
 // an empty path returns to the build setting.

@@ -21,10 +21,19 @@ std::string writeCompactJson(const Json::Value& value)
 
 namespace {
 
-// Writes one member as the compact writer writes it inside a document, so the
-// text equals writeCompactJson of the whole document without copying the
-// parameters into one.
-void appendMember(std::string& text, const char* name, const Json::Value& value, bool& first)
+// The compact text of a value without the final line feed.
+std::string compactText(const Json::Value& value)
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    Json::FastWriter writer;
+#pragma GCC diagnostic pop
+    writer.omitEndingLineFeed();
+    return writer.write(value);
+}
+
+// The member name as the compact writer writes it inside a document.
+void appendName(std::string& text, const char* name, bool& first)
 {
     if (!first)
         text += ',';
@@ -32,22 +41,46 @@ void appendMember(std::string& text, const char* name, const Json::Value& value,
     text += '"';
     text += name;
     text += "\":";
-    std::string written = writeCompactJson(value);
-    written.pop_back();
-    text += written;
 }
 
-Json::Value idValue(const JsonRpcID& id)
+// A text value as the compact writer writes it: plain printable ASCII goes
+// as it is between quotes; anything the writer would escape goes through
+// the writer itself.
+void appendText(std::string& text, const std::string& value)
+{
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7f || c == '"' || c == '\\') {
+            text += compactText(Json::Value(value));
+            return;
+        }
+    }
+    text += '"';
+    text += value;
+    text += '"';
+}
+
+// The id as the compact writer writes it: numbers in decimal, texts quoted.
+void appendId(std::string& text, const JsonRpcID& id)
 {
     switch (id.getType()) {
-    case JSONRPC_ID_INT: return Json::Value(id.asInt());
-    case JSONRPC_ID_UINT: return Json::Value(id.asUint());
-    case JSONRPC_ID_INT64: return Json::Value(static_cast<Json::Int64>(id.asInt64()));
-    case JSONRPC_ID_UINT64: return Json::Value(static_cast<Json::UInt64>(id.asUint64()));
-    case JSONRPC_ID_STRING: return Json::Value(id.asString());
+    case JSONRPC_ID_INT: text += std::to_string(id.asInt()); return;
+    case JSONRPC_ID_UINT: text += std::to_string(id.asUint()); return;
+    case JSONRPC_ID_INT64: text += std::to_string(id.asInt64()); return;
+    case JSONRPC_ID_UINT64: text += std::to_string(id.asUint64()); return;
+    case JSONRPC_ID_STRING: appendText(text, id.asString()); return;
     case JSONRPC_ID_NULL: break;
     }
-    return Json::Value();
+    text += "null";
+}
+
+// The version member's fixed text.
+void appendVersion(std::string& text, bool& first)
+{
+    appendName(text, "jsonrpc", first);
+    text += '"';
+    text += kJsonRpcVersion;
+    text += '"';
 }
 
 } // namespace
@@ -58,7 +91,7 @@ void JsonRpcGenerator::buildJsonRpcString(const JsonRpcMessage& message, std::st
     // which equals the compact writer's text of the built document; each
     // branch refuses exactly what its document-building twin refuses, under
     // the same name.
-    std::string out = "{";
+    std::string out;
     switch (message.getType()) {
     case JSONRPC_REQUEST: buildRequest(message, out); break;
     case JSONRPC_NOTIFICATION: buildNotification(message, out); break;
@@ -74,19 +107,27 @@ void JsonRpcGenerator::buildJsonRpcString(const JsonRpcMessage& message, std::st
     text.swap(out);
 }
 
-// Members: id, jsonrpc, method, params.
+// Members: id, jsonrpc, method, params. The structured part is written
+// first, so the text is made in one piece of the right size.
 void JsonRpcGenerator::buildRequest(const JsonRpcMessage& message, std::string& out)
 {
     if (message.method().empty())
         throw JsonRpcException(JSONRPC_INVALID_REQUEST, "method is not set", UP_LOCATION);
     if (message.id().getType() == JSONRPC_ID_NULL)
         throw JsonRpcException(JSONRPC_INVALID_REQUEST, "Invalid id", UP_LOCATION);
+    const std::string params = message.params().isNull() ? std::string() : compactText(message.params());
+    out.reserve(64 + message.method().size() + params.size());
+    out += '{';
     bool first = true;
-    appendMember(out, "id", idValue(message.id()), first);
-    appendMember(out, "jsonrpc", Json::Value(kJsonRpcVersion), first);
-    appendMember(out, "method", Json::Value(message.method()), first);
-    if (!message.params().isNull())
-        appendMember(out, "params", message.params(), first);
+    appendName(out, "id", first);
+    appendId(out, message.id());
+    appendVersion(out, first);
+    appendName(out, "method", first);
+    appendText(out, message.method());
+    if (!message.params().isNull()) {
+        appendName(out, "params", first);
+        out += params;
+    }
 }
 
 // Members: jsonrpc, method, params.
@@ -94,11 +135,17 @@ void JsonRpcGenerator::buildNotification(const JsonRpcMessage& message, std::str
 {
     if (message.method().empty())
         throw JsonRpcException(JSONRPC_INVALID_NOTIFICATION, UP_LOCATION);
+    const std::string params = message.params().isNull() ? std::string() : compactText(message.params());
+    out.reserve(48 + message.method().size() + params.size());
+    out += '{';
     bool first = true;
-    appendMember(out, "jsonrpc", Json::Value(kJsonRpcVersion), first);
-    appendMember(out, "method", Json::Value(message.method()), first);
-    if (!message.params().isNull())
-        appendMember(out, "params", message.params(), first);
+    appendVersion(out, first);
+    appendName(out, "method", first);
+    appendText(out, message.method());
+    if (!message.params().isNull()) {
+        appendName(out, "params", first);
+        out += params;
+    }
 }
 
 // Members: error, id, jsonrpc, result.
@@ -108,13 +155,22 @@ void JsonRpcGenerator::buildResponse(const JsonRpcMessage& message, std::string&
         throw JsonRpcException(JSONRPC_INVALID_RESPONSE, "id must be number or string", UP_LOCATION);
     if (!message.result().isNull() && !message.error().isNull())
         throw JsonRpcException(JSONRPC_INVALID_RESPONSE, "result and error set at same time", UP_LOCATION);
+    const std::string error = message.error().isNull() ? std::string() : compactText(message.error());
+    const std::string result = message.result().isNull() ? std::string() : compactText(message.result());
+    out.reserve(64 + error.size() + result.size());
+    out += '{';
     bool first = true;
-    if (!message.error().isNull())
-        appendMember(out, "error", message.error(), first);
-    appendMember(out, "id", idValue(message.id()), first);
-    appendMember(out, "jsonrpc", Json::Value(kJsonRpcVersion), first);
-    if (!message.result().isNull())
-        appendMember(out, "result", message.result(), first);
+    if (!message.error().isNull()) {
+        appendName(out, "error", first);
+        out += error;
+    }
+    appendName(out, "id", first);
+    appendId(out, message.id());
+    appendVersion(out, first);
+    if (!message.result().isNull()) {
+        appendName(out, "result", first);
+        out += result;
+    }
 }
 
 void JsonRpcGenerator::buildJsonRpc(const JsonRpcMessage& message, Json::Value& document)

@@ -16,60 +16,101 @@ namespace {
 // with nothing open (where the reader stops) lowers nothing. Lets a hostile
 // text be refused before the reader recurses into it; the count never falls
 // below what the reader really parses.
-int nestingDepth(const std::string& text)
+// What a character is to the nesting count; everything else is skipped
+// with one table look-up.
+enum CharKind : unsigned char { kOther, kQuote, kSlash, kOpen, kClose };
+
+struct CharKinds {
+    CharKind kind[256] = {};
+    constexpr CharKinds()
+    {
+        kind[static_cast<unsigned char>('"')] = kQuote;
+        kind[static_cast<unsigned char>('/')] = kSlash;
+        kind[static_cast<unsigned char>('[')] = kOpen;
+        kind[static_cast<unsigned char>('{')] = kOpen;
+        kind[static_cast<unsigned char>(']')] = kClose;
+        kind[static_cast<unsigned char>('}')] = kClose;
+    }
+};
+constexpr CharKinds kCharKinds;
+
+int nestingDepth(const char* text, size_t size)
 {
     int depth = 0;
     int deepest = 0;
-    const size_t size = text.size();
     for (size_t i = 0; i < size; ++i) {
-        const char c = text[i];
-        if (c == '"') {
+        switch (kCharKinds.kind[static_cast<unsigned char>(text[i])]) {
+        case kOther: break;
+        case kQuote:
             for (++i; i < size && text[i] != '"'; ++i)
                 if (text[i] == '\\')
                     ++i;
-        } else if (c == '/' && i + 1 < size && text[i + 1] == '*') {
-            const size_t close = text.find("*/", i + 2);
-            i = close == std::string::npos ? size : close + 1;
-        } else if (c == '/' && i + 1 < size && text[i + 1] == '/') {
-            while (i < size && text[i] != '\n' && text[i] != '\r')
-                ++i;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
+            break;
+        case kSlash:
+            if (i + 1 < size && text[i + 1] == '*') {
+                size_t close = i + 2;
+                while (close + 1 < size && !(text[close] == '*' && text[close + 1] == '/'))
+                    ++close;
+                i = close + 1 < size ? close + 1 : size;
+            } else if (i + 1 < size && text[i + 1] == '/') {
+                while (i < size && text[i] != '\n' && text[i] != '\r')
+                    ++i;
+            }
+            break;
+        case kOpen: deepest = std::max(deepest, ++depth); break;
+        case kClose:
+            if (depth > 0)
+                --depth;
+            break;
         }
     }
     return deepest;
 }
 
-// The member of an object, or null when it has none.
-Json::Value* member(Json::Value& object, const char* name)
+// The member of an object, or null when it has none: one look-up, and no
+// key text is made for it.
+template <size_t N>
+Json::Value* member(Json::Value& object, const char (&name)[N])
 {
-    return object.isMember(name) ? &object[name] : nullptr;
+    return object.isObject() ? const_cast<Json::Value*>(object.find(name, name + N - 1)) : nullptr;
 }
 
-bool parseWithReader(const std::string& text, Json::Value& root)
+template <size_t N>
+const Json::Value* member(const Json::Value& object, const char (&name)[N])
+{
+    return object.isObject() ? object.find(name, name + N - 1) : nullptr;
+}
+
+bool parseWithReader(const char* text, size_t length, Json::Value& root)
 {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     Json::Reader reader;
 #pragma GCC diagnostic pop
-    return reader.parse(text, root, false);
+    return reader.parse(text, text + length, root, false);
 }
 
 } // namespace
 
 void JsonRpcParser::stringToJson(const std::string& text, JsonRpcMessage& message)
 {
-    if (text.empty())
+    stringToJson(text.data(), text.size(), message);
+}
+
+void JsonRpcParser::stringToJson(const char* text, size_t length, JsonRpcMessage& message)
+{
+    if (!text || length == 0)
         throw JsonRpcException(JSONRPC_PARSE_ERROR, "string is empty", UP_LOCATION);
-    if (nestingDepth(text) > kMaxNestingDepth)
+    // Nesting cannot pass the bound when the text holds no more opening
+    // brackets than that; only a text with more is scanned with care.
+    const size_t opening = static_cast<size_t>(std::count(text, text + length, '[') + std::count(text, text + length, '{'));
+    if (opening > static_cast<size_t>(kMaxNestingDepth) && nestingDepth(text, length) > kMaxNestingDepth)
         throw JsonRpcException(JSONRPC_PARSE_ERROR, "nesting too deep", UP_LOCATION);
 
     Json::Value root;
     bool parsed = false;
     try {
-        parsed = parseWithReader(text, root);
+        parsed = parseWithReader(text, length, root);
     } catch (const std::exception&) {
         parsed = false;
     }
@@ -83,7 +124,7 @@ void JsonRpcParser::stringToJson(const std::string& text, JsonRpcMessage& messag
 bool JsonRpcParser::isValidJsonRpcVersion(const Json::Value& root)
 {
     // Refused here, so the refusal names the version check.
-    const Json::Value* version = root.isObject() ? root.find("jsonrpc", "jsonrpc" + 7) : nullptr;
+    const Json::Value* version = member(root, "jsonrpc");
     if (!version || !version->isString() || version->asString() != kJsonRpcVersion)
         throw JsonRpcException(JSONRPC_INTERNAL_ERROR, "Json Rpc Version is not valid", UP_LOCATION);
     return true;
@@ -91,25 +132,25 @@ bool JsonRpcParser::isValidJsonRpcVersion(const Json::Value& root)
 
 void JsonRpcParser::parseObjectType(Json::Value& root, JsonRpcMessage& message)
 {
-    if (root.isMember("method") && !root["method"].isNull())
-        parseJsonRequest(root, message);
-    else if (root.isMember("id"))
+    const Json::Value* method = member(root, "method");
+    if (method && !method->isNull())
+        parseJsonRequest(root, *method, message);
+    else if (member(root, "id"))
         parseJsonResponse(root, message);
     else
         throw JsonRpcException(JSONRPC_INTERNAL_ERROR, "Invalid Packet", UP_LOCATION);
 }
 
-void JsonRpcParser::parseJsonRequest(Json::Value& root, JsonRpcMessage& message)
+void JsonRpcParser::parseJsonRequest(Json::Value& root, const Json::Value& method, JsonRpcMessage& message)
 {
-    const Json::Value& method = static_cast<const Json::Value&>(root)["method"];
     // Numbers and booleans read as their JSON text; a structured method cannot
     // name anything and is refused here rather than by the JSON library.
     if (method.isArray() || method.isObject())
         throw JsonRpcException(JSONRPC_INVALID_REQUEST, "method is not a string", UP_LOCATION);
     message.setMethod(method.asString());
-    if (root.isMember("id")) {
+    if (const Json::Value* id = member(root, "id")) {
         message.setType(JSONRPC_REQUEST);
-        validateAndSetRequestId(root, message);
+        setRequestId(*id, message);
     } else {
         message.setType(JSONRPC_NOTIFICATION);
     }
@@ -138,7 +179,12 @@ void JsonRpcParser::parseJsonResponse(Json::Value& root, JsonRpcMessage& message
 
 void JsonRpcParser::validateAndSetRequestId(const Json::Value& root, JsonRpcMessage& message)
 {
-    const Json::Value& id = root["id"];
+    const Json::Value* id = member(root, "id");
+    setRequestId(id ? *id : Json::Value::nullSingleton(), message);
+}
+
+void JsonRpcParser::setRequestId(const Json::Value& id, JsonRpcMessage& message)
+{
     if (id.isString())
         message.setId(JsonRpcID(id.asString()));
     else if (id.isInt())

@@ -3,6 +3,7 @@
 // Every refusal is a JsonRpcException; nothing else escapes for peer text.
 #include <json/value.h>
 
+#include <cstddef>
 #include <string>
 
 namespace unifiedprotocol {
@@ -12,6 +13,9 @@ class JsonRpcMessage;
 class JsonRpcParser {
 public:
     void stringToJson(const std::string& text, JsonRpcMessage& message);
+    // The same for text that is not held in a string (a received packet):
+    // nothing is copied before the JSON reader takes it.
+    void stringToJson(const char* text, size_t length, JsonRpcMessage& message);
 
     // Deepest nesting of arrays and objects accepted in a received text.
     static constexpr int kMaxNestingDepth = 256;
@@ -19,9 +23,10 @@ public:
 private:
     // The root's members are moved into the message, not copied.
     void parseObjectType(Json::Value& root, JsonRpcMessage& message);
-    void parseJsonRequest(Json::Value& root, JsonRpcMessage& message);
+    void parseJsonRequest(Json::Value& root, const Json::Value& method, JsonRpcMessage& message);
     void parseJsonResponse(Json::Value& root, JsonRpcMessage& message);
     void validateAndSetRequestId(const Json::Value& root, JsonRpcMessage& message);
+    void setRequestId(const Json::Value& id, JsonRpcMessage& message);
     // True, or a JsonRpcException (-32603) for anything but "jsonrpc": "2.0".
     bool isValidJsonRpcVersion(const Json::Value& root);
 };

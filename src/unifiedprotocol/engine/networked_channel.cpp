@@ -210,6 +210,14 @@ void NetworkedChannel::onConnected()
         listener_->connectedEvent();
 }
 
+void NetworkedChannel::onCertificateChecked(bool preverified, const std::string& subject)
+{
+    // The library writes nothing of its own: what it checked goes to the log.
+    if (platform_ && platform_->wantsLog(preverified ? LOG_ROUTINE : LOG_ERROR))
+        platform_->log(preverified ? LOG_ROUTINE : LOG_ERROR, "[NetworkedChannel::onCertificateChecked]: %u Verifying %s%s",
+                       static_cast<unsigned>(id_), subject.c_str(), preverified ? "" : " (not trusted)");
+}
+
 void NetworkedChannel::onDisconnected(const std::string& reason)
 {
     if (platform_)

@@ -76,6 +76,7 @@ public:
     // AsioSocketDelegate
     void onConnected() override;
     void onDisconnected(const std::string& reason) override;
+    void onCertificateChecked(bool preverified, const std::string& subject) override;
     // PlatformEventListener: no timer is registered for a channel.
     void timerEvent(int32_t timerId, void* context) override {}
 

@@ -30,7 +30,7 @@ void Protocol::packetReceived(const Packet& packet)
     // library errors and standard errors alike end here.
     JsonRpcMessage message;
     try {
-        JsonRpcParser().stringToJson(std::string(packet.text, packet.textLength), message);
+        JsonRpcParser().stringToJson(packet.text, packet.textLength, message);
         if (message.getType() == JSONRPC_RESULT || message.getType() == JSONRPC_ERROR) {
             auto pending = pendingRequests_.find(message.id());
             if (pending == pendingRequests_.end()) {

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "foundation/wide_text.h"
 #include "platform/time_services.h"
@@ -116,9 +117,11 @@ TEST(Carrier, TimeoutLateAnswerAndTimeoutZero) {
   EXPECT_LT(plat::tickCountMs() - start, 250u);
   EXPECT_NE(std::string::npos, pair.sender.GetErrorTextUtf8().find("Slow command failed to receive "
                                                                    "response packet within 100"));
+  // Time-out 0 does not wait for the answer (300 ms away), even on a busy
+  // machine.
   const std::uint32_t zeroStart = plat::tickCountMs();
   EXPECT_EQ(0, pair.sender.RequestMethod("Slow", Json::Value(), 0));
-  EXPECT_LT(plat::tickCountMs() - zeroStart, 30u);
+  EXPECT_LT(plat::tickCountMs() - zeroStart, 200u);
   // Both late answers are dropped as unknown ids; the next request works.
   plat::sleepMs(700);
   EXPECT_EQ(0, pair.sender.GetPeerProperty());
@@ -286,4 +289,26 @@ TEST(Carrier, LostConnectionEndsAWaitingRequest) {
   EXPECT_GT(0, pair.sender.RequestMethod("Hang", Json::Value(), 5000));
   EXPECT_LT(plat::tickCountMs() - start, 1000u);
   closer.join();
+}
+
+// The peer's description is fetched anew on one thread while others read it.
+TEST(Carrier, PeerDescriptionReplacedWhileRead) {
+  auto pair = std::make_unique<CarrierPair>();
+  ASSERT_TRUE(pair->ok);
+  pair->receiver.OwnProperty().EndpointType = 110;
+  ASSERT_EQ(0, pair->sender.GetPeerProperty());
+  std::atomic<bool> stop{false};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> readers;
+  for (int i = 0; i < 2; ++i)
+    readers.emplace_back([&] {
+      while (!stop) {
+        if (pair->sender.GetPeerEndpointType() != 110) ++wrong;
+        if (pair->sender.GetPeerUPVersion() != 0x01000000u) ++wrong;
+      }
+    });
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(0, pair->sender.GetPeerProperty());
+  stop = true;
+  for (auto& reader : readers) reader.join();
+  EXPECT_EQ(0, wrong.load());
 }

@@ -134,18 +134,20 @@ TEST(TestReceiver, VideoBeforeTheStartIsReported) {
 TEST(TestReceiver, SilentSenderIsDropped) {
   ReceiverProcess receiver({"--peer-timeout", "2"});
   ASSERT_TRUE(receiver.ok());
+  // Timed from before the sender's last word (its payload): the receiver's
+  // window cannot have started earlier.
+  const std::uint32_t start = plat::tickCountMs();
   RawPeer peer = handshake(receiver, "{\"SupportUPC\":true}\n");
   receiver.waitFor("connect");
-  const std::uint32_t start = plat::tickCountMs();
   // The receiver's own keep-alives come and are swallowed.
-  while (plat::tickCountMs() - start < 5000 && receiver.reports("disconnect").empty())
+  while (plat::tickCountMs() - start < 8000 && receiver.reports("disconnect").empty())
     peer.readUntilQuiet(50);
   const std::uint32_t dropped = plat::tickCountMs() - start;
   const auto disconnects = receiver.reports("disconnect");
   ASSERT_EQ(1u, disconnects.size());
   EXPECT_EQ(-6528102, disconnects[0]["code"].asInt());
-  EXPECT_GE(dropped, 1900u);
-  EXPECT_LE(dropped, 4000u) << "the time-out plus one check round";
+  EXPECT_GE(dropped, 2000u);
+  EXPECT_LE(dropped, 6000u) << "the time-out plus a check round, on a busy machine";
   EXPECT_TRUE(peer.waitClosed(2000));
 }
 

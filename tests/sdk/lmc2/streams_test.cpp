@@ -7,6 +7,7 @@
 
 #include "platform/sockets.h"
 #include "platform/time_services.h"
+#include "sdk/lmc2/audio_stream.h"
 #include "sdk/lmc2/frame_fifo.h"
 #include "sdk/lmc2/recv_screen_stream.h"
 #include "sdk/lmc2/screen_stream_upc.h"
@@ -150,6 +151,61 @@ TEST(VideoChannel, AHeldThumbnailIsNeverOverwritten) {
   newest.Release();
 }
 
+// Frames without payload take no room in the ring buffer; the queue of
+// frames waiting for the application is bounded all the same, and reading
+// resumes (nothing lost) once the application takes them.
+TEST(ReceivedFrames, EmptyFramesQueueOnlyUpToTheBound) {
+  constexpr std::uint32_t kSent = 1500;
+  struct Case {
+    const char* name;
+    std::string prefix;
+    std::size_t header;
+    std::size_t bound;
+  };
+  const Case cases[] = {{"video", "lmc2vido", VideoStream::kHeaderLength, VideoStream::kMaxQueuedFrames},
+                        {"audio", "lmc2audo", AudioStream::kHeaderLength, AudioStream::kMaxQueuedFrames}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    lmc2test::Listener listener;
+    const int s = plat::connectTcp("127.0.0.1", listener.port(), 2000);
+    lmc2test::RawPeer peer(listener.accept());
+    VideoStream video;
+    AudioStream audio;
+    const bool isVideo = c.prefix == "lmc2vido";
+    ASSERT_EQ(0, isVideo ? video.InitSocket(s, true) : audio.InitSocket(s, true));
+    auto queued = [&] {
+      return isVideo ? static_cast<std::uint32_t>(video.QueuedVideoFrames())
+                     : static_cast<std::uint32_t>(audio.QueuedSamples());
+    };
+    std::string frames;
+    for (std::uint32_t i = 1; i <= kSent; ++i) {
+      std::string header(c.header, '\0');
+      if (isVideo) header.replace(20, 4, be32(i));  // sequence
+      else header.replace(8, 4, be32(1));           // one sample each, so the sum counts frames
+      frames += c.prefix + '\x08' + header;
+    }
+    ASSERT_TRUE(peer.write(frames));
+    // The queue fills up to its bound and stays there.
+    for (int i = 0; i < 400 && queued() < c.bound; ++i) plat::sleepMs(5);
+    plat::sleepMs(100);
+    EXPECT_EQ(c.bound, queued());
+    std::uint32_t taken = 0;
+    for (; taken < kSent; ++taken) {
+      if (isVideo) {
+        VideoFrame frame;
+        if (video.RecvVideo(&frame, 3000) != 0) break;
+        EXPECT_EQ(static_cast<std::int32_t>(taken + 1), frame.GetSequenceNumber());
+        frame.Release();
+      } else {
+        AudioFrame frame;
+        if (audio.RecvAudio(&frame, 3000) != 0) break;
+        frame.Release();
+      }
+    }
+    EXPECT_EQ(kSent, taken) << "every frame comes, in order";
+  }
+}
+
 TEST(StreamState, WithoutAClient) {
   auto sendOwner = std::make_unique<SendScreenStream>();
   auto& send = *sendOwner;
@@ -211,10 +267,11 @@ TEST(SecureStream, ConfigureSecureFillsOnlyAZeroNonce) {
   ASSERT_EQ(0, stream.Start(&given, 128));
   EXPECT_EQ((std::array<std::uint8_t, 8>{1, 2, 3, 4, 5, 6, 7, 8}), given.VideoParam.nonce);
   StreamCipher::ClearDefaultKey();
-  // Without a key the start is refused and the stream stays clear after.
+  // Without a key the start is refused, and refused again: the agreement
+  // stands, the stream never falls back to the clear.
   ScreenParamType again = DefaultScreenParam();
   EXPECT_EQ(-6527013, stream.Start(&again, 128));
-  EXPECT_EQ(0, stream.GetCipherProp().bEnable);
-  EXPECT_EQ(0, stream.Start(&again, 128));
+  EXPECT_EQ(1, stream.GetCipherProp().bEnable);
+  EXPECT_EQ(-6527013, stream.Start(&again, 128));
   EXPECT_EQ(0, again.VideoParam.bSecure);
 }

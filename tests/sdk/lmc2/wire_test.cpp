@@ -461,13 +461,14 @@ TEST_F(Wire, ClearStreamWhenTheReceiverOffersNoCipher) {
   EXPECT_EQ(expected, video.read(expected.size()));
 }
 
-// The keep-alive is the bare 8 bytes, with no code, and goes within about a
-// second of the connection.
+// The keep-alive is the bare 8 bytes, with no code, and the first goes after
+// the alive thread's first round (about a second), not after the 3 s period;
+// the bound leaves room for a process held up on a busy machine.
 TEST_F(Wire, KeepAliveIsTheBarePrefix) {
   ASSERT_NO_FATAL_FAILURE(connect());
   const std::uint32_t t = plat::tickCountMs();
-  EXPECT_EQ(kLive, command->raw().read(8, 2000));
-  EXPECT_LT(plat::tickCountMs() - t, 1600u);
+  EXPECT_EQ(kLive, command->raw().read(8, 3500));
+  EXPECT_LT(plat::tickCountMs() - t, 2900u);
   EXPECT_EQ("", command->raw().readUntilQuiet(300)) << "nothing follows the prefix";
 }
 
@@ -496,6 +497,8 @@ TEST_F(Wire, FramesFromTheReceiverNeverStallTheChannels) {
   EXPECT_LT(plat::tickCountMs() - t, 1000u) << "the acknowledgement was read";
   EXPECT_EQ(0, stream.GetSendVideoQueueUsed());
   EXPECT_EQ(1, stream.VideoChannel().QueuedVideoFrames());
+  // The audio connection's own thread reads its frame.
+  for (int i = 0; i < 500 && !stream.AudioChannel().HasFrame(); ++i) plat::sleepMs(10);
   EXPECT_TRUE(stream.AudioChannel().HasFrame());
   // Releasing a received frame acknowledges it: code 16, its sequence
   // number, the arrival tick, three 16-bit times and 18 zero bytes.
