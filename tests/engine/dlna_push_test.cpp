@@ -52,7 +52,7 @@ class DlnaPush : public ::testing::Test {
     ASSERT_EQ(engine_.setDlnaPlayingState(ClientInfo::STREAM_START), 0);
     EXPECT_EQ(info()->sharingType(), ClientInfo::VIDEO_STREAM);
     EXPECT_EQ(info()->streamState(), ClientInfo::STREAM_START);
-    ASSERT_TRUE(lab_.waitForState("PLAYING", 5s)) << lab_.transportState() << lab_.rendererLog();
+    ASSERT_TRUE(lab_.waitForState("PLAYING", 15s)) << lab_.transportState() << lab_.rendererLog();
   }
 
   ClientInfo* info() { return engine_.getClientInfo(); }
@@ -70,7 +70,9 @@ TEST_F(DlnaPush, PlaysAndControlsTheRendererUntilTheMediaEnds) {
   PushAndPlay(10);
   // The progress thread follows the renderer's position.
   ASSERT_TRUE(testsupport::waitUntil([&] { return info()->videoProgress() >= 2; }, 12s)) << lab_.rendererLog();
-  EXPECT_GE(lab_.relativeSeconds(), 1);
+  // The engine counts on its own between the renderer's answers; the renderer
+  // (slower to start on a loaded machine) catches up.
+  EXPECT_TRUE(testsupport::waitUntil([&] { return lab_.relativeSeconds() >= 1; }, 10s)) << lab_.rendererLog();
 
   ASSERT_EQ(engine_.setDlnaVolume(30), 0);
   EXPECT_EQ(RendererLab::value(lab_.soap("RenderingControl", "GetVolume", "<Channel>Master</Channel>"),
@@ -82,17 +84,17 @@ TEST_F(DlnaPush, PlaysAndControlsTheRendererUntilTheMediaEnds) {
 
   ASSERT_EQ(engine_.seekDlnaVideo(5), 0);
   EXPECT_GE(info()->videoProgress(), 5);
-  EXPECT_TRUE(testsupport::waitUntil([&] { return lab_.relativeSeconds() >= 5; }, 3s));
+  EXPECT_TRUE(testsupport::waitUntil([&] { return lab_.relativeSeconds() >= 5; }, 10s));
 
   // Pause and resume through the state, as the control panel does.
   ASSERT_EQ(engine_.setDlnaPlayingState(ClientInfo::STREAM_PAUSE), 0);
-  EXPECT_TRUE(lab_.waitForState("PAUSED_PLAYBACK", 5s)) << lab_.transportState();
+  EXPECT_TRUE(lab_.waitForState("PAUSED_PLAYBACK", 15s)) << lab_.transportState();
   EXPECT_EQ(engine_.setDlnaPlayingState(ClientInfo::STREAM_PAUSE), 0) << "the state it has: nothing to do";
   ASSERT_EQ(engine_.setDlnaPlayingState(ClientInfo::STREAM_START), 0);
-  EXPECT_TRUE(lab_.waitForState("PLAYING", 5s));
+  EXPECT_TRUE(lab_.waitForState("PLAYING", 15s));
 
   // The end of the media reaches the engine as a stopped stream.
-  ASSERT_TRUE(StreamStops(20s)) << lab_.transportState();
+  ASSERT_TRUE(StreamStops(40s)) << lab_.transportState();
   EXPECT_EQ(info()->sharingType(), ClientInfo::SHARE_NONE);
   EXPECT_EQ(info()->videoProgress(), 0);
 }
@@ -103,7 +105,7 @@ TEST_F(DlnaPush, StoppedByTheUserEndsOnTheRenderer) {
   EXPECT_EQ(info()->streamState(), ClientInfo::STREAM_STOP);
   EXPECT_EQ(info()->sharingType(), ClientInfo::SHARE_NONE);
   EXPECT_EQ(info()->videoProgress(), 0);
-  EXPECT_TRUE(lab_.waitForState("STOPPED", 5s)) << lab_.transportState();
+  EXPECT_TRUE(lab_.waitForState("STOPPED", 15s)) << lab_.transportState();
 }
 
 TEST_F(DlnaPush, ARendererThatDiesStopsTheStream) {

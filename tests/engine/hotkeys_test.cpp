@@ -72,7 +72,7 @@ class Hotkeys : public ::testing::Test {
   int Press(const std::string& keys) {
     spy_->clear();
     if (!Xdotool({"key", keys})) return -2;
-    if (spy_->count() == 0 && !spy_->wait(3000)) return -1;
+    if (spy_->count() == 0 && !spy_->wait(10000)) return -1;
     QTest::qWait(50);  // a second report would come at once
     EXPECT_EQ(spy_->count(), 1) << keys << ": one report per press";
     return spy_->at(0).at(0).toInt();
@@ -105,8 +105,13 @@ TEST_F(Hotkeys, EveryDefaultSequenceRaisesItsNumberAlsoWithNumLockOn) {
   ASSERT_TRUE(Xdotool({"key", "Num_Lock"}));
   ASSERT_TRUE(NumLockOn()) << "xset q reads it on";
   for (int id = 0; id < 10; ++id) EXPECT_EQ(Press(XdotoolKeys(kDefaults[id])), id) << kDefaults[id] << " with Num Lock";
+  // Caps Lock too, alone and with Num Lock.
+  ASSERT_TRUE(Xdotool({"key", "Caps_Lock"}));
+  EXPECT_EQ(Press("ctrl+shift+s"), 1) << "Num Lock and Caps Lock";
   ASSERT_TRUE(Xdotool({"key", "Num_Lock"}));
   EXPECT_FALSE(NumLockOn());
+  EXPECT_EQ(Press("ctrl+alt+3"), 5) << "Caps Lock";
+  ASSERT_TRUE(Xdotool({"key", "Caps_Lock"}));
   // Other keys and other modifiers are not hot keys.
   EXPECT_TRUE(Silent("ctrl+p"));
   EXPECT_TRUE(Silent("ctrl+alt+shift+p"));

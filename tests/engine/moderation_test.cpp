@@ -39,10 +39,13 @@ class ModerationRecorder {
     QObject::connect(&engine, &ClientEngine::moderationStreamRemoved,
                      [this](int stream) { add("removed " + std::to_string(stream)); });
     QObject::connect(&engine, &ClientEngine::moderationThumbnailReceived, [this](int stream, QImage image) {
+      // The image is kept before its line wakes a waiting test.
+      {
+        std::lock_guard<std::mutex> guard(lock_);
+        images_.push_back(image);
+      }
       add("thumbnail " + std::to_string(stream) + " " + std::to_string(image.width()) + "x" +
           std::to_string(image.height()));
-      std::lock_guard<std::mutex> guard(lock_);
-      images_.push_back(image);
     });
     QObject::connect(&engine, &ClientEngine::moderationClientLoggedIn, [this](int client, int os, int protocol) {
       add("client " + std::to_string(client) + " " + std::to_string(os) + " " + std::to_string(protocol));
