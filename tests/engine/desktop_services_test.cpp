@@ -22,6 +22,9 @@
 #include "engine/support/engine_kit.h"
 #include "platform/linux/usbip/simulated_usb_over_ip.h"
 #include "platform/sockets.h"
+#include "lmc1/support/receiver_process.h"
+#include "sdk/lmc2/support/receiver_process.h"
+#include "support/facade_kit.h"
 #include "support/support.h"
 
 using namespace enginetest;
@@ -47,6 +50,20 @@ struct ServicesKit {
       return std::make_unique<SystemDesktopServices>(client, isFull, given);
     };
     return std::make_unique<DesktopClient>(nullptr, full, std::move(o));
+  }
+  // The same, with the SDK's own API object pointed at real receivers.
+  std::unique_ptr<DesktopClient> makeFor(const Lumacast2::ReceiverPorts& ports, int generation) {
+    DesktopClient::Options o = kit.options(generation);
+    delete o.api;
+    kit.api = nullptr;
+    auto* api = new Lumacast2::Lumacast2ClientAPI();
+    api->SetReceiverPorts(ports);
+    o.api = api;
+    const SystemDesktopServices::Options given = options;
+    o.services = [given](DesktopClient& client, bool isFull) {
+      return std::make_unique<SystemDesktopServices>(client, isFull, given);
+    };
+    return std::make_unique<DesktopClient>(nullptr, true, std::move(o));
   }
   static SystemDesktopServices& of(DesktopClient& client) {
     return *dynamic_cast<SystemDesktopServices*>(client.services());
@@ -405,6 +422,56 @@ TEST(Screenshot, TheLastReceivedPictureIsWrittenInTheFormatOfTheName) {
     ASSERT_EQ(back.size(), QSize(64, 48)) << name;
     EXPECT_GT(qGreen(back.pixel(5, 5)), 150) << name;
   }
+}
+
+// ---- the receiver's information screen ----
+
+::testing::AssertionResult LogInTo(DesktopClient& client, int generation) {
+  QSignalSpy results(&client, &ClientEngine::loginResult);
+  client.setUserName(facadetest::UserFor(generation));
+  OnPoolThread([&] { client.loginByIP("127.0.0.1", facadetest::CodeFor(generation)); });
+  if (results.count() != 1 && !results.wait(20000)) return ::testing::AssertionFailure() << "no login result";
+  delete results.at(0).at(0).value<Device*>();
+  const LoginResultCode code = results.at(0).at(1).value<LoginResultCode>();
+  if (code != LOGIN_SUCCESS) return ::testing::AssertionFailure() << "login result " << code;
+  return ::testing::AssertionSuccess();
+}
+
+// A first-generation receiver is asked on the logged-in connection.
+TEST(DeviceInfo, AFirstGenerationReceiverIsAskedOnItsConnection) {
+  facadetest::ReceiverSet receivers(10);
+  ASSERT_TRUE(receivers.ready()) << receivers.error();
+  ServicesKit kit;
+  auto client = kit.makeFor(receivers.ports(), 10);
+  client->showDeviceInfo("127.0.0.1");  // not logged in: nothing is sent
+  ASSERT_TRUE(LogInTo(*client, 10)) << receivers.reports();
+  client->showDeviceInfo("127.0.0.1");
+  const Json::Value forward = receivers.lmc1()->waitForRequest("ForwardMessage", std::chrono::seconds(20));
+  ASSERT_FALSE(forward.isNull()) << receivers.reports();
+  EXPECT_EQ(forward["id"].asUInt(), 0x1000002u);
+  EXPECT_EQ(forward["data"].asString(), "53484f57") << "SHOW";
+  EXPECT_TRUE(receivers.lmc1()->waitForRequest("ForwardMessage", std::chrono::milliseconds(500)).isNull())
+      << "one request, and none before the login";
+  client->logout(nullptr);
+}
+
+// Another receiver shows its information while a sender connects: a
+// connection of its own comes and goes beside the logged-in one.
+TEST(DeviceInfo, ASecondGenerationReceiverSeesAConnectionComeAndGo) {
+  facadetest::ReceiverSet receivers(30);
+  ASSERT_TRUE(receivers.ready()) << receivers.error();
+  ServicesKit kit;
+  auto client = kit.makeFor(receivers.ports(), 30);
+  client->showDeviceInfo("127.0.0.1");
+  ASSERT_TRUE(LogInTo(*client, 30)) << receivers.reports();
+  const std::size_t before = receivers.lmc2()->reports("connect").size();
+  EXPECT_EQ(before, 1u) << "the login's connection only";
+  client->showDeviceInfo("127.0.0.1");
+  EXPECT_EQ(receivers.lmc2()->waitFor("connect", before + 1, std::chrono::seconds(20)).size(), before + 1)
+      << receivers.reports();
+  EXPECT_FALSE(receivers.lmc2()->waitFor("disconnect", 1, std::chrono::seconds(20)).empty()) << receivers.reports();
+  EXPECT_TRUE(client->sdkClient()->isLoggedIn()) << "the client's own connection stays";
+  client->logout(nullptr);
 }
 
 // ---- PC mute ----

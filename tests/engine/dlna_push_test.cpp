@@ -134,14 +134,22 @@ TEST_F(DlnaPush, MissingFilesAndRefusedRenderersAnswerFailure) {
 TEST(DlnaOffer, FirstGenerationReceiverInThePcsSubnet) {
   RendererLab lab;  // only for its namespaces: the PC is 10.200.1.2/24 there
   if (!lab.skipReason().empty()) GTEST_SKIP() << lab.skipReason();
-  ReceiverSet receivers(10, {"--bind", RendererLab::clientAddress()});
+  ReceiverSet receivers(10, {"--bind", RendererLab::clientAddress(), "--login-code", "1234"});
   ASSERT_TRUE(receivers.ready()) << receivers.error();
   PushEngine engine;
   engine.setPorts(receivers.ports());
   engine.setUserName(facadetest::UserFor(10));
   Recorder recorder(engine);
   EXPECT_FALSE(engine.isDlnaSupported(nullptr)) << "not connected";
-  OnPoolThread([&] { engine.loginByIP(QString::fromStdString(RendererLab::clientAddress()), facadetest::CodeFor(10)); });
+  // Connected to the receiver (its generation known) but refused: no
+  // receiver to compare with yet.
+  const QString address = QString::fromStdString(RendererLab::clientAddress());
+  OnPoolThread([&] { engine.loginByIP(address, "9999"); });
+  ASSERT_EQ(recorder.lastLogin().code, LOGIN_FAILED);
+  EXPECT_TRUE(engine.isConnectWithLMCv1(nullptr));
+  EXPECT_FALSE(engine.isDlnaSupported(recorder.lastLogin().device));
+  delete recorder.lastLogin().device;
+  OnPoolThread([&] { engine.loginByIP(address, "1234"); });
   ASSERT_EQ(recorder.lastLogin().code, LOGIN_SUCCESS);
   EXPECT_TRUE(engine.isDlnaSupported(recorder.lastLogin().device));
   engine.logout(recorder.lastLogin().device);

@@ -411,8 +411,10 @@ void SystemDesktopServices::showDeviceInfo(const QString& address) {
   // The receiver shows its information while a sender connects; the connect
   // takes up to ten seconds, so it runs on the pool, not on this thread.
   const QByteArray host = address.toUtf8();
-  QThreadPool::globalInstance()->start([host] {
+  const Lumacast2::ReceiverPorts ports = api->GetReceiverPorts();
+  QThreadPool::globalInstance()->start([host, ports] {
     Lumacast2::Lumacast2ClientAPI probe;
+    probe.SetReceiverPorts(ports);  // the receiver kind the client reaches
     probe.Connect(host.constData(), 0, kShowConnectSeconds);
     probe.Disconnect();
   });
