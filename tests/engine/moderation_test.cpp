@@ -139,6 +139,33 @@ TEST_F(Moderation, ModeratorLogInWithWrongThenRightPassword) {
   EXPECT_EQ(receiver().waitFor("moderation.stopModeration").size(), 1u);
 }
 
+// The moderator's stream operations reach the receiver with their stream and
+// layout; the SDK's refusal of a stream the receiver never announced comes
+// back unchanged.
+TEST_F(Moderation, StreamOperationsReachTheReceiver) {
+  Start();
+  ASSERT_EQ(engine_.startModeration(nullptr, "Secret1"), 0);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return !moderation_.lines().empty(); }, 20s));
+  receiver().command("status 7 199");
+  receiver().command("status 8 199");
+  ASSERT_TRUE(moderation_.waitFor("added 5 8 stream 8 0 128")) << Joined(moderation_.lines());
+  EXPECT_EQ(engine_.startStream(nullptr, 7, 200), 0);
+  const auto started = receiver().waitFor("moderation.startStream");
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0]["nGlobalStreamID"].asInt(), 7);
+  EXPECT_EQ(started[0]["nLayoutAction"].asInt(), 200);
+  EXPECT_EQ(engine_.stopStream(nullptr, 7), 0);
+  const auto stopped = receiver().waitFor("moderation.stopStream");
+  ASSERT_EQ(stopped.size(), 1u);
+  EXPECT_EQ(stopped[0]["nGlobalStreamID"].asInt(), 7);
+  EXPECT_EQ(engine_.closeStream(nullptr, 8), 0);
+  const auto closed = receiver().waitFor("moderation.closeStream");
+  ASSERT_EQ(closed.size(), 1u);
+  EXPECT_EQ(closed[0]["nGlobalStreamID"].asInt(), 8);
+  EXPECT_LT(engine_.startStream(nullptr, 9, 128), 0) << "a stream the receiver never announced";
+  EXPECT_LT(engine_.closeStream(nullptr, 9), 0);
+}
+
 struct RefusalRow {
   int code;  // what the receiver answers a refused moderator
 };
