@@ -14,15 +14,16 @@
 #include "capture/services/uoip_controller.h"
 #include "capture/support/pulse_server.h"
 #include "discovery/services/app_log_recorder.h"
+#include "discovery/services/curl_controller.h"
 #include "discovery/services/tabwing_controller.h"
 #include "discovery/services/update_server.h"
 #include "engine/desktop_client.h"
 #include "engine/services/system_desktop_services.h"
 #include "engine/support/engine_fakes.h"
 #include "engine/support/engine_kit.h"
+#include "lmc1/support/receiver_process.h"
 #include "platform/linux/usbip/simulated_usb_over_ip.h"
 #include "platform/sockets.h"
-#include "lmc1/support/receiver_process.h"
 #include "sdk/lmc2/support/receiver_process.h"
 #include "support/facade_kit.h"
 #include "support/support.h"
@@ -155,6 +156,9 @@ TEST_P(UpdateCheck, ReportsTheOutcomeOfAnExplicitCheck) {
   UpdateSettings settings(update);
   ServicesKit kit;
   auto client = kit.make(true);
+  // The fetch's own wait, long enough for a loaded machine (the outcome, not
+  // the time, is under test).
+  ServicesKit::of(*client).curl()->setReplyTimeoutMs(20000);
   QSignalSpy results(client.get(), &ClientEngine::softwareUpdateResult);
   // As the settings window does: fetch, then check.
   client->getUpdateInfo();
@@ -191,10 +195,11 @@ TEST(UpdateCheckWithout, ADocumentWithoutAVersionIsAFailureNeverUpToDate) {
   UpdateSettings settings({{"INFO_URL", server.https("/empty/Velto")}, {"CA_FILE", server.caFile()}});
   ServicesKit kit;
   auto client = kit.make(true);
+  ServicesKit::of(*client).curl()->setReplyTimeoutMs(20000);
   QSignalSpy results(client.get(), &ClientEngine::softwareUpdateResult);
   client->getUpdateInfo();
   client->checkForUpdate(true);
-  ASSERT_TRUE(results.wait(10000));
+  ASSERT_TRUE(results.count() > 0 || results.wait(10000));
   EXPECT_EQ(ResultCode(results, 0), ClientInfo::SOFTWARE_UPDATE_FAILED);
   // A light client has no update fetcher: nothing at all.
   auto light = kit.make(false);
@@ -225,6 +230,7 @@ TEST_P(DriverDownload, FollowsHttpsRedirectsAndOpensOnlyAnHttpsEnd) {
   RecordingOpener opener;
   ServicesKit kit;
   auto client = kit.make(true);
+  ServicesKit::of(*client).curl()->setReplyTimeoutMs(20000);
   auto& log = servicestest::AppLogRecorder::instance();
   const size_t mark = log.mark();
   client->getUpdateInfo();
