@@ -392,7 +392,10 @@ TEST_F(UsbOverIp, WithoutTheLibraryTheFailureIsReported) {
   client_ = kit_.make(true, 10);
   LogIn(*client_);
   QSignalSpy results(client_.get(), &ClientEngine::setUoIPResult);
-  EXPECT_TRUE(client_->setUoIP(true, "192.168.7.20"));
+  // The answer is the controller's last outcome when the worker has just
+  // started: a worker that fails at once may already have set it. The
+  // outcome is what the signals say.
+  client_->setUoIP(true, "192.168.7.20");
   EXPECT_EQ(Results(results, 2), (std::vector<int>{ClientInfo::UOIP_LOADING, ClientInfo::UOIP_UNKNOWN_FAILED}));
   EXPECT_FALSE(UoIPController::getInstance()->isUoIPEnabled()) << "nothing pretends to forward";
 }
