@@ -24,8 +24,8 @@ endfunction()
 function(lumacast_test name)
   cmake_parse_arguments(A "SERIAL" "LABEL;TIMEOUT" "SOURCES;DEPS;ENV" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} lumacast_test_support GTest::gtest GTest::gmock
-                        GTest::gtest_main lumacast_warnings Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} lumacast_test_support lumacast_test_gtest_hooks GTest::gtest
+                        GTest::gmock GTest::gtest_main lumacast_warnings Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     LUMACAST_SOURCE_DIR="${PROJECT_SOURCE_DIR}" LUMACAST_BINARY_DIR="${PROJECT_BINARY_DIR}")

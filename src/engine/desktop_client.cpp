@@ -58,6 +58,33 @@ bool ProgramOnRemovableDrive() {
 
 }  // namespace
 
+void RecursiveTimedLock::lock() {
+  std::unique_lock<std::mutex> guard(mutex_);
+  const std::thread::id me = std::this_thread::get_id();
+  released_.wait(guard, [&] { return depth_ == 0 || owner_ == me; });
+  owner_ = me;
+  ++depth_;
+}
+
+bool RecursiveTimedLock::try_lock() { return try_lock_for(std::chrono::milliseconds(0)); }
+
+bool RecursiveTimedLock::try_lock_for(std::chrono::milliseconds limit) {
+  std::unique_lock<std::mutex> guard(mutex_);
+  const std::thread::id me = std::this_thread::get_id();
+  if (!released_.wait_for(guard, limit, [&] { return depth_ == 0 || owner_ == me; })) return false;
+  owner_ = me;
+  ++depth_;
+  return true;
+}
+
+void RecursiveTimedLock::unlock() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (depth_ > 0 && --depth_ == 0) {
+    owner_ = std::thread::id();
+    released_.notify_all();
+  }
+}
+
 DesktopClient::DesktopClient(QObject* parent, bool full) : DesktopClient(parent, full, Options()) {}
 
 DesktopClient::DesktopClient(QObject*, bool full, Options options)

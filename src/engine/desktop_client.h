@@ -26,15 +26,16 @@
 // sound chunks. A frame, sound chunk or request from a receiver that does
 // not fit is dropped with a log line.
 #include <QHostAddress>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
-#include <QWaitCondition>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "engine/client_engine_base.h"
@@ -56,6 +57,23 @@ class QImage;
 namespace Lumacast2 {
 class ControlInputBase;
 }
+
+// A recursive lock that can also be waited for with a limit (what
+// std::recursive_timed_mutex gives), built on a plain mutex and condition so
+// that thread checkers see every hand-over.
+class RecursiveTimedLock {
+ public:
+  void lock();
+  bool try_lock();
+  bool try_lock_for(std::chrono::milliseconds limit);
+  void unlock();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  std::thread::id owner_;
+  int depth_ = 0;
+};
 
 class DesktopClient : public ClientEngineBase {
   Q_OBJECT
@@ -224,7 +242,7 @@ class DesktopClient : public ClientEngineBase {
   void stopRecvThread() override;
 
  private:
-  using ControlLock = std::unique_lock<std::recursive_timed_mutex>;
+  using ControlLock = std::unique_lock<RecursiveTimedLock>;
 
   void construct();
   // The control lock for a request that comes on an SDK thread: taken for a
@@ -251,7 +269,7 @@ class DesktopClient : public ClientEngineBase {
 
   // Control of the pipeline: resources, mirroring, sharing and the
   // receiver's requests.
-  std::recursive_timed_mutex mControlLock;
+  RecursiveTimedLock mControlLock;
 
   // Capture and encoding.
   std::unique_ptr<CaptureEngine> mCapEngine;
@@ -272,11 +290,11 @@ class DesktopClient : public ClientEngineBase {
   std::atomic<bool> mMirroring{false};
   std::atomic<bool> mKeyFrameRequested{false};
   std::atomic<bool> mEveryFrameKey{false};
-  QMutex mEncoderLock;
+  std::mutex mEncoderLock;
   // Consumers of the raw queue: the encode step, and stopMirroring draining.
   std::mutex mRawConsumerLock;
-  QMutex mEncodeWakeLock;
-  QWaitCondition mEncodeWake;
+  std::mutex mEncodeWakeLock;
+  std::condition_variable mEncodeWake;
   std::atomic<bool> mExtendDisplayMode{false};
 
   // Thumbnails: the request (under mThumbnailLock) and the encode thread's

@@ -97,7 +97,7 @@ void DesktopClient::initMirroringResources() {
   mCapEngine = mOptions.screenCapture ? mOptions.screenCapture() : std::make_unique<SharedScreenCapture>();
   mCapEngineIsWindow = false;
   {
-    QMutexLocker wake(&mEncodeWakeLock);
+    std::lock_guard<std::mutex> wake(mEncodeWakeLock);
     mMirroring.store(false);
     mThumbnailsRequested.store(false);
   }
@@ -138,12 +138,12 @@ void DesktopClient::releaseMirroringResources() {
   if (mEncodedQueue) mEncodedQueue->stop();
   if (mEncodeThread) {
     wakeEncoder();
-    mEncodeThread->wait();
+    mEncodeThread->join();
     delete mEncodeThread;
     mEncodeThread = nullptr;
   }
   {
-    QMutexLocker encoder(&mEncoderLock);
+    std::lock_guard<std::mutex> encoder(mEncoderLock);
     mMirroring.store(false);
     if (mVideoEncoder) mVideoEncoder->mpCloseEncoder();
     mVideoEncoder.reset();
@@ -255,14 +255,14 @@ bool DesktopClient::openScreenCapture(int width, int height) {
 // ---- the encode thread ----
 
 void DesktopClient::wakeEncoder() {
-  QMutexLocker wake(&mEncodeWakeLock);
-  mEncodeWake.wakeAll();
+  std::lock_guard<std::mutex> wake(mEncodeWakeLock);
+  mEncodeWake.notify_all();
 }
 
 void DesktopClient::waitForEncodeWork(const std::atomic<bool>& stop) {
-  QMutexLocker wake(&mEncodeWakeLock);
+  std::unique_lock<std::mutex> wake(mEncodeWakeLock);
   if (!stop.load() && !mMirroring.load() && !mDocumentSharing.load() && !mThumbnailsRequested.load())
-    mEncodeWake.wait(&mEncodeWakeLock);
+    mEncodeWake.wait(wake);
 }
 
 void DesktopClient::onCheckCapturedFrame() {
@@ -284,7 +284,7 @@ void DesktopClient::onCheckCapturedFrame() {
   const int streamWidth = mStreamWidth.load();
   const int streamHeight = mStreamHeight.load();
   {
-    QMutexLocker encoderLock(&mEncoderLock);
+    std::lock_guard<std::mutex> encoderLock(mEncoderLock);
     if (mVideoEncoder && (mMirroring.load() || mDocumentSharing.load())) {
       const int codec = mVideoCodec;
       bool keyRequest = false;
@@ -428,7 +428,7 @@ void DesktopClient::joinSendScreenThread() {
   if (!mSendScreenThread) return;
   mSendScreenThread->stopSend();
   if (mEncodedQueue) mEncodedQueue->wakeAll();
-  mSendScreenThread->wait();
+  mSendScreenThread->join();
   delete mSendScreenThread;
   mSendScreenThread = nullptr;
 }
@@ -485,14 +485,14 @@ void DesktopClient::startMirroring(Device* device) {
   mCaptureHeight.store(height);
   openScreenCapture(width, height);
   {
-    QMutexLocker wake(&mEncodeWakeLock);
+    std::lock_guard<std::mutex> wake(mEncodeWakeLock);
     mMirroring.store(true);
     mKeyFrameRequested.store(true);
   }
   startCapture();
   wakeEncoder();
   {
-    QMutexLocker encoder(&mEncoderLock);
+    std::lock_guard<std::mutex> encoder(mEncoderLock);
     if (mVideoEncoder) mVideoEncoder->mpCloseEncoder();
     if (IsQuarter(layout)) {
       auto jpeg = std::make_unique<JpegEncoder>();
@@ -524,7 +524,7 @@ void DesktopClient::stopMirroring(Device* device) {
   stopAudioThread();
   stopSendVideo(device);
   {
-    QMutexLocker encoder(&mEncoderLock);
+    std::lock_guard<std::mutex> encoder(mEncoderLock);
     mMirroring.store(false);
     if (!mThumbnailsRequested.load()) stopCapture();
     if (mVideoEncoder) mVideoEncoder->mpCloseEncoder();
@@ -567,7 +567,7 @@ bool DesktopClient::audioSending() const {
 void DesktopClient::stopAudioThread() {
   if (!mSendAudioThread) return;
   mSendAudioThread->setStop();
-  mSendAudioThread->wait();
+  mSendAudioThread->join();
   delete mSendAudioThread;
   mSendAudioThread = nullptr;
 }
@@ -611,7 +611,7 @@ bool DesktopClient::onSenderRequestChangeScreenParam(int nStreamID, Lumacast2::S
   const int layout = layoutType();
   api->StartSend(nStreamID, width, height, layout, IsQuarter(layout) ? kCodecJpeg : kCodecH264);
   {
-    QMutexLocker wake(&mEncodeWakeLock);
+    std::lock_guard<std::mutex> wake(mEncodeWakeLock);
     mMirroring.store(true);
     mKeyFrameRequested.store(true);
   }
@@ -648,7 +648,7 @@ int DesktopClient::onSenderRequestThumbnail(int, Lumacast2::VideoParamType Thumb
     mLastThumbnailTime = now - interval;
   }
   {
-    QMutexLocker wake(&mEncodeWakeLock);
+    std::lock_guard<std::mutex> wake(mEncodeWakeLock);
     mThumbnailsRequested.store(true);
   }
   startCapture();

@@ -156,7 +156,7 @@ void DesktopClient::startSharingContent(QString path) {
     return;
   }
   {
-    QMutexLocker encoder(&mEncoderLock);
+    std::lock_guard<std::mutex> encoder(mEncoderLock);
     if (mVideoEncoder) mVideoEncoder->mpCloseEncoder();
     mVideoEncoder = std::make_unique<H264VideoEncoder>();
     mVideoCodec = kCodecH264;
@@ -164,7 +164,7 @@ void DesktopClient::startSharingContent(QString path) {
   mStreamWidth.store(width);
   mStreamHeight.store(height);
   {
-    QMutexLocker wake(&mEncodeWakeLock);
+    std::lock_guard<std::mutex> wake(mEncodeWakeLock);
     mDocumentSharing.store(true);
     mKeyFrameRequested.store(true);
   }
@@ -183,7 +183,7 @@ void DesktopClient::stopSharingContent() {
   joinSendScreenThread();
   if (Lumacast2::Lumacast2ClientAPI* api = sdkClient()) api->StopSend(kSendStream);
   {
-    QMutexLocker encoder(&mEncoderLock);
+    std::lock_guard<std::mutex> encoder(mEncoderLock);
     mDocumentSharing.store(false);
     if (!mMirroring.load()) {
       if (mVideoEncoder) mVideoEncoder->mpCloseEncoder();

@@ -6,6 +6,7 @@
 #include "engine/desktop_client.h"
 #include "engine/engine_log.h"
 #include "facade/api/lumacast2_client_api.h"
+#include "platform/thread_services.h"
 
 namespace {
 
@@ -28,12 +29,16 @@ void EncodeThread::stopEncode() {
 
 void EncodeThread::run() {
   EngineLog() << "EncodeThread::run";
+  // Time-critical: QThread's priorities do nothing under the default
+  // scheduling policy, so the thread asks the system itself.
+  lumacast::platform::raiseCurrentThreadToTimeCritical();
   while (!mStop.load()) {
     mClient->waitForEncodeWork(mStop);
     if (mStop.load()) break;
     mClient->onCheckCapturedFrame();
   }
   EngineLog() << "EncodeThread::run exit.";
+  runEnded();
 }
 
 // ---- SendScreenThread ----
@@ -47,12 +52,14 @@ void SendScreenThread::stopSend() {
 
 void SendScreenThread::run() {
   EngineLog() << "SendScreenThread::run";
+  lumacast::platform::raiseCurrentThreadToTimeCritical();
   while (!mStop.load()) {
     DesktopClient* client = mClient.load();
     if (!client) break;
     client->onCheckEncodedFrame();
   }
   EngineLog() << "SendScreenThread::run exit.";
+  runEnded();
 }
 
 // ---- SendAudioThread ----
@@ -64,6 +71,7 @@ void SendAudioThread::run() {
   Lumacast2::Lumacast2ClientAPI* api = mApi;
   if (!api || !api->isLoggedIn()) {
     EngineLog() << "SendAudioThread::run not logged in";
+    runEnded();
     return;
   }
   const bool unified = mGeneration == Lumacast2::PROTOCOL_TYPE_UP;
@@ -114,4 +122,5 @@ void SendAudioThread::run() {
   // Stops the sound capture.
   encoder.reset();
   EngineLog() << "SendAudioThread::run exit.";
+  runEnded();
 }

@@ -9,6 +9,7 @@
 
 #include "capture/dl_cap_engine.h"
 #include "engine/engine_log.h"
+#include "platform/thread_services.h"
 
 struct SharedScreenCapture::Subscriber {
   CaptureCallback callback = nullptr;
@@ -38,6 +39,12 @@ struct SharedScreenCapture::Source {
   // The grab's callback, on its capture thread: every started client in turn.
   static int32_t OnFrame(DLCapFrame* frame, void* context) {
     auto* self = static_cast<Source*>(context);
+    // The grab's thread, as the system's tools show it.
+    // It paces the pipeline: as urgent as the encode and send threads.
+    thread_local const bool named = lumacast::platform::nameCurrentThread("ScreenGrab");
+    thread_local const bool raised = lumacast::platform::raiseCurrentThreadToTimeCritical();
+    (void)named;
+    (void)raised;
     gFramesGrabbed.fetch_add(1, std::memory_order_relaxed);
     std::lock_guard<std::mutex> guard(self->delivery);
     for (Subscriber* subscriber : self->subscribers)

@@ -46,6 +46,12 @@ struct FrameSink {
         return arrived.wait_for(lock, 10s, [&] { return frames >= count; });
     }
 
+    int Count()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return frames;
+    }
+
     uint32_t rgb(int x, int y) const
     {
         const uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
@@ -232,9 +238,9 @@ TEST_F(DLCapEngineTest, NoMoreThanThirtyFramesASecond)
     engine.Stop();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const int frames = sink.frames;
+    const int frames = sink.Count();
     std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(sink.frames, frames) << "frames after Stop";
+    EXPECT_EQ(sink.Count(), frames) << "frames after Stop";
     EXPECT_GE(frames, 1);
     EXPECT_LE(frames, static_cast<int>(30 * seconds) + 1);
     engine.Close();
@@ -250,10 +256,15 @@ TEST_F(DLCapEngineTest, VanishedWindowStopsFramesWithoutHarm)
     engine.Start();
     ASSERT_TRUE(sink.WaitFor(1));
     painter_->DestroyWindow(window);
-    std::this_thread::sleep_for(150ms);
-    const int frames = sink.frames;
-    std::this_thread::sleep_for(150ms);
-    EXPECT_EQ(sink.frames, frames);
+    // The frames stop (one under way as the window went may still come): a
+    // quiet spell of ten frame times comes, however late the engine notices.
+    int frames = -1;
+    const auto giveUp = std::chrono::steady_clock::now() + 10s;
+    do {
+        frames = sink.Count();
+        std::this_thread::sleep_for(330ms);
+    } while (sink.Count() != frames && std::chrono::steady_clock::now() < giveUp);
+    EXPECT_EQ(sink.Count(), frames);
     engine.Stop();
     engine.Close();
 

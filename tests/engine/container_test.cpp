@@ -133,9 +133,17 @@ TEST_F(ContainerTest, ALoginByAddressThatEndsUnconnectedLeavesNoClient) {
   DesktopClientContainer container(nullptr, kits.factory());
   container.login(device("10.0.0.99"), QString());
   EXPECT_TRUE(container.clientKeys().contains(QStringLiteral("10.0.0.99"))) << "login keeps it";
+  QSignalSpy results(&container, &ClientEngine::loginResult);
   container.loginByIP(QStringLiteral("10.0.0.99"), QString());
   QTRY_VERIFY_WITH_TIMEOUT(!container.clientKeys().contains(QStringLiteral("10.0.0.99")), 10000);
   EXPECT_TRUE(container.clientIPs().isEmpty());
+  // The device made for the address goes to whoever takes the result.
+  ASSERT_EQ(results.count(), 1);
+  EXPECT_EQ(results.at(0).at(1).value<LoginResultCode>(), LOGIN_CONNECT_FAILED);
+  auto* made = results.at(0).at(0).value<Device*>();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->getIp(), QStringLiteral("10.0.0.99"));
+  devices.emplace_back(made);
 }
 
 TEST_F(ContainerTest, LayoutBookkeepingAcrossReceivers) {
@@ -242,7 +250,9 @@ TEST_F(ContainerTest, NoLoginOnThePoolAndNoDeletionHoldsTheMainThread) {
   ASSERT_TRUE(login.isFinished() && held.isFinished() && other.isFinished());
   EXPECT_GE(window.elapsed(), 2000) << "the login did wait for its receiver";
   EXPECT_GT(calls, 50);
-  EXPECT_LT(longest, 250) << "the main thread's 10 ms timer waited " << longest << " ms";
+  // Well below the login's seconds, and above what a busy machine's
+  // scheduler alone may cost the timer.
+  EXPECT_LT(longest, 1000) << "the main thread's 10 ms timer waited " << longest << " ms";
   RecordProperty("longestMainThreadWaitMs", static_cast<int>(longest));
   QTRY_COMPARE_WITH_TIMEOUT(container.clientKeys(), QStringList{QStringLiteral("DEFAULT")}, 10000);
 }

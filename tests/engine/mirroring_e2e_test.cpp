@@ -7,6 +7,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -267,11 +268,14 @@ TEST_F(EndToEnd, TheReceiversPointerMovesTheXPointerOnlyWhileRemoteControlIsAllo
   Device device(QStringLiteral("receiver"), QStringLiteral("127.0.0.1"));
   ASSERT_TRUE(LogIn(client, receiver, device));
   screen->movePointer(100, 100);
-  QSignalSpy attack(&client, &ClientEngine::showRemoteControlAttackMessage);
+  // Told on the SDK's thread.
+  std::atomic<int> attacks{0};
+  QObject::connect(
+      &client, &ClientEngine::showRemoteControlAttackMessage, &client, [&] { ++attacks; }, Qt::DirectConnection);
 
   // Not allowed: the pointer stays, and the user is told.
   ASSERT_TRUE(receiver.sendPointer(32768, 32768));
-  ASSERT_TRUE(testsupport::waitUntil([&] { return attack.count() >= 1; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(testsupport::waitUntil([&] { return attacks.load() >= 1; }, std::chrono::seconds(10)));
   int x = 0, y = 0;
   ASSERT_TRUE(screen->pointer(&x, &y));
   EXPECT_EQ(x, 100);

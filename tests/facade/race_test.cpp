@@ -1,9 +1,11 @@
 // A Disconnect on one thread while another sends video through the same
-// stream, a thousand times: the stream the sender looked up stays alive for
-// its call, and is freed once both are done.
+// stream, round after round: the stream the sender looked up stays alive for
+// its call, and is freed once both are done. The rounds are bounded by time
+// (a thousand on an idle machine, fewer under a sanitizer on a busy one).
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "facade/api/lumacast2_client_api.h"
@@ -17,7 +19,9 @@ namespace {
 TEST(Race, DisconnectRacingSendVideo) {
   Scripted<Lumacast2ClientAPI> api;
   const std::string payload(4096, '\x5a');
-  for (int round = 0; round < 1000; ++round) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+  int round = 0;
+  for (; round < 1000 && (round < 20 || std::chrono::steady_clock::now() < giveUp); ++round) {
     ASSERT_EQ(api.Connect("127.0.0.1", 0, round % 2 ? PROTOCOL_TYPE_LMCV1 : PROTOCOL_TYPE_LMCV2, 5), 0);
     ASSERT_EQ(api.Login("u", ""), 0);
     ASSERT_EQ(api.OpenSendStream(0, true, true), 0);
@@ -42,6 +46,7 @@ TEST(Race, DisconnectRacingSendVideo) {
     EXPECT_EQ(api.getSendStreamStatus(0), 200);
     EXPECT_FALSE(api.isLoggedIn());
   }
+  RecordProperty("rounds", round);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMutex>
+#include <mutex>
 #include <QRegularExpression>
 #include <string>
 #include <vector>
@@ -217,10 +218,10 @@ TEST(ICLoggerFileTest, WithoutKeptFilesTheFileRestartsEmpty) {
 
 // Captures Qt's message output.
 struct MessageCapture {
-  static QMutex mutex;
+  static std::mutex mutex;
   static std::vector<std::pair<QtMsgType, std::string>> messages;
   static void handler(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    QMutexLocker guard(&mutex);
+    std::lock_guard<std::mutex> guard(mutex);
     messages.emplace_back(type, text.toStdString());
   }
   MessageCapture() {
@@ -230,7 +231,7 @@ struct MessageCapture {
   ~MessageCapture() { qInstallMessageHandler(previous); }
   QtMessageHandler previous;
 };
-QMutex MessageCapture::mutex;
+std::mutex MessageCapture::mutex;
 std::vector<std::pair<QtMsgType, std::string>> MessageCapture::messages;
 
 TEST(ICConsoleLoggerTest, WritesThroughQtMessageOutputAtTheLevelsSeverity) {

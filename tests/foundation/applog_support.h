@@ -1,9 +1,9 @@
 #pragma once
 // An observer that records what it receives, for the application log tests.
-#include <QMutex>
 #include <QString>
 #include <QThread>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "foundation/applog/ic_logger_observer.h"
@@ -14,13 +14,13 @@ struct Recording {
     QThread* thread;     // only compared: the thread is gone after removal
     QString threadName;  // of the receiving thread
   };
-  mutable QMutex mutex;
+  mutable std::mutex mutex;  // a standard lock: thread checkers see it
   std::vector<Entry> entries;
   QThread* initializedOn = nullptr;
   QThread* finalizedOn = nullptr;
 
   std::vector<Entry> snapshot() const {
-    QMutexLocker guard(&mutex);
+    std::lock_guard<std::mutex> guard(mutex);
     return entries;
   }
 };
@@ -35,17 +35,17 @@ class RecordingObserver : public ICLoggerObserver {
 
  public slots:
   void mpSlotInitialize() override {
-    QMutexLocker guard(&recording_->mutex);
+    std::lock_guard<std::mutex> guard(recording_->mutex);
     recording_->initializedOn = QThread::currentThread();
   }
   void mpSlotLogEvent(ICLoggerItem item) override {
     if (!mpPassesLevel(item.level())) return;
-    QMutexLocker guard(&recording_->mutex);
+    std::lock_guard<std::mutex> guard(recording_->mutex);
     recording_->entries.push_back(
         {item, QThread::currentThread(), QThread::currentThread()->objectName()});
   }
   void mpSlotFinalize() override {
-    QMutexLocker guard(&recording_->mutex);
+    std::lock_guard<std::mutex> guard(recording_->mutex);
     recording_->finalizedOn = QThread::currentThread();
   }
 

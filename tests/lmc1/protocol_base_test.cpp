@@ -116,10 +116,18 @@ TEST(TransportNetnsTest, BothCommandPortsAtOnceAndTheOneThatAnswersWins) {
     RecordingCmdClient client;
     ASSERT_EQ(client.ConnectByHost(host, ports, 5), 0) << client.GetErrorTextUtf8();
     EXPECT_EQ(PeerPort(client), answering);
-    EXPECT_FALSE(receiver.waitFor([](const Json::Value& l) { return l["ev"] == "rock" && l["port"] == 389; })
+    EXPECT_FALSE(receiver.waitFor([&](const Json::Value& l) { return l["ev"] == "rock" && l["port"] == answering; })
                      .isNull());
-    EXPECT_FALSE(receiver.waitFor([](const Json::Value& l) { return l["ev"] == "rock" && l["port"] == 3268; })
-                     .isNull());
+    // The silent port may or may not have been sent its keep-alive before
+    // the other one answered (nothing promises it); a connection it got is
+    // closed by the client.
+    if (!receiver.waitFor([](const Json::Value& l) { return l["ev"] == "connect" && l["channel"] == "silent"; },
+                          std::chrono::seconds(2))
+             .isNull()) {
+      EXPECT_FALSE(
+          receiver.waitFor([](const Json::Value& l) { return l["ev"] == "closed" && l["channel"] == "silent"; })
+              .isNull());
+    }
     EXPECT_GT(client.GetSenderCount(), 0);
   }
 }

@@ -30,10 +30,17 @@ BaseUnitFiles::BaseUnitFiles(Platform* platform, Protocol* protocol, Report repo
 
 BaseUnitFiles::~BaseUnitFiles()
 {
+    detach();
+}
+
+void BaseUnitFiles::detach()
+{
     if (whiteboard_)
         whiteboard_->setEventListener(nullptr);
+    whiteboard_ = nullptr;
     if (protocol_)
         protocol_->removeRequestsOfModule(this);
+    protocol_ = nullptr;
 }
 
 void BaseUnitFiles::attach(WhiteBoardModuleServer* module)
@@ -79,6 +86,8 @@ void BaseUnitFiles::startSendingFileRequestEvent(
 
 void BaseUnitFiles::sendSegment()
 {
+    if (!protocol_)
+        return;
     const uint32_t total = static_cast<uint32_t>(bytes_.size());
     const uint32_t segments = (total + kSegmentSize - 1) / kSegmentSize;
     const uint32_t offset = segment_ * kSegmentSize;

@@ -28,6 +28,9 @@ public:
 
     // The sender set the whiteboard module up: the file is offered.
     void attach(unifiedprotocol::WhiteBoardModuleServer* module);
+    // The session's Protocol (and the whiteboard module it owns) is about to
+    // go: this role lets go of both and never calls them again.
+    void detach();
 
     void startSendingFileRequestEvent(
         std::shared_ptr<unifiedprotocol::WhiteBoardModuleServer::IncomingStartSendingFile> request) override;

@@ -403,9 +403,10 @@ ReceiverSession::~ReceiverSession()
 {
     // The Protocol goes first: its modules still talk to this listener as
     // they are deleted, and it lets go of the packet channel. It only routes
-    // to the base unit's extension module, which goes after it.
+    // to the base unit's extension module, which goes after it; the file role
+    // lets go of the Protocol and its whiteboard module before they go.
     if (files_)
-        protocol_->removeRequestsOfModule(files_.get());
+        files_->detach();
     protocol_.reset();
     files_.reset();
     baseUnit_.reset();

@@ -105,6 +105,7 @@ public:
     ~ReceiverSession() override;
 
     void poll() { channel_->poll(); }
+    int fd() const { return channel_->fd(); }
     bool isOpen() const { return channel_->isOpen() && !ended_; }
     const std::string& sessionId() const { return sessionId_; }
     const std::string& cipherKey() const { return cipherKey_; }

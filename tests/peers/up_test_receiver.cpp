@@ -65,7 +65,12 @@
 //                    every whole resource to DIR/<session>-resources.bin
 //   --silent-after EVENT  once a line with this event was reported, the
 //                    receiver stops reading and writing on every connection
-//                    (they stay open): a peer that went silent
+//                    (they stay open): a peer that went silent. It then
+//                    reports "silence" with the time ("ms", steady clock) the
+//                    event was reported, before anything written after it,
+//                    and "closedWhileSilent" (channel "control" or "media",
+//                    "ms") for each connection the sender closes, so a test
+//                    times the sender's windows on this clock
 //
 // The media port is chosen by the kernel; the first line reports both ports.
 // In version 1.1 every share is followed by a source-state notification
@@ -82,10 +87,12 @@
 #include <poll.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <list>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,6 +102,13 @@ using namespace peers;
 namespace {
 
 volatile sig_atomic_t stopRequested = 0;
+
+int64_t steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 void onStopSignal(int)
 {
@@ -268,16 +282,51 @@ int main(int argc, char** argv)
     };
 
     bool silent = false;
+    int64_t silentSince = -1;
+    bool silenceReported = false;
+    std::set<int> closedWhileSilent;
     if (!arguments.silentAfter.empty())
         setReportObserver([&](const Json::Value& line) {
-            if (line["event"].asString() == arguments.silentAfter)
+            if (line["event"].asString() == arguments.silentAfter && !silent) {
                 silent = true;
+                silentSince = steadyMs();
+            }
         });
 
     while (!stopRequested) {
         if (silent) {
-            // Every connection stays open, and nothing is read or written.
-            ::poll(nullptr, 0, 20);
+            // Every connection stays open, and nothing is read or written;
+            // a sender closing one is still seen (without reading it).
+            if (!silenceReported) {
+                Json::Value line(Json::objectValue);
+                line["event"] = "silence";
+                line["ms"] = Json::Int64(silentSince);
+                report(line);
+                silenceReported = true;
+            }
+            std::vector<pollfd> fds;
+            std::vector<const char*> kinds;
+            for (const auto& session : sessions)
+                if (session->fd() >= 0 && !closedWhileSilent.count(session->fd())) {
+                    fds.push_back({session->fd(), POLLRDHUP, 0});
+                    kinds.push_back("control");
+                }
+            for (const auto& entry : connections)
+                if (entry.second->fd() >= 0 && !closedWhileSilent.count(entry.second->fd())) {
+                    fds.push_back({entry.second->fd(), POLLRDHUP, 0});
+                    kinds.push_back("media");
+                }
+            ::poll(fds.data(), fds.size(), 20);
+            for (size_t i = 0; i < fds.size(); ++i) {
+                if (!(fds[i].revents & (POLLRDHUP | POLLHUP | POLLERR)))
+                    continue;
+                closedWhileSilent.insert(fds[i].fd);
+                Json::Value line(Json::objectValue);
+                line["event"] = "closedWhileSilent";
+                line["channel"] = kinds[i];
+                line["ms"] = Json::Int64(steadyMs());
+                report(line);
+            }
             continue;
         }
         // Media connections wake the loop too: a frame is answered as soon

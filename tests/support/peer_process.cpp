@@ -1,6 +1,7 @@
 #include "support/peer_process.h"
 
 #include "support/cleanup.h"
+#include "support/files.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,8 +14,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -151,20 +154,95 @@ int openPidFd(pid_t pid)
     return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
 }
 
+struct FailureHandler {
+    std::mutex lock;
+    PeerFailureHandler handler;
+};
+
+FailureHandler& failureHandler()
+{
+    static FailureHandler* h = new FailureHandler;  // peers may stop during exit
+    return *h;
+}
+
+void reportPeerFailure(const std::string& text)
+{
+    PeerFailureHandler handler;
+    {
+        std::lock_guard<std::mutex> hold(failureHandler().lock);
+        handler = failureHandler().handler;
+    }
+    if (handler)
+        handler(text);
+    else
+        std::fprintf(stderr, "%s\n", text.c_str());
+}
+
 }  // namespace
 
-PeerProcess::PeerProcess(const std::vector<std::string>& argv, const PeerOptions& options)
+PeerFailureHandler setPeerFailureHandler(PeerFailureHandler handler)
 {
+    std::lock_guard<std::mutex> hold(failureHandler().lock);
+    std::swap(failureHandler().handler, handler);
+    return handler;
+}
+
+std::string sanitizerReport(const std::string& logText)
+{
+    // The first line of any report: ASan and LSan ("==PID==ERROR: ..."),
+    // a signal ASan caught, TSan's warnings, UBSan's runtime errors.
+    static const char* const kMarks[] = {"==ERROR: ", "Sanitizer:DEADLYSIGNAL", "WARNING: ThreadSanitizer:",
+                                         ": runtime error: "};
+    size_t first = std::string::npos;
+    for (const char* mark : kMarks)
+        first = std::min(first, logText.find(mark));
+    if (first == std::string::npos)
+        return {};
+    const size_t lineStart = logText.rfind('\n', first);
+    const size_t begin = lineStart == std::string::npos ? 0 : lineStart + 1;
+    // Enough for a report's stacks; the whole log stays on disk.
+    constexpr size_t kMaxLines = 80, kMaxBytes = 12000;
+    size_t end = begin;
+    for (size_t lines = 0; lines < kMaxLines && end < logText.size() && end - begin < kMaxBytes; ++lines) {
+        const size_t next = logText.find('\n', end);
+        end = next == std::string::npos ? logText.size() : next + 1;
+    }
+    std::string report = logText.substr(begin, std::min(end - begin, kMaxBytes));
+    if (begin + report.size() < logText.size())
+        report += "[...]\n";
+    return report;
+}
+
+PeerProcess::PeerProcess(const std::vector<std::string>& argv, const PeerOptions& options)
+    : name_(argv.empty() ? std::string() : argv[0]), logPath_(options.logPath),
+      errorLogPath_(options.errorLogPath), cleanExitCodes_(options.cleanExitCodes), checkEnd_(options.checkEnd)
+{
+    // A program run through a wrapper ("ip netns exec NS program") is named by the program.
+    if (argv.size() > 4 && argv[0] == "ip" && argv[1] == "netns" && argv[2] == "exec")
+        name_ = argv[4];
     Stdio stdio;
     stdio.passFd = options.passFd;
-    int log = -1;
+    auto openLog = [this](const std::string& path) {
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (fd < 0)
+            error_ = "cannot open " + path + ": " + std::strerror(errno);
+        return fd;
+    };
+    int log = -1, errorLog = -1;
     if (!options.logPath.empty()) {
-        log = open(options.logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (log < 0) {
-            error_ = "cannot open " + options.logPath + ": " + std::strerror(errno);
+        log = openLog(options.logPath);
+        if (log < 0)
+            return;
+        stdio.out = stdio.err = log;
+    }
+    if (!options.errorLogPath.empty()) {
+        errorLog = openLog(options.errorLogPath);
+        if (errorLog < 0) {
+            if (log >= 0)
+                close(log);
             return;
         }
-        stdio.out = stdio.err = log;
+        stdio.err = errorLog;
     }
     int input[2] = {-1, -1};
     if (options.stdinPipe && pipe2(input, O_CLOEXEC) == 0)
@@ -172,6 +250,8 @@ PeerProcess::PeerProcess(const std::vector<std::string>& argv, const PeerOptions
     pid_ = spawn(argv, options.env, stdio, options.deathSignal, &error_);
     if (log >= 0)
         close(log);
+    if (errorLog >= 0)
+        close(errorLog);
     if (input[0] >= 0)
         close(input[0]);
     if (pid_ <= 0) {
@@ -248,9 +328,77 @@ int PeerProcess::stop(std::chrono::milliseconds grace)
 {
     if (pid_ <= 0)
         return exitCode_;
+    sentSignals_.insert(SIGTERM);
     kill(-pid_, SIGTERM);
-    ended(grace);
-    return reap();
+    const bool endedInTime = ended(grace);
+    reap();
+    checkEnd(!endedInTime, grace);
+    return exitCode_;
+}
+
+int PeerProcess::finish(std::chrono::milliseconds limit)
+{
+    if (pid_ <= 0)
+        return exitCode_;
+    if (!ended(limit))
+        return stop();
+    reap();
+    checkEnd(false, limit);
+    return exitCode_;
+}
+
+void PeerProcess::closeStdin()
+{
+    if (stdinFd_ >= 0)
+        close(stdinFd_);
+    stdinFd_ = -1;
+}
+
+void PeerProcess::sendSignal(int signal)
+{
+    if (pid_ <= 0)
+        return;
+    sentSignals_.insert(signal);
+    kill(-pid_, signal);
+}
+
+void PeerProcess::checkEnd(bool killed, std::chrono::milliseconds grace)
+{
+    if (!checkEnd_)
+        return;
+    std::ostringstream why;
+    if (killed)
+        why << "still running " << grace.count() << " ms after SIGTERM (killed)";
+    else if (exitCode_ > 128 && !sentSignals_.count(exitCode_ - 128))
+        why << "ended by signal " << exitCode_ - 128 << " (" << strsignal(exitCode_ - 128) << ")";
+    else if (exitCode_ >= 0 && exitCode_ <= 128 && !cleanExitCodes_.count(exitCode_))
+        why << "exited with " << exitCode_;
+    else if (exitCode_ < 0)
+        why << "could not be reaped";
+    std::string report;
+    for (const std::string& path : {logPath_, errorLogPath_}) {
+        if (path.empty())
+            continue;
+        report = sanitizerReport(readFile(path));
+        if (!report.empty()) {
+            if (!why.str().empty())
+                why << "; ";
+            why << "a sanitizer report in " << path;
+            break;
+        }
+    }
+    if (why.str().empty())
+        return;
+    std::ostringstream text;
+    text << "peer " << name_ << " (pid " << -pid_ << ") " << why.str();
+    if (!logPath_.empty())
+        text << "\nits log: " << logPath_;
+    if (!errorLogPath_.empty())
+        text << "\nits error log: " << errorLogPath_;
+    if (!report.empty())
+        text << "\n" << report;
+    endProblem_ = text.str();
+    reportPeerFailure(endProblem_);
 }
 
 RunResult runTool(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,

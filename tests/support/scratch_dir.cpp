@@ -16,8 +16,18 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kPrefix[] = "lumacast.";
+// Kept folders carry another prefix, which no sweep looks at: other test
+// processes of the same run sweep the folders of owners that ended, and a
+// test that was killed (a ctest time-out) is the one whose logs matter most.
+constexpr char kKeptPrefix[] = "lumacast-kept.";
 
 }  // namespace
+
+bool keepScratch()
+{
+    const char* keep = std::getenv("LUMACAST_KEEP_SCRATCH");
+    return keep && *keep && std::string(keep) != "0";
+}
 
 std::string tempRoot()
 {
@@ -29,18 +39,20 @@ ScratchDir::ScratchDir(const std::string& label)
 {
     static std::once_flag swept;
     std::call_once(swept, [] { sweepStaleScratch(); });
-    std::string pattern = tempRoot() + "/" + kPrefix + ownerTag() + "." + label + ".XXXXXX";
+    keep_ = keepScratch();
+    std::string pattern = tempRoot() + "/" + (keep_ ? kKeptPrefix : kPrefix) + ownerTag() + "." + label + ".XXXXXX";
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("cannot make a scratch folder in " + tempRoot());
     path_ = pattern;
-    cleanup::addFolder(path_);
+    if (!keep_)
+        cleanup::addFolder(path_);
 }
 
 ScratchDir::~ScratchDir()
 {
-    cleanup::removeFolder(path_);
-    if (std::getenv("LUMACAST_KEEP_SCRATCH"))
+    if (keep_)
         return;
+    cleanup::removeFolder(path_);
     std::error_code ignored;
     fs::remove_all(path_, ignored);
 }

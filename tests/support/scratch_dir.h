@@ -8,9 +8,11 @@ namespace testsupport {
 std::string tempRoot();
 
 // A fresh folder $TMPDIR/lumacast.<owner tag>.<label>.XXXXXX (mkdtemp),
-// removed with its content when the object goes. Set LUMACAST_KEEP_SCRATCH
-// to keep it for a look after the run. The first one a process makes sweeps
-// away the folders of test processes that died without removing theirs.
+// removed with its content when the object goes. The first one a process
+// makes sweeps away the folders of test processes that died without removing
+// theirs. With LUMACAST_KEEP_SCRATCH=1 the folder is
+// $TMPDIR/lumacast-kept.<owner tag>.<label>.XXXXXX and stays for a look after
+// the run: no sweep, no clean-up after a sanitizer halt ever removes it.
 class ScratchDir {
 public:
     // label: a word that says whose folder it is ("capture", "pulse", ...).
@@ -24,7 +26,11 @@ public:
 
 private:
     std::string path_;
+    bool keep_ = false;
 };
+
+// True when LUMACAST_KEEP_SCRATCH asks to keep the folders (set, not "0").
+bool keepScratch();
 
 // Removes the scratch folders in root whose owner process is gone; returns
 // how many. Folders of running processes stay.

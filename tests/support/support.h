@@ -24,12 +24,18 @@
 //   the registered folders before it exits;
 // - folders and namespaces carry the owner's PID and start time, and the
 //   first ScratchDir / NetnsLab of a process sweeps away those of dead owners.
+// How a peer ended is checked when the test stops it (stop(), finish(), the
+// destructor): a crash, an exit code outside PeerOptions::cleanExitCodes, a
+// hang that needed SIGKILL or a sanitizer report in its logs fails the test
+// (gtest_peer_failures.cpp). A test that ends a peer on purpose uses
+// sendSignal(); one that asked its peer to quit waits with finish().
 // Readiness: waitForFile, waitForLine, waitForTcpPort, connectUnixSocket,
 // readLine and waitUntil wait on a condition with a bound, never on a sleep.
 // Fixed ports, broadcast and multicast: NetnsLab (root only; skip otherwise
 // with lab.skipReason()) with namespaces named uniquely for the process.
 // Tools run to their end: runTool / runCommand, toolAvailable to skip early.
-// LUMACAST_KEEP_SCRATCH=1 keeps the folders (peer logs) for a look.
+// LUMACAST_KEEP_SCRATCH=1 keeps the folders (peer logs) for a look, as
+// $TMPDIR/lumacast-kept.*, which no sweep of a later test process touches.
 #include "support/files.h"
 #include "support/netns_lab.h"
 #include "support/peer_process.h"

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <set>
 #include <thread>
 
 namespace {
@@ -37,26 +38,50 @@ bool goneWithin(pid_t pid, std::chrono::milliseconds limit)
     return waitUntil([&] { return !alive(pid); }, limit);
 }
 
-// $TMPDIR pointed elsewhere while it lives.
-class TmpdirOverride {
+// An environment variable set (or, with nullptr, unset) while it lives.
+class EnvOverride {
 public:
-    explicit TmpdirOverride(const std::string& path)
+    EnvOverride(const char* name, const char* value) : name_(name)
     {
-        if (const char* old = std::getenv("TMPDIR"))
+        if (const char* old = std::getenv(name))
             old_ = old, hadOld_ = true;
-        setenv("TMPDIR", path.c_str(), 1);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
-    ~TmpdirOverride()
+    ~EnvOverride()
     {
         if (hadOld_)
-            setenv("TMPDIR", old_.c_str(), 1);
+            setenv(name_.c_str(), old_.c_str(), 1);
         else
-            unsetenv("TMPDIR");
+            unsetenv(name_.c_str());
     }
 
 private:
+    std::string name_;
     std::string old_;
     bool hadOld_ = false;
+};
+
+// $TMPDIR pointed elsewhere while it lives.
+class TmpdirOverride : public EnvOverride {
+public:
+    explicit TmpdirOverride(const std::string& path) : EnvOverride("TMPDIR", path.c_str()) {}
+};
+
+// The failures of checked peers, collected instead of failing the test.
+class CollectedPeerFailures {
+public:
+    CollectedPeerFailures()
+    {
+        previous_ = setPeerFailureHandler([this](const std::string& text) { texts.push_back(text); });
+    }
+    ~CollectedPeerFailures() { setPeerFailureHandler(previous_); }
+    std::vector<std::string> texts;
+
+private:
+    PeerFailureHandler previous_;
 };
 
 TEST(PeerProcess, StopEndsWhatThePeerForked)
@@ -84,11 +109,109 @@ TEST(PeerProcess, ExitCodesAndBoundedWaits)
     EXPECT_LT(Clock::now() - before, 5s);
 
     // A peer that ignores SIGTERM is killed after the grace period.
-    PeerProcess stubborn({"sh", "-c", "trap '' TERM; while :; do sleep 1; done"});
+    PeerOptions unchecked;
+    unchecked.checkEnd = false;
+    PeerProcess stubborn({"sh", "-c", "trap '' TERM; while :; do sleep 1; done"}, unchecked);
     ASSERT_TRUE(waitUntil([&] { return readFile("/proc/" + std::to_string(stubborn.pid()) + "/status")
                                            .find("SigIgn:\t0000000000004000") != std::string::npos; },
                           10s));
     EXPECT_EQ(stubborn.stop(200ms), 128 + SIGKILL);
+}
+
+// A peer the test stops must have ended as it should: a crash, an exit code
+// it was not allowed, a hang at its end or a sanitizer report in its logs
+// fails the test instead of staying in a log nobody reads.
+TEST(PeerProcess, AnEndTheTestDidNotAskForIsReported)
+{
+    ScratchDir dir("support");
+    const std::string ignoreTerm = "trap '' TERM; echo up; while :; do sleep 1; done";
+    struct Case {
+        const char* name;
+        std::vector<std::string> argv;
+        std::string problem;  // empty: a clean end
+        std::set<int> cleanExitCodes{0};
+        std::chrono::milliseconds grace = 10s;
+    };
+    const std::vector<Case> cases = {
+        {"ended by our SIGTERM", {"sleep", "600"}, ""},
+        {"handles SIGTERM and exits 0", {"sh", "-c", "trap 'exit 0' TERM; echo up; while :; do sleep 1; done"}, ""},
+        {"exits with a code of its own", {"sh", "-c", "exit 3"}, "exited with 3"},
+        {"an allowed code", {"sh", "-c", "exit 3"}, "", {0, 3}},
+        {"crashes", {"sh", "-c", "kill -SEGV $$"}, "ended by signal 11"},
+        {"hangs at its end", {"sh", "-c", ignoreTerm}, "still running 300 ms after SIGTERM (killed)", {0}, 300ms},
+        {"a sanitizer report", {"sh", "-c", "echo '==7==ERROR: AddressSanitizer: heap-use-after-free'; echo '#0 f'"},
+         "a sanitizer report in"},
+        {"a runtime error", {"sh", "-c", "echo 'x.cpp:3:9: runtime error: signed integer overflow' >&2"},
+         "a sanitizer report in"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CollectedPeerFailures failures;
+        PeerOptions options;
+        options.logPath = dir.file(std::string(c.name) + ".log");
+        options.cleanExitCodes = c.cleanExitCodes;
+        {
+            PeerProcess peer(c.argv, options);
+            ASSERT_TRUE(peer.started()) << peer.error();
+            if (c.argv[0] == "sh" && c.argv[2].find("echo up") != std::string::npos) {
+                ASSERT_TRUE(waitForLine(options.logPath, "up", 10s, &peer));
+            } else if (c.argv[0] == "sh") {
+                ASSERT_TRUE(waitUntil([&] { return !peer.running(); }, 10s));
+            }
+            peer.stop(c.grace);
+            EXPECT_EQ(peer.endProblem().empty(), c.problem.empty()) << peer.endProblem();
+        }
+        if (c.problem.empty()) {
+            EXPECT_TRUE(failures.texts.empty()) << failures.texts.front();
+        } else {
+            ASSERT_EQ(failures.texts.size(), 1u);
+            EXPECT_NE(failures.texts[0].find(c.problem), std::string::npos) << failures.texts[0];
+            EXPECT_NE(failures.texts[0].find(options.logPath), std::string::npos) << "names the log";
+        }
+    }
+}
+
+TEST(PeerProcess, SignalsTheTestSentAndAnAskedForEndAreClean)
+{
+    ScratchDir dir("support");
+    CollectedPeerFailures failures;
+    PeerProcess killed({"sleep", "600"});
+    killed.sendSignal(SIGKILL);
+    EXPECT_EQ(killed.stop(), 128 + SIGKILL);
+
+    PeerOptions options;
+    options.stdinPipe = true;
+    options.logPath = dir.file("cat.log");
+    options.errorLogPath = dir.file("cat.err");
+    PeerProcess reader({"sh", "-c", "cat; echo err >&2"}, options);
+    ASSERT_TRUE(reader.writeStdin("out\n"));
+    reader.closeStdin();
+    EXPECT_EQ(reader.finish(10s), 0);
+    EXPECT_EQ(readFile(dir.file("cat.log")), "out\n");
+    EXPECT_EQ(readFile(dir.file("cat.err")), "err\n");
+    EXPECT_TRUE(failures.texts.empty()) << failures.texts.front();
+}
+
+// A real sanitizer report: the probe halts itself under the sanitizer it
+// was built with, and its end and report are both seen.
+TEST(PeerProcess, ASanitizedPeerThatHaltedIsReportedWithItsReport)
+{
+    ScratchDir dir("support");
+    CollectedPeerFailures failures;
+    PeerOptions options;
+    options.env = {{"TMPDIR", dir.path()},
+                   {"TSAN_OPTIONS", "halt_on_error=1:report_signal_unsafe=0"},
+                   {"ASAN_OPTIONS", "detect_leaks=0"}};
+    options.logPath = dir.file("probe.log");
+    PeerProcess probe({LUMACAST_BINARY_DIR "/tests/support/support_probe", "halt"}, options);
+    ASSERT_TRUE(probe.started()) << probe.error();
+    const int code = probe.finish(60s);
+    if (code == 3)
+        GTEST_SKIP() << "built without a sanitizer";
+    ASSERT_EQ(failures.texts.size(), 1u);
+    EXPECT_NE(failures.texts[0].find("a sanitizer report in " + options.logPath), std::string::npos)
+        << failures.texts[0];
+    EXPECT_NE(failures.texts[0].find("Sanitizer"), std::string::npos) << failures.texts[0];
 }
 
 TEST(PeerProcess, AProgramThatCannotRunIsNotStarted)
@@ -140,7 +263,7 @@ TEST(CutShort, PeersDieWithTheTestProcessAndItsFolderIsSwept)
 {
     ScratchDir root("support");
     PeerOptions options;
-    options.env = {{"TMPDIR", root.path()}};
+    options.env = {{"TMPDIR", root.path()}, {"LUMACAST_KEEP_SCRATCH", ""}};
     options.logPath = root.file("probe.log");
     PeerProcess probe({LUMACAST_BINARY_DIR "/tests/support/support_probe"}, options);
     ASSERT_TRUE(probe.started()) << probe.error();
@@ -166,6 +289,7 @@ TEST(CutShort, ASanitizerHaltCleansUp)
     ScratchDir root("support");
     PeerOptions options;
     options.env = {{"TMPDIR", root.path()},
+                   {"LUMACAST_KEEP_SCRATCH", ""},
                    {"TSAN_OPTIONS", "halt_on_error=1:report_signal_unsafe=0"},
                    {"ASAN_OPTIONS", "detect_leaks=0"}};
     options.logPath = root.file("probe.log");
@@ -188,6 +312,7 @@ TEST(ScratchDir, LivesUnderTmpdirAndGoesWithItsContent)
     ScratchDir outer("support");
     std::string inner;
     {
+        EnvOverride notKept("LUMACAST_KEEP_SCRATCH", nullptr);
         TmpdirOverride tmpdir(outer.path());
         ScratchDir dir("support");
         inner = dir.path();
@@ -207,6 +332,7 @@ TEST(ScratchDir, TheSweepTakesOnlyTheFoldersOfDeadOwners)
         {"lumacast.999999999-12.gone.000002", false},               // no such process
         {"lumacast." + pid + "-1.reused.000003", false},            // the PID now names another process
         {"lumacast.malformed", true},                               // no owner tag: left alone
+        {"lumacast-kept.999999999-12.kept.000005", true},           // kept for a look: never swept
         {"unrelated." + pid + "-1.x.000004", true},                 // not ours
     };
     for (const auto& [name, stays] : cases)
@@ -217,6 +343,38 @@ TEST(ScratchDir, TheSweepTakesOnlyTheFoldersOfDeadOwners)
     EXPECT_TRUE(ownerAlive(ownerTag()));
     EXPECT_FALSE(ownerAlive("1x-2"));
     EXPECT_FALSE(ownerAlive(""));
+}
+
+// LUMACAST_KEEP_SCRATCH=1: the folder stays after its owner ended, and no
+// other test process of the run sweeps it (even when its owner was killed).
+TEST(ScratchDir, AKeptFolderOutlivesItsOwnerAndEverySweep)
+{
+    ScratchDir root("support");
+    std::string kept;
+    {
+        TmpdirOverride tmpdir(root.path());
+        EnvOverride keep("LUMACAST_KEEP_SCRATCH", "1");
+        ScratchDir dir("support");
+        kept = dir.path();
+        EXPECT_EQ(kept.rfind(root.path() + "/lumacast-kept." + ownerTag() + ".support.", 0), 0u) << kept;
+        ASSERT_TRUE(writeFile(dir.file("peer.log"), "x"));
+    }
+    EXPECT_TRUE(fs::exists(kept + "/peer.log"));
+
+    PeerOptions options;
+    options.env = {{"TMPDIR", root.path()}, {"LUMACAST_KEEP_SCRATCH", "1"}};
+    options.logPath = root.file("probe.log");
+    PeerProcess probe({LUMACAST_BINARY_DIR "/tests/support/support_probe"}, options);
+    ASSERT_TRUE(probe.started()) << probe.error();
+    ASSERT_TRUE(waitForLine(root.file("probe.log"), " ", 20s, &probe));
+    std::string folder;
+    std::istringstream(readFile(root.file("probe.log"))) >> folder;
+    probe.sendSignal(SIGKILL);
+    EXPECT_EQ(probe.stop(), 128 + SIGKILL);
+    EXPECT_EQ(sweepStaleScratch(root.path()), 0);
+    EXPECT_TRUE(fs::exists(folder)) << folder;
+    fs::remove_all(kept);
+    fs::remove_all(folder);
 }
 
 TEST(Readiness, AUnixSocketIsConnectedOnceItsOwnerListens)
@@ -303,6 +461,7 @@ TEST(NetnsLab, NamesCarryTheOwnerAndStaleOnesAreSwept)
     ScratchDir tmpdir("support");
     {
         TmpdirOverride override(tmpdir.path());
+        EnvOverride notKept("LUMACAST_KEEP_SCRATCH", nullptr);
         NetnsLab lab(1);
         ASSERT_EQ(lab.skipReason(), "");
         client = lab.client();

@@ -1070,7 +1070,13 @@ TEST_F(TestReceiverPacedSession, ThirtySecondsOfVideoAndAudioWithoutADrop)
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         if (elapsed >= kSeconds * 1000 || dropped())
             break;
-        while (framesSent < elapsed * kFramesPerSecond / 1000) {
+        // One frame and one block at a time, with the sender's channels read
+        // and its clock moved on between them as its own loop does: a test
+        // process that fell behind on a busy machine catches up without
+        // leaving its connections unread (and its clock standing) for as
+        // long as a whole burst takes.
+        bool sent = false;
+        if (framesSent < elapsed * kFramesPerSecond / 1000) {
             FrameHeader header;
             header.version = 1;
             header.kind = 3;
@@ -1080,8 +1086,9 @@ TEST_F(TestReceiverPacedSession, ThirtySecondsOfVideoAndAudioWithoutADrop)
             header.payloadSize = static_cast<uint32_t>(picture.size());
             ASSERT_TRUE(video.stream->sendFrame(header, reinterpret_cast<const uint8_t*>(picture.data()),
                                                 static_cast<uint32_t>(picture.size())));
+            sent = true;
         }
-        while (blocksSent < elapsed / kAudioBlockMs) {
+        if (blocksSent < elapsed / kAudioBlockMs) {
             unifiedprotocoldataplane::Message100Header block;
             block.payloadSize = static_cast<uint32_t>(sound.size());
             block.sampleRate = 48000;
@@ -1091,14 +1098,17 @@ TEST_F(TestReceiverPacedSession, ThirtySecondsOfVideoAndAudioWithoutADrop)
             ++blocksSent;
             ASSERT_TRUE(audio.stream->sendMessage100(block, reinterpret_cast<const uint8_t*>(sound.data()),
                                                      static_cast<uint32_t>(sound.size())));
+            sent = true;
         }
         step();
-        std::this_thread::sleep_for(1ms);
+        if (!sent)
+            std::this_thread::sleep_for(1ms);
     }
     EXPECT_FALSE(dropped()) << "video: " << ::testing::PrintToString(video.heard.disconnects)
                             << " audio: " << ::testing::PrintToString(audio.heard.disconnects);
-    ASSERT_TRUE(runUntil([&] { return count("frame") == framesSent && count("audio") == blocksSent; }, 10s));
-    ASSERT_TRUE(runUntil([&] { return video.heard.message51.size() == framesSent; }, 10s));
+    // Waits, not bounds: a receiver held up on a busy machine catches up.
+    ASSERT_TRUE(runUntil([&] { return count("frame") == framesSent && count("audio") == blocksSent; }, 60s));
+    ASSERT_TRUE(runUntil([&] { return video.heard.message51.size() == framesSent; }, 60s));
     EXPECT_FALSE(dropped());
     EXPECT_TRUE(video.channel->isConnected() && audio.channel->isConnected());
     EXPECT_EQ(client->getStateName(), "CONNECTED");

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -28,7 +29,6 @@ TEST(SilentPeer, MediaAndControlAreDroppedWithinTheirWindows)
     ASSERT_TRUE(testsupport::waitUntil([&] { return client->isReadyForSource(false); }, 10s));
     client->startSharing(0, 1920, 1080, 0, 0, false);
     ASSERT_TRUE(receiver.waitFor("shareSource")) << receiver.log();
-    const auto silence = std::chrono::steady_clock::now();
 
     // Frames keep coming from the application meanwhile; with no feedback
     // the credit runs out and nothing piles up.
@@ -43,17 +43,31 @@ TEST(SilentPeer, MediaAndControlAreDroppedWithinTheirWindows)
         }
     });
 
-    ASSERT_TRUE(testsupport::waitUntil([&] { return client->mediaConnections() == 0; }, 15s));
-    const auto mediaGone = std::chrono::steady_clock::now() - silence;
-    ASSERT_TRUE(client->waitForState(DISCONNECTED, 25s));
-    const auto controlGone = std::chrono::steady_clock::now() - silence;
+    // Generous waits: the windows are timed below, on the receiver's clock.
+    const bool mediaDropped = testsupport::waitUntil([&] { return client->mediaConnections() == 0; }, 30s);
+    const bool controlDropped = client->waitForState(DISCONNECTED, 40s);
     done = true;
     sender.join();
+    ASSERT_TRUE(mediaDropped);
+    ASSERT_TRUE(controlDropped);
+    // From the moment the receiver fell silent (before anything it wrote
+    // after) to each close it saw: a test process held up on a busy machine
+    // does not skew them.
+    auto closed = [&](const char* channel) {
+        return [channel](const Json::Value& line) { return line["channel"] == channel; };
+    };
+    ASSERT_TRUE(receiver.waitFor("closedWhileSilent", closed("media"), 2)) << receiver.log();
+    ASSERT_TRUE(receiver.waitFor("closedWhileSilent", closed("control"))) << receiver.log();
+    const Json::Int64 silence = receiver.events("silence").at(0)["ms"].asInt64();
+    Json::Int64 mediaGone = 0;
+    for (const Json::Value& line : receiver.events("closedWhileSilent", closed("media")))
+        mediaGone = std::max(mediaGone, line["ms"].asInt64() - silence);
+    const Json::Int64 controlGone = receiver.events("closedWhileSilent", closed("control")).at(0)["ms"].asInt64() - silence;
     // Alive checks every 4 s drop a connection silent for more than 4 s;
     // keep-alive counts two checks of more than 5 s of silence.
-    EXPECT_LE(mediaGone, 9500ms);
-    EXPECT_GE(controlGone, 5s);
-    EXPECT_LE(controlGone, 16s);
+    EXPECT_LE(mediaGone, 9500);
+    EXPECT_GE(controlGone, 5000);
+    EXPECT_LE(controlGone, 16000);
     EXPECT_FALSE(client->isSharing());
     // Still alive and usable: a disconnect now does nothing harmful.
     client->disconnect();

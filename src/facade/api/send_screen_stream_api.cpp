@@ -62,12 +62,12 @@ std::int32_t SendScreenStreamAPI::Start(ScreenParamType* param, std::int32_t lay
   ApiLog() << "Lumacast2::SendScreenStreamAPI::Start" << "Screen width: " << width << " Screen height: " << height;
   if (SendScreenStreamAll::Start(param, layout) < 0) return GetErrorCode();
   status_.store(kStarted);
-  // The receiver's area as the generation's start wrote it back (a quarter
-  // of a first-generation screen is smaller than the size asked for).
-  const int boundaryWidth = param ? param->VideoParam.usWidth : 0;
-  const int boundaryHeight = param ? param->VideoParam.usHeight : 0;
-  ApiLog() << "W:" << boundaryWidth << " H:" << boundaryHeight;
-  setBoundary(boundaryWidth, boundaryHeight);
+  // The size the stream settled on (a first-generation quarter is fitted
+  // into its area): frames of that size are the ones it takes.
+  const int startedWidth = param ? param->VideoParam.usWidth : 0;
+  const int startedHeight = param ? param->VideoParam.usHeight : 0;
+  ApiLog() << "W:" << startedWidth << " H:" << startedHeight;
+  setBoundary(startedWidth, startedHeight);
   return 0;
 }
 

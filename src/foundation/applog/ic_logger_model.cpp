@@ -1,6 +1,8 @@
 #include "foundation/applog/ic_logger_model.h"
 
 #include <QThread>
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,6 +23,66 @@ struct ICLoggerModelRegistry {
     return slot.get();
   }
 };
+
+namespace {
+
+// The thread of an observer that has one of its own. It runs no Qt event
+// loop: it waits on its own queue, so everything that passes between the
+// writers, this thread and the model goes under standard locks (Qt's event
+// queue and QThread::wait synchronise through locks thread checkers cannot
+// see).
+class ObserverThread : public QThread {
+ public:
+  explicit ObserverThread(ICLoggerObserver* observer) : observer_(observer) {}
+
+  // Any thread: the item is written after those posted before it.
+  void post(const ICLoggerItem& item) {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      items_.push_back(item);
+    }
+    changed_.notify_one();
+  }
+
+  // Lets the observer write everything posted so far, finalise, and end;
+  // returns once it has (the QThread itself may still be ending).
+  void finish() {
+    std::unique_lock<std::mutex> guard(lock_);
+    finishing_ = true;
+    changed_.notify_one();
+    changed_.wait(guard, [this] { return ended_; });
+  }
+
+ protected:
+  void run() override {
+    observer_->mpSlotInitialize();
+    std::deque<ICLoggerItem> batch;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> guard(lock_);
+        changed_.wait(guard, [this] { return !items_.empty() || finishing_; });
+        if (items_.empty()) break;
+        batch.swap(items_);
+      }
+      for (const ICLoggerItem& item : batch) observer_->mpSlotLogEvent(item);
+      batch.clear();
+    }
+    observer_->mpSlotFinalize();
+    std::lock_guard<std::mutex> guard(lock_);
+    ended_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  ICLoggerObserver* observer_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::deque<ICLoggerItem> items_;
+  bool finishing_ = false;
+  bool ended_ = false;
+};
+
+}  // namespace
 
 ICLoggerModel* ICLoggerModel::mpInstance(const QString& name) {
   if (name.isEmpty()) {
@@ -48,13 +110,18 @@ void ICLoggerModel::mpLog(int level, const QString& text, const char* sourceFile
     std::shared_lock<std::shared_mutex> guard(levelLock_);
     if (level != -1 && level < level_) return;
   }
-  // Emitted outside the lock: an observer called directly may change levels.
   QThread* thread = QThread::currentThread();
-  emit mpSignalLogItem(ICLoggerItem(
-      static_cast<qint64>(lumacast::platform::currentThreadId()), category, level,
-      QStringLiteral("[APP] ") + text, QDateTime::currentDateTime(),
-      thread ? thread->objectName() : QString(),
-      sourceFile ? QString::fromUtf8(sourceFile) : QString(), line));
+  const ICLoggerItem item(static_cast<qint64>(lumacast::platform::currentThreadId()), category, level,
+                          QStringLiteral("[APP] ") + text, QDateTime::currentDateTime(),
+                          thread ? thread->objectName() : QString(),
+                          sourceFile ? QString::fromUtf8(sourceFile) : QString(), line);
+  {
+    std::shared_lock<std::shared_mutex> guard(threadedLock_);
+    for (ICLoggerObserver* observer : threaded_)
+      static_cast<ObserverThread*>(observer->mpGetThread())->post(item);
+  }
+  // Emitted outside the locks: an observer called directly may change levels.
+  emit mpSignalLogItem(item);
 }
 
 void ICLoggerModel::mpAddObserver(ICLoggerObserver* observer, bool ownThread) {
@@ -70,15 +137,14 @@ void ICLoggerModel::mpAddObserver(ICLoggerObserver* observer, bool ownThread) {
     if (observerLevel < level_) level_ = observerLevel;
   }
   if (ownThread) {
-    auto* thread = new QThread;
+    auto* thread = new ObserverThread(observer);
     thread->setObjectName(observer->mpGetName());
     observer->mpSetThread(thread);
     observer->moveToThread(thread);
-    connect(thread, &QThread::started, observer, &ICLoggerObserver::mpSlotInitialize);
-    connect(thread, &QThread::finished, observer, &ICLoggerObserver::mpSlotFinalize,
-            Qt::DirectConnection);
-    connect(this, &ICLoggerModel::mpSignalLogItem, observer, &ICLoggerObserver::mpSlotLogEvent,
-            Qt::QueuedConnection);
+    {
+      std::unique_lock<std::shared_mutex> guard(threadedLock_);
+      threaded_.append(observer);
+    }
     thread->start(QThread::InheritPriority);
   } else {
     observer->mpSlotInitialize();
@@ -90,9 +156,12 @@ void ICLoggerModel::mpAddObserver(ICLoggerObserver* observer, bool ownThread) {
 void ICLoggerModel::finalizeObserver(ICLoggerObserver* observer) {
   disconnect(this, nullptr, observer, nullptr);
   if (QThread* thread = observer->mpGetThread()) {
-    // The quit request queues behind the items already posted, so every
-    // item emitted before removal is written first.
-    observer->mpPrepareForFinalization();
+    {
+      std::unique_lock<std::shared_mutex> guard(threadedLock_);
+      threaded_.removeOne(observer);
+    }
+    // Every item logged before removal is written first.
+    static_cast<ObserverThread*>(thread)->finish();
     thread->wait();
     observer->mpSetThread(nullptr);
     delete thread;

@@ -39,7 +39,9 @@ class ICLoggerModel : public QObject {
 
   // Registers an observer (once) and takes ownership. With ownThread the
   // observer is moved to a new thread named after it and receives items
-  // there in order.
+  // there in order (through a queue of the model's, not through
+  // mpSignalLogItem: a burst of items costs the thread one wake-up, and the
+  // hand-over is under a standard lock that thread checkers see).
   void mpAddObserver(ICLoggerObserver* observer, bool ownThread);
   // Finalises and deletes a registered observer, after it has written every
   // item emitted before the call; null removes all.
@@ -53,6 +55,8 @@ class ICLoggerModel : public QObject {
   int mpObserverCount() const;
 
  signals:
+  // Every item that passes the model's level, on the writer's thread (the
+  // observers without a thread of their own are connected to it).
   void mpSignalLogItem(ICLoggerItem item);
 
  private:
@@ -65,6 +69,11 @@ class ICLoggerModel : public QObject {
   mutable std::shared_mutex levelLock_;
   mutable std::shared_mutex listLock_;
   int level_ = kNoObserverLevel;
+  // The observers on threads of their own, which mpLog hands items to. Taken
+  // after listLock_ and never held while an observer's thread is waited
+  // for, so an observer may log from its own thread at any time.
+  mutable std::shared_mutex threadedLock_;
+  QList<ICLoggerObserver*> threaded_;
 
   friend struct ICLoggerModelRegistry;
 };

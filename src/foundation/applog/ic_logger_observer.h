@@ -28,7 +28,9 @@ class ICLoggerObserver : public QObject {
   // Forgets the model when it is the given one.
   bool mpResetModel(ICLoggerModel* model);
 
-  // Asks the observer's own thread to quit after the items queued so far.
+  // Asks the observer's own thread to quit after the events queued so far
+  // (a thread with an event loop; the model ends the threads it made for
+  // its observers itself).
   void mpPrepareForFinalization();
 
   // The level test of every observer.

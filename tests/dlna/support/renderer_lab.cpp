@@ -164,7 +164,7 @@ bool RendererLab::waitForState(const std::string& state, std::chrono::millisecon
 
 void RendererLab::killRenderer(int signal) {
   if (!renderer_ || !renderer_->running()) return;
-  ::kill(renderer_->pid(), signal);
+  renderer_->sendSignal(signal);
   renderer_->wait(std::chrono::seconds(5));
 }
 

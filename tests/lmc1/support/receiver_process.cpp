@@ -45,7 +45,9 @@ ReceiverProcess::ReceiverProcess(const std::vector<std::string>& args, const std
 ReceiverProcess::~ReceiverProcess() {
   stopReading_ = true;
   if (reader_.joinable()) reader_.join();
-  peer_->stop(std::chrono::seconds(2));
+  // The end of its standard input ends the receiver; how it ended is checked.
+  peer_->closeStdin();
+  peer_->finish();
 }
 
 void ReceiverProcess::readLoop() {

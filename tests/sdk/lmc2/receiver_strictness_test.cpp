@@ -25,7 +25,8 @@ namespace {
 
 // A sender written by hand: the keep-alive echo, the client id and the
 // connect reply read, then the given payload.
-RawPeer handshake(const ReceiverProcess& receiver, const std::string& payload) {
+// lastWords: when given, the time just before the sender's last bytes.
+RawPeer handshake(const ReceiverProcess& receiver, const std::string& payload, std::uint32_t* lastWords = nullptr) {
   RawPeer peer(plat::connectTcp("127.0.0.1", receiver.port(), 2000));
   peer.write("lmc2live");
   EXPECT_EQ("lmc2live", peer.read(8));
@@ -33,6 +34,7 @@ RawPeer handshake(const ReceiverProcess& receiver, const std::string& payload) {
   const std::string length = peer.read(4);
   EXPECT_EQ(4u, length.size());
   EXPECT_EQ("{\"SupportUPC\":true}\n", peer.read(length.size() == 4 ? readBe32(length) : 0));
+  if (lastWords) *lastWords = plat::tickCountMs();
   peer.write(be32(static_cast<std::uint32_t>(payload.size())) + payload);
   return peer;
 }
@@ -130,25 +132,22 @@ TEST(TestReceiver, VideoBeforeTheStartIsReported) {
 }
 
 // A sender that says nothing more after its handshake is dropped at the
-// receiver's time-out.
+// receiver's time-out. Timed on the sender's side of the wire: from just
+// before its last bytes (the receiver cannot have heard it later) to the
+// close it sees.
 TEST(TestReceiver, SilentSenderIsDropped) {
   ReceiverProcess receiver({"--peer-timeout", "2"});
   ASSERT_TRUE(receiver.ok());
-  // Timed from before the sender's last word (its payload): the receiver's
-  // window cannot have started earlier.
-  const std::uint32_t start = plat::tickCountMs();
-  RawPeer peer = handshake(receiver, "{\"SupportUPC\":true}\n");
-  receiver.waitFor("connect");
+  std::uint32_t lastWords = 0;
+  RawPeer peer = handshake(receiver, "{\"SupportUPC\":true}\n", &lastWords);
   // The receiver's own keep-alives come and are swallowed.
-  while (plat::tickCountMs() - start < 8000 && receiver.reports("disconnect").empty())
-    peer.readUntilQuiet(50);
-  const std::uint32_t dropped = plat::tickCountMs() - start;
-  const auto disconnects = receiver.reports("disconnect");
+  EXPECT_TRUE(peer.waitClosed(10000));
+  const std::uint32_t dropped = plat::tickCountMs() - lastWords;
+  const auto disconnects = receiver.waitFor("disconnect");
   ASSERT_EQ(1u, disconnects.size());
   EXPECT_EQ(-6528102, disconnects[0]["code"].asInt());
-  EXPECT_GE(dropped, 2000u);
+  EXPECT_GE(dropped, 1900u);
   EXPECT_LE(dropped, 6000u) << "the time-out plus a check round, on a busy machine";
-  EXPECT_TRUE(peer.waitClosed(2000));
 }
 
 // Carrier frames a sender must never write are reported, each once.

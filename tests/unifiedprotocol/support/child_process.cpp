@@ -1,10 +1,5 @@
 #include "unifiedprotocol/support/child_process.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,68 +10,36 @@
 namespace uptest {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& stdoutPath,
-                           const std::string& stderrPath, bool keepStdinOpen)
+                           const std::string& stderrPath, bool keepStdinOpen, const std::set<int>& cleanExitCodes)
 {
-    int fds[2] = {-1, -1};
-    if (keepStdinOpen && pipe2(fds, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ < 0)
-        throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-        int in = keepStdinOpen ? fds[0] : open("/dev/null", O_RDONLY);
-        int out = open(stdoutPath.empty() ? "/dev/null" : stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = open(stderrPath.empty() ? "/dev/null" : stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    if (keepStdinOpen) {
-        close(fds[0]);
-        stdinPipe_ = fds[1];
-    }
+    testsupport::PeerOptions options;
+    options.logPath = stdoutPath;
+    options.errorLogPath = stderrPath;
+    options.stdinPipe = keepStdinOpen;
+    options.cleanExitCodes = cleanExitCodes;
+    process_ = std::make_unique<testsupport::PeerProcess>(argv, options);
+    if (!process_->started())
+        throw std::runtime_error("cannot start " + (argv.empty() ? std::string() : argv[0]) + ": " +
+                                 process_->error());
 }
 
 ChildProcess::~ChildProcess()
 {
     stop();
-    if (stdinPipe_ >= 0)
-        close(stdinPipe_);
 }
 
 bool ChildProcess::waitForExit(std::chrono::milliseconds limit)
 {
-    if (reaped_)
-        return true;
-    auto end = std::chrono::steady_clock::now() + limit;
-    do {
-        int status = 0;
-        pid_t r = waitpid(pid_, &status, WNOHANG);
-        if (r == pid_) {
-            reaped_ = true;
-            status_ = status;
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    } while (std::chrono::steady_clock::now() < end);
-    return false;
+    const int code = process_->wait(limit);
+    if (code == testsupport::PeerProcess::kStillRunning)
+        return false;
+    exitCode_ = code;
+    return true;
 }
 
 void ChildProcess::stop()
 {
-    if (pid_ <= 0 || reaped_)
-        return;
-    kill(pid_, SIGTERM);
-    if (!waitForExit(std::chrono::milliseconds(2000))) {
-        kill(pid_, SIGKILL);
-        waitForExit(std::chrono::milliseconds(2000));
-    }
+    exitCode_ = process_->stop();
 }
 
 bool runCommand(const std::string& command)
@@ -107,22 +70,6 @@ std::string toHex(const std::string& bytes)
         out += digits[c & 15];
     }
     return out;
-}
-
-TempDir::TempDir()
-{
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/uptest.XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data()))
-        throw std::runtime_error("mkdtemp failed");
-    path_ = buf.data();
-}
-
-TempDir::~TempDir()
-{
-    runCommand("rm -rf '" + path_ + "'");
 }
 
 std::string readFile(const std::string& path)

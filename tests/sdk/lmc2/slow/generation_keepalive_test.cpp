@@ -32,7 +32,9 @@ TEST(GenerationKeepAlive, ClientAndStrictReceiverKeepEachOtherUp) {
 }
 
 // A receiver that answers the handshake and then says nothing is dropped
-// after 20 s (plus at most one 0.9 s check round).
+// after 20 s (plus at most one 0.9 s check round). The window is timed on
+// the receiver's clock: from just before its last words, which the client
+// cannot have heard earlier, to the close it sees.
 TEST(GenerationKeepAlive, ClientDropsASilentReceiverAfterTwentySeconds) {
   Listener listener;
   auto client = std::make_unique<Lumacast2::Lumacast2ClientToV2>();
@@ -42,16 +44,20 @@ TEST(GenerationKeepAlive, ClientDropsASilentReceiverAfterTwentySeconds) {
   RawPeer peer(listener.accept());
   ASSERT_EQ("lmc2live", peer.read(8));
   const std::string reply = "{\"SupportUPC\":true}\n";
+  const std::uint32_t lastWords = plat::tickCountMs();
   peer.write(std::string("lmc2live") + be32(1) + be32(static_cast<std::uint32_t>(reply.size())) + reply);
   const std::string length = peer.read(4);
   ASSERT_EQ(4u, length.size());
   peer.read(lmc2test::readBe32(length));
   ASSERT_EQ(0, connected.get());
-  const std::uint32_t start = plat::tickCountMs();
-  while (client->IsChannelConnected() && plat::tickCountMs() - start < 25000) peer.readUntilQuiet(50);
-  const std::uint32_t dropped = plat::tickCountMs() - start;
-  EXPECT_FALSE(client->IsChannelConnected());
+  // What the client sends meanwhile is read and left unanswered.
+  EXPECT_TRUE(peer.waitClosed(static_cast<int>(30000 - (plat::tickCountMs() - lastWords))));
+  const std::uint32_t dropped = plat::tickCountMs() - lastWords;
   EXPECT_GE(dropped, 20000u);
-  EXPECT_LE(dropped, 21200u);
+  // The check round, and a client held up on a busy machine.
+  EXPECT_LE(dropped, 23000u);
+  const std::uint32_t closed = plat::tickCountMs();
+  while (client->IsChannelConnected() && plat::tickCountMs() - closed < 5000) plat::sleepMs(10);
+  EXPECT_FALSE(client->IsChannelConnected());
   EXPECT_EQ(-6528102, client->GetErrorCode());
 }

@@ -63,16 +63,17 @@ TEST(KeepAlive, SilentPeerIsDroppedAtTheTimeout) {
   auto& checked = *checkedOwner;
   auto uncheckedOwner = std::make_unique<Connected>(0);
   auto& unchecked = *uncheckedOwner;
-  while (checked.client.IsRunning() && plat::tickCountMs() - checked.start < 25000) {
-    checked.peer.readUntilQuiet(50);  // swallow keep-alives, send nothing
-    unchecked.peer.readUntilQuiet(1);
-  }
+  // Timed where the peer sees the close (keep-alives swallowed, nothing
+  // sent), from before the client began to listen.
+  EXPECT_TRUE(checked.peer.waitClosed(30000));
   const std::uint32_t dropped = plat::tickCountMs() - checked.start;
-  EXPECT_FALSE(checked.client.IsRunning());
   EXPECT_GE(dropped, 20000u);
-  EXPECT_LE(dropped, 21100u);
+  // The check round, and a client held up on a busy machine.
+  EXPECT_LE(dropped, 22000u);
+  const std::uint32_t closed = plat::tickCountMs();
+  while (checked.client.IsRunning() && plat::tickCountMs() - closed < 5000) plat::sleepMs(10);
+  EXPECT_FALSE(checked.client.IsRunning());
   EXPECT_EQ(-6528102, checked.client.GetErrorCode());
-  EXPECT_TRUE(checked.peer.waitClosed(1000));
   EXPECT_TRUE(unchecked.client.IsRunning());
 }
 

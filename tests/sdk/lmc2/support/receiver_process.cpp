@@ -44,7 +44,7 @@ ReceiverProcess::~ReceiverProcess() {
   if (::testing::Test::HasFailure()) std::fprintf(stderr, "receiver reports:\n%s\n", output().c_str());
   if (peer_ && peer_->started()) {
     command("quit");
-    if (peer_->wait(std::chrono::seconds(5)) == testsupport::PeerProcess::kStillRunning) peer_->stop();
+    peer_->finish();  // how it ended (its exit checks included) is checked
   }
   peer_.reset();
 }
