@@ -145,9 +145,15 @@ void SystemDesktopServices::deleteDownloadManager() {
 void SystemDesktopServices::downloadApp(const QString& url) {
   EngineLog() << "DesktopClient::downloadApp, URL: " << url;
   deleteDownloadManager();
-  downloadManager_ = new QNetworkAccessManager();
   redirects_ = 0;
-  requestDownload(QUrl(url));
+  const QUrl target(url);
+  // Nothing is set up for an address that is refused anyway.
+  if (!HttpsAddress(target)) {
+    EngineLog(3) << "Download refused: not an https address: " << url;
+    return;
+  }
+  downloadManager_ = new QNetworkAccessManager();
+  requestDownload(target);
 }
 
 void SystemDesktopServices::requestDownload(const QUrl& url) {
