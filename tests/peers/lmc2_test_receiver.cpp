@@ -9,6 +9,8 @@
 // Options: --port N (0: the kernel picks; reported first), --bind ADDR (a
 // loopback address to listen on instead of 127.0.0.1), --stream-key HEX
 // (32 bytes), --user U --password P, --moderation-password P,
+// --moderation-refusal CODE (the error a refused moderator log-in gets;
+// default -32000),
 // --proto-ver a.b.c.d, --ciphers N, --endpoint N, --login-error CODE,
 // --no-reply-length, --reply-length N (announce N bytes and send nothing),
 // --echo TEXT (answer the keep-alive with TEXT), --dump DIR (payloads per
@@ -24,10 +26,10 @@
 // "violation" line.
 // Standard input takes commands for the newest sender: "status GID STATUS",
 // "state NAME TYPE MODERATOR", "login-notify ID NAME", "thumbnail GID FILE",
-// "request-stream ID GENDER", "sender-property", "request METHOD JSON" (any
-// carried request; its answer is reported), "notify METHOD JSON", "full-frame ID"
-// (asks the sender's stream ID for a full frame, as a receiver does when it
-// lost one), "quit".
+// "request-stream ID GENDER", "sender-property", "full-frame ID" (asks the
+// sender's stream ID for a full frame, as a receiver does when it lost one),
+// "request METHOD JSON" (any carried request; its answer is reported),
+// "notify METHOD JSON", "quit".
 #include <json/reader.h>
 #include <json/value.h>
 #include <sys/socket.h>
@@ -65,6 +67,7 @@ struct Options {
   std::string bind = "127.0.0.1";
   std::string streamKey;
   std::string user, password, moderationPassword;
+  int moderationRefusal = -32000;
   VersionQuad protoVer{0, 2, 13, 0};
   std::uint32_t ciphers = 2;
   int endpoint = 100;
@@ -348,7 +351,7 @@ class Sender : public ClientBaseUPC {
       e["accepted"] = accepted;
       peers::report(e);
       if (!accepted) {
-        return SetError(-32000, std::string("moderation refused"));
+        return SetError(g.moderationRefusal, std::string("moderation refused"));
       }
       result["nModerationID"] = 77;
       result["nClientID"] = static_cast<int>(clientId_);
@@ -718,6 +721,7 @@ int main(int argc, char** argv) {
     else if (a == "--user") g.user = next();
     else if (a == "--password") g.password = next();
     else if (a == "--moderation-password") g.moderationPassword = next();
+    else if (a == "--moderation-refusal") g.moderationRefusal = std::stoi(next());
     else if (a == "--ciphers") g.ciphers = static_cast<std::uint32_t>(std::stoul(next()));
     else if (a == "--endpoint") g.endpoint = std::stoi(next());
     else if (a == "--login-error") g.loginError = std::stoi(next());
