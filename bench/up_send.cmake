@@ -4,7 +4,9 @@
 if(NOT TARGET up_test_receiver)
   add_subdirectory(${PROJECT_SOURCE_DIR}/tests/peers ${PROJECT_BINARY_DIR}/tests/peers)
 endif()
-find_package(jsoncpp CONFIG REQUIRED)
+if(NOT TARGET JsonCpp::JsonCpp)  # its package script cannot run twice in one scope
+  find_package(jsoncpp CONFIG REQUIRED)
+endif()
 find_package(OpenSSL 3 REQUIRED)
 set(up_send_support_dir ${PROJECT_SOURCE_DIR}/tests/support)
 lumacast_bench(up_send

@@ -42,8 +42,12 @@ ClientEngineBase::~ClientEngineBase() {
   mDiscoveryListener->detach();
   if (sDiscoveryOwner.load() == this) stopDiscovery();
   shutdownSdk();
-  // The media-push client may call back until its threads are gone.
-  if (mDLNAClient) mDLNAClient->SetOwner(nullptr);
+  {
+    std::lock_guard<std::mutex> dlna(mDlnaLock);
+    stopProgressThread();
+  }
+  // The media-push client may call back (into the relay, which outlives it)
+  // until its threads are gone.
   mDLNAClient.reset();
   delete mV1DiscoveryTimer;
   mV1DiscoveryTimer = nullptr;

@@ -30,7 +30,7 @@
 #include "facade/api/lumacast2_client_api.h"
 
 class QQmlContext;
-class QThread;
+class ProgressUpdateThread;
 class QTimer;
 class UsageReportClient;
 class DiscoveryListenerWrapper;
@@ -151,6 +151,12 @@ class ClientEngineBase : public ClientEngine, public tuapi::IDiscovery::EventLis
   virtual void setDlnaRepeat(bool repeat);
   virtual int getDlnaMaxVolume();
   virtual int getDlnaMinVolume();
+  // Whether address lies in local's subnet under mask (dotted IPv4 texts; a
+  // text that is not four numbers counts as 0.0.0.0).
+  static bool isInSameSubnet(const QString& address, const QString& local, const QString& mask);
+  // Where setLog opens the SDK's log: "LumacastSDK_<renderer>.log" in the
+  // program's private log folder (made when missing); empty without one.
+  QString sdkLogPath() const;
   // The receiver's records as the last connect or login read them. The
   // pointers stay valid for the engine's life; read them while no login
   // runs (or take the copies below).
@@ -244,12 +250,11 @@ class ClientEngineBase : public ClientEngine, public tuapi::IDiscovery::EventLis
   std::atomic<bool> mAllowKeyboard{false};
   std::atomic<bool> mTabwing{false};
   std::unique_ptr<dlna::DLNAClient> mDLNAClient;
-  // The media-push progress thread (the DLNA operations own it).
-  QThread* mProgressThread = nullptr;
 
  private:
   enum class LoginForm { Listed, ByAddress, Mirroring };
   class DlnaStopRelay;
+  friend class ProgressUpdateThread;
 
   void construct(Lumacast2::Lumacast2ClientAPI* api);
   void runLogin(LoginForm form, Device* listed, const QString& ip, const QString& loginCode, bool mirroring);
@@ -260,6 +265,11 @@ class ClientEngineBase : public ClientEngine, public tuapi::IDiscovery::EventLis
   void armV1DiscoveryTimer();
   int protocolType() const;
   QString userName() const;
+  // The media push's play position into the state record (progress thread).
+  void refreshDlnaProgress();
+  // Stops and deletes the progress thread (caller holds mDlnaLock, or no
+  // other thread reaches the push any more).
+  void stopProgressThread();
 
   std::unique_ptr<UsageReportClient> mAnalytics;
   Lumacast2::Lumacast2ClientAPI* mLMCClient = nullptr;
@@ -271,6 +281,10 @@ class ClientEngineBase : public ClientEngine, public tuapi::IDiscovery::EventLis
   std::atomic<bool> mWebSlide{true};
   std::atomic<bool> mKeepAspectRatio{false};
   std::unique_ptr<DlnaStopRelay> mDlnaStopRelay;
+  // The push's state changes, one at a time (the end of a session arrives on
+  // a thread of the DLNA client); never held while connecting to a renderer.
+  std::mutex mDlnaLock;
+  ProgressUpdateThread* mProgressThread = nullptr;
   mutable std::mutex mTextLock;  // mUserName, mRendererAddress
   QString mRendererAddress;
   QString mUserName;

@@ -42,7 +42,6 @@ void ClearAll() {
   unifiedprotocol::setReceiverAuthorityFile("");
 }
 
-// Why the file may not be used; empty when it may.
 QString Refusal(const QString& path) {
   struct stat info {};
   if (::stat(QFile::encodeName(path).constData(), &info) != 0) return QString();
@@ -54,6 +53,8 @@ QString Refusal(const QString& path) {
 }
 
 }  // namespace
+
+QString ReceiverSecrets::refusal(const QString& path) { return Refusal(path); }
 
 QString ReceiverSecrets::defaultPath() {
   return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +

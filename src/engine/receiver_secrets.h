@@ -44,6 +44,9 @@ class ReceiverSecrets {
 
   // The file's place for this user.
   static QString defaultPath();
+  // Why the file at path may not be used (not a plain file, another user's,
+  // open to group or others); empty when it may, or when it is absent.
+  static QString refusal(const QString& path);
   // Reads the file and sets (or clears) every secret in the SDK. Logs the
   // summary when it differs from the previous load's.
   static Result load(const QString& path = defaultPath());

@@ -17,6 +17,10 @@ bool raiseCurrentThreadToTimeCritical();
 // Joins the calling thread to a multimedia scheduler task ("Distribution",
 // ...); false when the system has no such scheduler, which Linux has not.
 bool joinMultimediaTask(const char* task);
+
+// Names the calling thread for the system's tools (at most 15 characters
+// are kept); false when the system refused.
+bool nameCurrentThread(const char* name);
 void leaveMultimediaTask();
 
 }  // namespace lumacast::platform

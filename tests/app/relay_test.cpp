@@ -246,26 +246,6 @@ TEST(Relay, SeveralConnectionsAtOnceAreEachReadWhole)
     close(silent);
 }
 
-// The user the other-user tests run as; made when missing.
-bool otherUser(uid_t* uid, gid_t* gid, std::string* why)
-{
-    const char* name = "lumacast-relay";
-    if (!getpwnam(name) &&
-        testsupport::runCommand({"useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", name}) != 0 &&
-        !getpwnam(name)) {
-        *why = "useradd failed";
-        return false;
-    }
-    const passwd* entry = getpwnam(name);
-    if (!entry) {
-        *why = "no user " + std::string(name);
-        return false;
-    }
-    *uid = entry->pw_uid;
-    *gid = entry->pw_gid;
-    return true;
-}
-
 TEST(Relay, AnotherUserCannotReachIt)
 {
     if (geteuid() != 0)

@@ -105,7 +105,7 @@ TEST(EngineAnswers, FixedAndKeptAnswers) {
   EXPECT_FALSE(engine.isConnected("127.0.0.1"));
   engine.setUserName("Ada");
   EXPECT_EQ(engine.getUserName(), "Ada");
-  // Moderation and the media push are not offered here: failures, never success.
+  // Without a receiver, moderation and the media push answer failure, never success.
   EXPECT_LT(engine.startModeration(nullptr, "pw"), 0);
   EXPECT_LT(engine.setDlnaVideo("127.0.0.1", "file:///nothing.mp4"), 1);
   EXPECT_FALSE(engine.isDlnaSupported(nullptr));

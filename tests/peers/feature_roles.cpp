@@ -1,5 +1,7 @@
 #include "feature_roles.h"
 
+#include <cstdio>
+
 #include "json_lines.h"
 
 #include "unifiedprotocol/engine/exception.h"
@@ -450,6 +452,11 @@ void ResourceReceiver::addResourceRequestEvent(
 void ResourceReceiver::resourceReceivedEvent(Resource* resource, const uint8_t* buffer, uint32_t totalSize)
 {
     Json::Value fields = checksum(std::string(reinterpret_cast<const char*>(buffer), totalSize));
+    if (!dumpFile_.empty())
+        if (FILE* file = std::fopen(dumpFile_.c_str(), "ab")) {
+            std::fwrite(buffer, 1, totalSize, file);
+            std::fclose(file);
+        }
     fields["resourceID"] = resource->resourceID;
     fields["mimeType"] = resource->mimeType;
     fields["description"] = resource->description;

@@ -126,11 +126,14 @@ public:
     void moduleRemovedEvent() override { module_ = nullptr; }
     // Whether a resource of this id arrived whole and was not removed since.
     bool holds(const std::string& resourceID) const { return held_.count(resourceID) > 0; }
+    // Appends every whole resource's bytes to this file from now on.
+    void setDumpFile(std::string path) { dumpFile_ = std::move(path); }
 
 private:
     Report report_;
     Server* module_ = nullptr;
     std::set<std::string> held_;
+    std::string dumpFile_;
 };
 
 // The three roles of one session.
@@ -148,6 +151,7 @@ public:
     void setThumbnail(std::string bytes) { moderation_.setThumbnail(std::move(bytes)); }
     void sourceUnshared(const std::string& sharedSourceID);
     bool holdsResource(const std::string& resourceID) const { return resources_.holds(resourceID); }
+    void setResourceDump(std::string path) { resources_.setDumpFile(std::move(path)); }
 
 private:
     std::map<std::string, std::string> shared_;

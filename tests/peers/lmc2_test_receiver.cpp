@@ -6,8 +6,11 @@
 // receiving stream classes and reports what arrives as JSON lines on standard
 // output. Keys and passwords are never reported.
 //
-// Options: --port N (0: the kernel picks; reported first), --stream-key HEX
+// Options: --port N (0: the kernel picks; reported first), --bind ADDR (a
+// loopback address to listen on instead of 127.0.0.1), --stream-key HEX
 // (32 bytes), --user U --password P, --moderation-password P,
+// --moderation-refusal CODE (the error a refused moderator log-in gets;
+// default -32000),
 // --proto-ver a.b.c.d, --ciphers N, --endpoint N, --login-error CODE,
 // --no-reply-length, --reply-length N (announce N bytes and send nothing),
 // --echo TEXT (answer the keep-alive with TEXT), --dump DIR (payloads per
@@ -23,8 +26,10 @@
 // "violation" line.
 // Standard input takes commands for the newest sender: "status GID STATUS",
 // "state NAME TYPE MODERATOR", "login-notify ID NAME", "thumbnail GID FILE",
-// "request-stream ID GENDER", "sender-property", "request METHOD JSON" (any
-// carried request; its answer is reported), "notify METHOD JSON", "quit".
+// "request-stream ID GENDER", "sender-property", "full-frame ID" (asks the
+// sender's stream ID for a full frame, as a receiver does when it lost one),
+// "request METHOD JSON" (any carried request; its answer is reported),
+// "notify METHOD JSON", "quit".
 #include <json/reader.h>
 #include <json/value.h>
 #include <sys/socket.h>
@@ -59,8 +64,10 @@ namespace {
 
 struct Options {
   int port = 0;
+  std::string bind = "127.0.0.1";
   std::string streamKey;
   std::string user, password, moderationPassword;
+  int moderationRefusal = -32000;
   VersionQuad protoVer{0, 2, 13, 0};
   std::uint32_t ciphers = 2;
   int endpoint = 100;
@@ -344,7 +351,7 @@ class Sender : public ClientBaseUPC {
       e["accepted"] = accepted;
       peers::report(e);
       if (!accepted) {
-        return SetError(-32000, std::string("moderation refused"));
+        return SetError(g.moderationRefusal, std::string("moderation refused"));
       }
       result["nModerationID"] = 77;
       result["nClientID"] = static_cast<int>(clientId_);
@@ -498,6 +505,15 @@ class Sender : public ClientBaseUPC {
       params["bVideo"] = true;
       const int r = RequestMethod("RequestStream", params, 5000);
       Json::Value e = Event("request-stream");
+      e["result"] = r;
+      peers::report(e);
+    } else if (verb == "full-frame") {
+      int id = 0;
+      in >> id;
+      params["nStreamID"] = id;
+      const int r = RequestMethod("RequestFullFrame", params, 5000);
+      Json::Value e = Event("full-frame");
+      e["stream"] = id;
       e["result"] = r;
       peers::report(e);
     } else if (verb == "sender-property") {
@@ -700,10 +716,12 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
     if (a == "--port") g.port = std::stoi(next());
+    else if (a == "--bind") g.bind = next();
     else if (a == "--stream-key") g.streamKey = FromHex(next());
     else if (a == "--user") g.user = next();
     else if (a == "--password") g.password = next();
     else if (a == "--moderation-password") g.moderationPassword = next();
+    else if (a == "--moderation-refusal") g.moderationRefusal = std::stoi(next());
     else if (a == "--ciphers") g.ciphers = static_cast<std::uint32_t>(std::stoul(next()));
     else if (a == "--endpoint") g.endpoint = std::stoi(next());
     else if (a == "--login-error") g.loginError = std::stoi(next());
@@ -723,7 +741,7 @@ int main(int argc, char** argv) {
     }
   }
   std::uint16_t port = 0;
-  const int listener = plat::listenTcp("127.0.0.1", static_cast<std::uint16_t>(g.port), 64, &port);
+  const int listener = plat::listenTcp(g.bind.c_str(), static_cast<std::uint16_t>(g.port), 64, &port);
   if (listener < 0) {
     std::fprintf(stderr, "cannot listen\n");
     return 1;

@@ -15,7 +15,7 @@
 
 namespace peers {
 
-TlsListener::TlsListener(int port, const std::string& certPath, const std::string& keyPath)
+TlsListener::TlsListener(int port, const std::string& certPath, const std::string& keyPath, uint32_t host)
 {
     ctx_ = SSL_CTX_new(TLS_server_method());
     SSL_CTX_set_max_proto_version(ctx_, TLS1_2_VERSION);
@@ -28,9 +28,9 @@ TlsListener::TlsListener(int port, const std::string& certPath, const std::strin
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_addr.s_addr = htonl(host);
     if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 8) != 0)
-        throw std::runtime_error("cannot listen on 127.0.0.1");
+        throw std::runtime_error("cannot listen on the loopback address");
     socklen_t size = sizeof address;
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
     port_ = ntohs(address.sin_port);

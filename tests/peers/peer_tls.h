@@ -14,7 +14,8 @@ namespace peers {
 
 class TlsListener {
 public:
-    TlsListener(int port, const std::string& certPath, const std::string& keyPath);
+    // address: an IPv4 loopback address in host order.
+    TlsListener(int port, const std::string& certPath, const std::string& keyPath, uint32_t address = 0x7F000001);
     ~TlsListener();
     TlsListener(const TlsListener&) = delete;
     TlsListener& operator=(const TlsListener&) = delete;

@@ -361,6 +361,8 @@ ReceiverSession::ReceiverSession(Platform* platform, TlsChannel* channel, const 
             options_.offerFile);
     if (!options_.thumbnailFile.empty())
         features_.setThumbnail(readWhole(options_.thumbnailFile));
+    if (!options_.dumpDir.empty())
+        features_.setResourceDump(options_.dumpDir + "/" + sessionId_ + "-resources.bin");
     Json::Value fields(Json::objectValue);
     fields["authentication"] = options_.passcode.empty() ? "null" : "pin";
     reportEvent("session", fields);

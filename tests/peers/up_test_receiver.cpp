@@ -13,6 +13,8 @@
 //                    [--verbose]
 //
 //   --port P         control port on 127.0.0.1 (0: chosen by the kernel)
+//   --bind ADDR      listen on this loopback address (127.x.y.z) instead, for
+//                    the control and the media connections
 //   --cert, --key    the receiver's certificate and private key (PEM)
 //   --pin CODE       ask for this PIN (PIN authentication); without it the
 //                    null authentication runs
@@ -59,7 +61,8 @@
 //   --media-keys C,M every session's media keys (Base64 Salsa20 and VMAC keys)
 //                    instead of fresh random ones (benchmarks)
 //   --dump DIR       every received frame's and audio block's payload is
-//                    appended to DIR/<session>-video.bin / -audio.bin
+//                    appended to DIR/<session>-video.bin / -audio.bin, and
+//                    every whole resource to DIR/<session>-resources.bin
 //   --silent-after EVENT  once a line with this event was reported, the
 //                    receiver stops reading and writing on every connection
 //                    (they stay open): a peer that went silent. It then
@@ -80,6 +83,7 @@
 
 #include "unifiedprotocol/support/tcp_test_channel.h"
 
+#include <arpa/inet.h>
 #include <poll.h>
 #include <signal.h>
 
@@ -113,6 +117,7 @@ void onStopSignal(int)
 
 struct Arguments {
     int port = 0;
+    uint32_t bind = 0x7F000001;
     std::string cert;
     std::string key;
     ReceiverOptions options;
@@ -130,6 +135,12 @@ bool parse(int argc, char** argv, Arguments& a)
             a.verbose = true;
         } else if (name == "--port" && hasValue) {
             a.port = std::atoi(argv[++i]);
+        } else if (name == "--bind" && hasValue) {
+            in_addr address{};
+            // Only loopback addresses: the receiver is a test peer.
+            if (::inet_pton(AF_INET, argv[++i], &address) != 1 || (ntohl(address.s_addr) >> 24) != 127)
+                return false;
+            a.bind = ntohl(address.s_addr);
         } else if (name == "--cert" && hasValue) {
             a.cert = argv[++i];
         } else if (name == "--key" && hasValue) {
@@ -221,7 +232,7 @@ int main(int argc, char** argv)
 {
     Arguments arguments;
     if (!parse(argc, argv, arguments)) {
-        std::fprintf(stderr, "usage: %s --port P --cert FILE --key FILE [--pin CODE] [--version V[,V...]] "
+        std::fprintf(stderr, "usage: %s --port P [--bind ADDR] --cert FILE --key FILE [--pin CODE] [--version V[,V...]] "
                              "[--no-resource] [--base-unit] [--verbose] [--wrong-pin HOW] [--certificate-box] "
                              "[--connect-error CODE] "
                              "[--share-error CODE] [--no-source-state] [--decoy-keys] [--same-counters] [--feedback-delay MS] "
@@ -237,8 +248,8 @@ int main(int argc, char** argv)
     std::unique_ptr<TlsListener> control;
     std::unique_ptr<unifiedprotocol::test::TcpTestListener> media;
     try {
-        control = std::make_unique<TlsListener>(arguments.port, arguments.cert, arguments.key);
-        media = std::make_unique<unifiedprotocol::test::TcpTestListener>();
+        control = std::make_unique<TlsListener>(arguments.port, arguments.cert, arguments.key, arguments.bind);
+        media = std::make_unique<unifiedprotocol::test::TcpTestListener>(arguments.bind);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "up_test_receiver: %s\n", error.what());
         return 1;

@@ -8,6 +8,9 @@ software scene graph, in a given language:
   appears, its title in the language of the run ("Warning", "Warnung", "警告");
 - screenshots of both moments are kept for the record.
 
+The real program runs in a network namespace of its own (only loopback), so
+that its receiver discovery never reaches the machine's networks.
+
 With --preview the program is the preview with its stand-in controller (which
 answers an unknown address like a receiver that is not there); without it,
 the real program. Xvfb and the program are started here and stopped by their
@@ -78,6 +81,20 @@ def screenshot(env, name):
     run(["import", "-window", "root", os.path.join(folder, name + ".png")], env, timeout=60)
 
 
+def own_network(argv):
+    """argv run in a network namespace of its own with loopback up, or None
+    where no namespace can be made (neither root nor user namespaces)."""
+    if not shutil.which("unshare") or not shutil.which("ip"):
+        return None
+    options = ["--net"] if os.geteuid() == 0 else ["--net", "--map-root-user"]
+    wrapped = ["unshare", *options, "sh", "-c", 'ip link set lo up && exec "$0" "$@"']
+    try:
+        probe = subprocess.run(wrapped + ["true"], capture_output=True, timeout=20)
+    except (OSError, subprocess.TimeoutExpired):
+        return None
+    return wrapped + argv if probe.returncode == 0 else None
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
@@ -98,7 +115,10 @@ def main():
         env.update({"DISPLAY": display, "LANG": options.language + ".UTF-8", "LC_ALL": options.language + ".UTF-8",
                     "LANGUAGE": "", "HOME": scratch, "XDG_CONFIG_HOME": os.path.join(scratch, "config"),
                     "XDG_DATA_HOME": os.path.join(scratch, "data"), "XDG_RUNTIME_DIR": scratch,
-                    "QT_QPA_PLATFORM": "xcb"})
+                    "QT_QPA_PLATFORM": "xcb",
+                    # A bus that is not there: without any, the D-Bus library
+                    # would start a session bus for the display and leave it.
+                    "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(scratch, "no-session-bus")})
         env.pop("QT_QUICK_BACKEND", None)
         if options.backend == "software":
             env["QT_QUICK_BACKEND"] = "software"
@@ -106,8 +126,15 @@ def main():
             env["LIBGL_ALWAYS_SOFTWARE"] = "1"
         tools_env = dict(env, LANG="C.UTF-8", LC_ALL="C.UTF-8")
 
+        argv = [options.program]
+        if not options.preview:
+            argv = own_network(argv)
+            if argv is None:
+                print("SKIP: no network namespace can be made for the program (needs root or user namespaces)")
+                return 0
         log = open(os.path.join(scratch, "program.log"), "w")
-        program = subprocess.Popen([options.program], env=env, stdout=log, stderr=subprocess.STDOUT)
+        # unshare and sh exec the program: the process id stays the program's.
+        program = subprocess.Popen(argv, env=env, stdout=log, stderr=subprocess.STDOUT)
 
         def main_window():
             if program.poll() is not None:

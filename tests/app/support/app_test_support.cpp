@@ -144,11 +144,12 @@ int fileMode(const std::string& path)
 } // namespace app_test
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace app_test {
 
-XvfbServer::XvfbServer(const std::string& screen)
+XvfbServer::XvfbServer(const std::string& screen, const std::vector<std::string>& extra)
 {
     if (!testsupport::toolAvailable("Xvfb")) {
         whyNot_ = "Xvfb is not installed (package xvfb)";
@@ -162,9 +163,9 @@ XvfbServer::XvfbServer(const std::string& screen)
     testsupport::PeerOptions options;
     options.passFd = fds[1];
     // -displayfd: Xvfb picks a free display number and tells it on fd 3.
-    process_ = std::make_unique<testsupport::PeerProcess>(
-        std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
-        options);
+    std::vector<std::string> argv{"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    process_ = std::make_unique<testsupport::PeerProcess>(argv, options);
     close(fds[1]);
     const std::string number = process_->started() ? testsupport::readLine(fds[0], std::chrono::seconds(20)) : "";
     close(fds[0]);
@@ -177,5 +178,24 @@ XvfbServer::XvfbServer(const std::string& screen)
 }
 
 XvfbServer::~XvfbServer() = default;
+
+bool otherUser(uid_t* uid, gid_t* gid, std::string* why)
+{
+    const char* name = "lumacast-relay";
+    if (!getpwnam(name) &&
+        testsupport::runCommand({"useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", name}) != 0 &&
+        !getpwnam(name)) {
+        *why = "useradd failed";
+        return false;
+    }
+    const passwd* entry = getpwnam(name);
+    if (!entry) {
+        *why = "no user " + std::string(name);
+        return false;
+    }
+    *uid = entry->pw_uid;
+    *gid = entry->pw_gid;
+    return true;
+}
 
 } // namespace app_test

@@ -7,6 +7,8 @@
 #include "foundation/applog/ic_logger_observer.h"
 #include "support/support.h"
 
+#include <sys/types.h>
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -95,7 +97,8 @@ namespace app_test {
 // An Xvfb of the test's own (Xvfb picks a free display number), stopped by PID.
 class XvfbServer {
 public:
-    explicit XvfbServer(const std::string& screen = "800x600x24");
+    // extra: more of Xvfb's options ("-extension", "GLX" for a server without OpenGL).
+    explicit XvfbServer(const std::string& screen = "800x600x24", const std::vector<std::string>& extra = {});
     ~XvfbServer();
     // ":N"; empty when Xvfb cannot run (why in whyNot()).
     const std::string& display() const { return display_; }
@@ -106,5 +109,10 @@ private:
     std::string display_;
     std::string whyNot_;
 };
+
+// The second user of the tests that another user's process is turned away
+// ("lumacast-relay", made when missing; needs root). False with *why when
+// there is none.
+bool otherUser(uid_t* uid, gid_t* gid, std::string* why);
 
 } // namespace app_test

@@ -227,4 +227,11 @@ std::string UpdateServer::plainRequests() const
     return testsupport::readFile(dir_.file("http.log"));
 }
 
+void UpdateServer::addFile(const std::string& path, const std::string& content)
+{
+    const std::string file = dir_.file("www/" + path);
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    testsupport::writeFile(file, content);
+}
+
 }  // namespace updatetest

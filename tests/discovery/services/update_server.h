@@ -33,6 +33,8 @@ public:
     std::string plainRequests() const;
     // A scratch folder for the test's downloads.
     std::string downloads() const { return dir_.file("downloads"); }
+    // Serves content at path (below the servers' root) from now on.
+    void addFile(const std::string& path, const std::string& content);
 
 private:
     bool prepare();

@@ -43,7 +43,9 @@ private:
 // A listening socket on 127.0.0.1 with a kernel-chosen port.
 class TcpTestListener {
 public:
-    TcpTestListener();
+    // Listens on a port the kernel picks at `address` (an IPv4 loopback
+    // address in host order, 127.0.0.1 unless given).
+    explicit TcpTestListener(uint32_t address = 0x7F000001);
     ~TcpTestListener();
     uint16_t port() const { return port_; }
     // Accepts one connection (waits up to timeoutMs); -1 when none came.

@@ -1,5 +1,6 @@
 #include "platform/thread_services.h"
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -21,6 +22,12 @@ bool raiseCurrentThreadToTimeCritical() {
 }
 
 bool joinMultimediaTask(const char*) { return false; }
+
+bool nameCurrentThread(const char* name) {
+  char shortName[16] = {};
+  for (int i = 0; name && name[i] && i < 15; ++i) shortName[i] = name[i];
+  return pthread_setname_np(pthread_self(), shortName) == 0;
+}
 
 void leaveMultimediaTask() {}
 

@@ -1,0 +1,295 @@
+// lumacast: the sender a person starts. One process per user runs the
+// windows; a later start hands its command line to it and ends.
+//
+//   lumacast                                  start (or, when running, nothing)
+//   lumacast -L|-F|-P|-S|-X|-O ... -IP addr   a command, carried out by the running instance
+//   lumacast START|CLOSE [first addr code path]
+//   lumacast room.LMC                         log in to the receiver a connection file names
+//   lumacast -Update <address>                the update server to ask
+//   lumacast ... -debuglogging -filelogging -logfile NAME -consolelogging -syslogging
+//   lumacast ... Logger                       with the receiver SDK's log (the log tool)
+//
+// Environment: LUMACAST_QUIT_ON_FIRST_FRAME=1 quits as soon as the main
+// window has drawn its first frame (start-up timing); QT_QUICK_BACKEND, when
+// set, is taken as it is instead of probing OpenGL.
+
+#include "app/app_log.h"
+#include "app/app_paths.h"
+#include "app/brisolt_application.h"
+#include "app/command_line_parser.h"
+#include "app/controller.h"
+#include "app/file_proxy.h"
+#include "app/file_save_dialog.h"
+#include "app/ipc_for_command_line.h"
+#include "app/items/annotation.h"
+#include "app/items/receiver_image.h"
+#include "app/items/ui_resources.h"
+#include "app/moderation_stream.h"
+#include "app/quit_signals.h"
+#include "app/single_instance.h"
+#include "app/startup.h"
+#include "engine/engine_qml_types.h"
+#include "foundation/applog/log_manager.h"
+#include "foundation/applog/qt_message_pump.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFont>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickWindow>
+#include <QTextCodec>
+#include <QThread>
+#include <QTranslator>
+#include <QWindow>
+#include <QtQml>
+
+#include <cstdio>
+#include <cstring>
+
+using app_detail::AppLog;
+
+namespace {
+
+// How long a second start waits for a first instance that holds the
+// single-instance mark but does not listen yet (it is still starting).
+constexpr int kForwardWaitMs = 5000;
+
+void tell(const QString& message)
+{
+    std::fprintf(stderr, "lumacast: %s\n", message.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+// A second start: the connection file alone (as a desktop opens one) asks
+// for a log-in to the receiver it names.
+bool connectionFileCommand(int argc, char** argv, CCommandLineParser::SParserData* record)
+{
+    if (argc < 2 || !Startup::namesConnectionFile(QString::fromLocal8Bit(argv[argc - 1])))
+        return false;
+    const QString path = AppPaths::localPathOf(QString::fromLocal8Bit(argv[argc - 1]));
+    QString error;
+    const QByteArray address = BrisoltApplication::parseConnectionFile(path, &error).trimmed().toLocal8Bit();
+    if (address.isEmpty()) {
+        tell(path + QStringLiteral(": Incorrect file"));
+        return false;
+    }
+    if (static_cast<size_t>(address.size()) >= sizeof record->IP) {
+        tell(path + QStringLiteral(": the receiver address is too long"));
+        return false;
+    }
+    std::memset(record, 0, sizeof *record);
+    record->commandType = CCommandLineParser::kLogin;
+    std::memcpy(record->IP, address.constData(), static_cast<size_t>(address.size()));
+    return true;
+}
+
+int runSecondInstance(int argc, char** argv, IPCForCommandLine& relay, bool hasCommand,
+                      const CCommandLineParser::SParserData& parsed, const QElapsedTimer& started)
+{
+    // Qt's local socket wants an application object of its own; no
+    // display, window or log is made.
+    QCoreApplication core(argc, argv);
+    CCommandLineParser::SParserData record = parsed;
+    if (!hasCommand)
+        hasCommand = connectionFileCommand(argc, argv, &record);
+    if (!hasCommand) {
+        tell(QStringLiteral("already running"));
+        return 0;
+    }
+    const QByteArray bytes = CCommandLineParser::toBytes(record);
+    bool sent = relay.sendDataToPreviousInstance(bytes);
+    while (!sent && started.elapsed() < kForwardWaitMs) {
+        QThread::msleep(100);
+        sent = relay.sendDataToPreviousInstance(bytes);
+    }
+    if (sent)
+        tell(QStringLiteral("already running; the command was handed to it (%1 ms)").arg(started.elapsed()));
+    else
+        tell(QStringLiteral("already running, but it did not take the command"));
+    return 0;
+}
+
+// Quits when the window has drawn its first frame, for start-up timing.
+void quitOnFirstFrame(QQuickWindow* window, const QElapsedTimer& started)
+{
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, qApp,
+        [&started] {
+            static bool done = false;
+            if (done)
+                return;
+            done = true;
+            std::printf("lumacast: first frame after %lld ms\n", static_cast<long long>(started.elapsed()));
+            std::fflush(stdout);
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QElapsedTimer started;
+    started.start();
+
+    // Touch input from a receiver goes through XTest, which needs no
+    // preparation. The single-instance mark is a lock file in the user's
+    // runtime folder; a lock left by a process that has ended is taken over.
+    SingleInstanceGuard instanceGuard;
+    IPCForCommandLine relay;
+
+    CCommandLineParser parser;
+    bool hasCommand = parser.Parse(argv, argc, false) != 0;
+    if (!hasCommand)
+        hasCommand = parser.Parse(argv, argc, true) != 0;
+    CCommandLineParser::SParserData record;
+    parser.GetParserData(&record);
+
+    if (!instanceGuard.isFirstInstance())
+        return runSecondInstance(argc, argv, relay, hasCommand, record, started);
+
+    // The display scale is Qt's own: the screen's DPI (Xft.dpi where the
+    // desktop sets it) scales the windows by whole factors (2 from 144 DPI
+    // on), so a screen of 100 DPI is not blurred by a factor of 1.04;
+    // QT_SCALE_FACTOR sets any other factor.
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+
+    const QString noDisplay = Startup::displayProblem();
+    if (!noDisplay.isEmpty()) {
+        tell(noDisplay);
+        return 1;
+    }
+
+    AppPaths::applyApplicationIdentity();
+    BrisoltApplication app(argc, argv);
+    installQtMessagePump();
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.scenegraph.general=true"));
+
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QMLSCENE_DEVICE")) {
+        QString renderer;
+        const bool openGL = Startup::isOpenGLRenderingUsable(&renderer);
+        qDebug().noquote() << "\n" + renderer;
+        if (!openGL)
+            qputenv("QT_QUICK_BACKEND", "software");
+    }
+
+    QTranslator translator;
+    const QString translationCode = Startup::translationCodeForLocale(QLocale::system().name());
+    Startup::loadTranslation(translator, translationCode);
+    app.installTranslator(&translator);
+
+    QFont font = QGuiApplication::font();
+    Startup::applyLanguageFont(translationCode, font);
+    qDebug().noquote() << "locale: " + translationCode;
+    qDebug().noquote() << "font: " + font.family();
+    QGuiApplication::setFont(font);
+
+    LogManager logManager(app.arguments());
+    logManager.setLevel(0);
+    if (!logManager.hasConsoleLogger())
+        logManager.enableConsoleLogging();
+
+    const QStringList arguments = app.arguments();
+    const QString lastArgument = arguments.isEmpty() ? QString() : arguments.last();
+
+    registerEngineQmlTypes();  // Tracker, ClientInfo, Device and the engine's codes
+    qmlRegisterType<ReceiverImage>("ReceiverImage", 1, 0, "ReceiverImage");
+    qmlRegisterType<FileSaveDialog>("FileSaveDialog", 1, 0, "FileSaveDialog");
+    qmlRegisterType<ModerationStream>("ModerationStream", 1, 0, "ModerationStream");
+    qmlRegisterType<Annotation>("Lumacast.Items", 1, 0, "Annotation");
+    lumacast::ui::initResources();
+
+    QQmlApplicationEngine engine;
+
+    if (Startup::asksForLogReset(arguments) && !Startup::resetStartLogs(QString()))
+        AppLog(3) << "Cannot make Lumacast2ClientAll.log in the current folder";
+
+    Controller controller(engine.rootContext());
+    QObject::connect(&app, &BrisoltApplication::login, &controller, &Controller::onLogin);
+
+    // Ended from outside (the session, Ctrl+C, kill): the same way as "-X".
+    QuitSignals quitSignals([&controller](int number) {
+        AppLog() << "Signal " << number << ": logging out and quitting";
+        CCommandLineParser::SParserData quit {};
+        quit.commandType = CCommandLineParser::kQuit;
+        controller.onRecvCommandLine(quit);
+    });
+
+    const QString logPath = controller.getLogPath();
+    if (logPath.isEmpty()) {
+        AppLog(3) << "No folder of this user for the application log; it is not written to a file";
+    } else {
+        QFile::remove(logPath);
+        QString existing;
+        if (!logManager.getLogFileName(existing))
+            logManager.enableFileLogging(logPath);
+    }
+
+    FileProxy fileProxy(engine.rootContext());
+    QObject::connect(&app, &BrisoltApplication::saveDocument, &fileProxy, &FileProxy::onSaveFile);
+
+    for (const QString& server : Startup::updateServers(arguments))
+        controller.setServerForUpdate(server);
+
+    engine.load(QUrl(QStringLiteral("qrc:/desktop/qml/main.qml")));
+    QObject* root = engine.rootObjects().value(0);
+    if (!root) {
+        AppLog(3) << "The main window could not be loaded";
+        tell(QStringLiteral("the main window could not be loaded"));
+        return 1;
+    }
+
+    controller.init();
+
+    if (auto* receivedImage = root->findChild<ReceiverImage*>(QStringLiteral("receivedImage"))) {
+        QObject::connect(&controller, &Controller::recvResolutionChanged, receivedImage, &ReceiverImage::OnChangeRect);
+        QObject::connect(&controller, &Controller::receiverImageRefresh, receivedImage, &ReceiverImage::OnRefreshImage);
+    }
+    QObject::connect(&app, &BrisoltApplication::idleTimeout, root, [root] {
+        AppLog() << "No activity for " << BrisoltApplication::kIdleIntervalMs << " ms";
+        QMetaObject::invokeMethod(root, "onAppIdled");
+    });
+
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+
+    relay.startRecvIPCMessage();
+    QObject::connect(&relay, &IPCForCommandLine::sgOnRecvDataFromIPC, &controller, &Controller::onRecvDataFromIPC);
+
+    if (hasCommand)
+        controller.onRecvCommandLine(record);
+
+    if (Startup::namesConnectionFile(lastArgument)) {
+        const QString path = AppPaths::localPathOf(lastArgument);
+        QString error;
+        const QString address = BrisoltApplication::parseConnectionFile(path, &error).trimmed();
+        if (!address.isEmpty())
+            controller.login(address);
+        else
+            AppLog(3) << path << ": " << (error.isEmpty() ? QStringLiteral("no receiver address") : error);
+    }
+
+    if (Startup::asksForLogging(lastArgument))
+        controller.setLog();
+
+    if (qEnvironmentVariable("LUMACAST_QUIT_ON_FIRST_FRAME") == QLatin1String("1")) {
+        if (auto* window = qobject_cast<QQuickWindow*>(root))
+            quitOnFirstFrame(window, started);
+    }
+
+    app.exec();
+
+    // Down in the reverse order of the way up: the windows (made last) go
+    // before the objects they show, so nothing on screen outlives the
+    // controller and its models.
+    for (QObject* object : engine.rootObjects())
+        delete object;
+    return 0;
+}

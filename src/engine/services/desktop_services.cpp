@@ -1,0 +1,7 @@
+#include "engine/services/desktop_services.h"
+
+#include "capture/services/win32_apis.h"
+
+DesktopServices::~DesktopServices() = default;
+
+QString DesktopServices::getAppVersion() { return Win32APIs::getAppVersion(); }
