@@ -44,6 +44,7 @@
 #include <QQuickWindow>
 #include <QTextCodec>
 #include <QThread>
+#include <QTimer>
 #include <QTranslator>
 #include <QWindow>
 #include <QtQml>
@@ -114,7 +115,21 @@ int runSecondInstance(int argc, char** argv, IPCForCommandLine& relay, bool hasC
     return 0;
 }
 
+// Set just before the main event loop starts.
+bool mainLoopStarted = false;
+
 // Quits when the window has drawn its first frame, for start-up timing.
+// A quit asked for before the main event loop runs would be lost: the
+// start-up may run an event loop of its own (the update check waits in
+// one), and a quit ends only that. It waits for the main loop instead.
+void quitOnceTheLoopRuns()
+{
+    if (mainLoopStarted)
+        QCoreApplication::quit();
+    else
+        QTimer::singleShot(10, qApp, &quitOnceTheLoopRuns);
+}
+
 void quitOnFirstFrame(QQuickWindow* window, const QElapsedTimer& started)
 {
     QObject::connect(
@@ -126,7 +141,7 @@ void quitOnFirstFrame(QQuickWindow* window, const QElapsedTimer& started)
             done = true;
             std::printf("lumacast: first frame after %lld ms\n", static_cast<long long>(started.elapsed()));
             std::fflush(stdout);
-            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(qApp, &quitOnceTheLoopRuns, Qt::QueuedConnection);
         },
         Qt::DirectConnection);
 }
@@ -247,6 +262,14 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // Watched from the moment the window exists: what runs before the event
+    // loop (the controller's start, a command to carry out) may already let
+    // the window draw.
+    if (qEnvironmentVariable("LUMACAST_QUIT_ON_FIRST_FRAME") == QLatin1String("1")) {
+        if (auto* window = qobject_cast<QQuickWindow*>(root))
+            quitOnFirstFrame(window, started);
+    }
+
     controller.init();
 
     if (auto* receivedImage = root->findChild<ReceiverImage*>(QStringLiteral("receivedImage"))) {
@@ -279,11 +302,7 @@ int main(int argc, char** argv)
     if (Startup::asksForLogging(lastArgument))
         controller.setLog();
 
-    if (qEnvironmentVariable("LUMACAST_QUIT_ON_FIRST_FRAME") == QLatin1String("1")) {
-        if (auto* window = qobject_cast<QQuickWindow*>(root))
-            quitOnFirstFrame(window, started);
-    }
-
+    mainLoopStarted = true;
     app.exec();
 
     // Down in the reverse order of the way up: the windows (made last) go

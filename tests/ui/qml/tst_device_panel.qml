@@ -14,7 +14,9 @@ TestCase {
     function createApp() {
         app = Qt.createComponent("qrc:/desktop/qml/main.qml").createObject(null)
         verify(app, "main window")
-        tryCompare(app.devicePanel.favoriteListModel, "status", 1)  // XmlListModel.Ready
+        // XmlListModel.Ready; the list loads on a thread of its own, which a
+        // busy machine may leave waiting for seconds.
+        tryCompare(app.devicePanel.favoriteListModel, "status", 1, 30000)
         return app
     }
     function init() {
