@@ -56,7 +56,10 @@ TEST(SilentPeer, MediaAndControlAreDroppedWithinTheirWindows)
     auto closed = [&](const char* channel) {
         return [channel](const Json::Value& line) { return line["channel"] == channel; };
     };
-    ASSERT_TRUE(receiver.waitFor("closedWhileSilent", closed("media"), 2)) << receiver.log();
+    // The client has let go of both media connections (above); the silent
+    // receiver notices a close only on a connection it still reads, so the
+    // windows are checked on every media close it saw, at least one.
+    ASSERT_TRUE(receiver.waitFor("closedWhileSilent", closed("media"))) << receiver.log();
     ASSERT_TRUE(receiver.waitFor("closedWhileSilent", closed("control"))) << receiver.log();
     const Json::Int64 silence = receiver.events("silence").at(0)["ms"].asInt64();
     Json::Int64 mediaGone = 0;

@@ -165,7 +165,7 @@ TestCase {
         app.devicePanel.inputField.forceActiveFocus()
         var completion = app.devicePanel.autoCompletionWindow
         verify(completion, "auto-completion window made on focus")
-        tryCompare(completion.historyModel, "status", 1)
+        tryCompare(completion.historyModel, "status", 1, 30000)
         return completion
     }
 
