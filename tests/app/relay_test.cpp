@@ -295,7 +295,9 @@ TEST(Relay, AnotherUserCannotReachIt)
     PeerProcess other({"runuser", "-u", "lumacast-relay", "--", probePath(), "instance"}, options);
     ASSERT_TRUE(other.started());
     ASSERT_TRUE(waitForLine(log, "listening ", 30s, &other)) << readFile(log);
-    EXPECT_EQ(sendWithSocat(record, socketPath(home)), 0);
+    // socat's own result tells nothing here: the instance may turn the
+    // connection away before socat has written all of the record.
+    (void)sendWithSocat(record, socketPath(home));
     EXPECT_TRUE(waitForLine(log, "refused connection of another user", 20s, &other)) << readFile(log);
     EXPECT_TRUE(linesStartingWith(readFile(log), "call ").empty());
 }
