@@ -170,6 +170,10 @@ class KTDController {
 
   std::atomic<bool> connected_{false}, rendererSelected_{false}, closeRequest_{false}, destructing_{false};
   std::atomic<bool> actionInFlight_{false}, playbackStarted_{false}, stoppedByEvent_{false}, seeking_{false};
+  // Our own Stop of media that played: the stop watcher's next pass that
+  // reads STOPPED ends the media even when it never saw it play (a play,
+  // pause and stop may all fit between two of its passes).
+  std::atomic<bool> stoppedByAction_{false};
   std::atomic<bool> endReached_{false}, stopSeen_{false}, insideMediaSource_{false}, repeat_{false};
   std::atomic<bool> progressStopped_{true}, coverStopped_{true}, loginStopped_{true}, stopDetectStopped_{true};
   std::atomic<int> playState_{kStopped}, transportState_{-2}, transportError_{-2};

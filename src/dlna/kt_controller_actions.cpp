@@ -518,6 +518,7 @@ int KTDController::Stop() {
     return 0;
   }
   const int result = StopEx();
+  if (result == 0) stoppedByAction_ = true;
   AwaitExpectedState(result, 500);
   return result;
 }

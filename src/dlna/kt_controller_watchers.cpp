@@ -192,6 +192,7 @@ void KTDController::OnStopDetection() {
     pass.progress = progress_;
     pass.seekTarget = seekTarget_;
     pass.seeking = seeking_;
+    pass.stoppedByAction = stoppedByAction_.exchange(false);
     const StopVerdict verdict = detector.Pass(pass);
     if (verdict.progressToZero) progress_ = 0;
     if (verdict.seekReachedEnd) DLNA_LOG("======== Seek Time Equals Duration by ID: %d ========", id_);

@@ -13,7 +13,7 @@ StopVerdict StopDetector::Pass(const StopPass& pass) {
     stopReported_ = false;
     passes_ = 0;
   }
-  if ((previous_ == kPlaying || previous_ == kPaused) && pass.state == kStopped) {
+  if ((previous_ == kPlaying || previous_ == kPaused || pass.stoppedByAction) && pass.state == kStopped) {
     stopSeen_ = true;
     stopReported_ = false;
     stopCounter_ = 0;

@@ -16,6 +16,7 @@ struct StopPass {
   std::int64_t progress = 0;
   std::int64_t seekTarget = 0;
   bool seeking = false;
+  bool stoppedByAction = false;  // our own Stop went out since the last pass
 };
 
 struct StopVerdict {

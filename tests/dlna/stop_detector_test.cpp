@@ -29,6 +29,11 @@ StopPass At(int state, std::int64_t progress, std::int64_t duration = 10, bool e
   return p;
 }
 
+StopPass ByAction(StopPass p) {
+  p.stoppedByAction = true;
+  return p;
+}
+
 TEST(StopDetector, EndsStopsAndErrorsAtTheirPass) {
   const Case cases[] = {
       // The renderer stops in the first pass after the last one near the end:
@@ -49,6 +54,13 @@ TEST(StopDetector, EndsStopsAndErrorsAtTheirPass) {
        0, 0},
       {"seek to the duration", {At(kPlaying, 4, 10, false, 10), At(kPlaying, 4, 10, false, 10)}, kReasonEnd, 2},
       {"playing on", {At(kPlaying, 1, 60), At(kPlaying, 2, 60), At(kPaused, 3, 60), At(kPlaying, 4, 60)}, 0, 0},
+      // Play, pause, resume and our own Stop all between two passes: the
+      // watcher never read PLAYING, yet the media ended as stopped.
+      {"own stop between passes",
+       {At(kStopped, 0, 60), ByAction(At(kStopped, 0, 60)), At(kStopped, 0, 60), At(kStopped, 0, 60)}, kReasonStopped,
+       3},
+      {"stopped before any play, no stop of ours", {At(kStopped, 0, 60), At(kStopped, 0, 60), At(kStopped, 0, 60)}, 0,
+       0},
   };
   for (const Case& c : cases) {
     std::atomic<bool> endReached{false}, stopSeen{false};
