@@ -238,7 +238,8 @@ TEST(EngineDiscovery, OnlyTheStartingEngineStopsItWhenItGoes) {
   ASSERT_TRUE(WaitForAddresses(recorder, {"10.200.1.1"}, std::chrono::seconds(30)))
       << "discovery still reports to the engine that started it";
   EXPECT_EQ(AppendedByAddress(recorder)["10.200.1.1"]->getType(), Device::SHARP_TV);
-  for (Device* device : recorder.appended()) delete device;
+  const std::vector<Device*> first = recorder.appended();
+  for (Device* device : first) delete device;
 
   // The owner goes while a receiver answers: the discovery stops (no more
   // queries come), and nothing reaches the engine that is gone.
@@ -246,6 +247,9 @@ TEST(EngineDiscovery, OnlyTheStartingEngineStopsItWhenItGoes) {
   EXPECT_TRUE(another.waitForRounds(2, 1, std::chrono::seconds(30)));
   owner.reset();
   EXPECT_FALSE(another.waitForRounds(2, 1, std::chrono::seconds(3))) << "no query after the owner went";
+  // The devices handed out while the owner still listened are the test's.
+  const std::vector<Device*> all = recorder.appended();
+  for (std::size_t i = first.size(); i < all.size(); ++i) delete all[i];
 }
 
 }  // namespace
