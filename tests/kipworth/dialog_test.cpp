@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -479,6 +480,11 @@ TEST_F(KipworthDialog, ALoggingRunCapturesTheReceiverSessionAndSendsItOverTls)
     EXPECT_TRUE(has(appLog, "commandType:2 IP:127.0.0.5")) << appLog.substr(0, 4000);
     const std::string sdkLog = zipEntry(remote, "LumacastSDK_.log");
     EXPECT_TRUE(has(sdkLog, "Connect 127.0.0.5")) << sdkLog.substr(0, 4000);
+    // The file the tool names (in lumacast's settings and for the mail link)
+    // is the one lumacast wrote.
+    const std::string named = waitForLog("\"LogFile\" = ", " in ");
+    EXPECT_EQ(named, user_.logFolder() + "/LumacastSDK_.log");
+    EXPECT_TRUE(has(testsupport::readFile(named), "Connect 127.0.0.5"));
     EXPECT_TRUE(has(sdkLog, "OpenStream id:")) << sdkLog.substr(0, 4000);
     const std::string report = zipEntry(remote, "System.log");
     for (const char* part : {"[Operating system]", "Kernel: Linux", "[Processor]", "[Memory]", "[Display]",
@@ -496,7 +502,8 @@ TEST_F(KipworthDialog, ALoggingRunCapturesTheReceiverSessionAndSendsItOverTls)
 
 // "Start and Log" while lumacast runs already: the new copy hands over and
 // ends; the run follows the running one, the dialog says what is collected,
-// and "Stop Logging" ends the running lumacast through its command relay.
+// and "Stop Logging" ends the running lumacast through its command relay
+// (or, while it does not quit, says that it goes on logging).
 TEST_F(KipworthDialog, StopLoggingEndsTheRunningLumacastARunHandedOverTo)
 {
     if (kStandIn)
@@ -520,6 +527,9 @@ TEST_F(KipworthDialog, StopLoggingEndsTheRunningLumacastARunHandedOverTo)
     EXPECT_TRUE(running.running());
     EXPECT_TRUE(findWindow("Mail").empty());
 
+    // Frozen, it takes the quit command but does not carry it out: the
+    // dialog says that it goes on logging until it quits.
+    running.sendSignal(SIGSTOP);
     const std::string main = waitForWindow(kTitle);
     ASSERT_FALSE(main.empty());
     click(main, logtool::layout::kStopLoggingButton);
@@ -527,6 +537,13 @@ TEST_F(KipworthDialog, StopLoggingEndsTheRunningLumacastARunHandedOverTo)
                             ") to log out and quit through its command relay")
                      .empty())
         << testsupport::readFile(toolLog_);
+    EXPECT_EQ(waitForLog("lumacast did not quit; it keeps logging until it quits. Your logs are collected then. (pid ",
+                         ")", 90s),
+              std::to_string(running.pid()))
+        << testsupport::readFile(toolLog_);
+    EXPECT_TRUE(findWindow("Mail").empty());
+    // Going on, it quits as it was asked and the run ends.
+    running.sendSignal(SIGCONT);
     EXPECT_EQ(running.wait(kEventLimit), 0) << testsupport::readFile(dir_.file("running.log"));
     EXPECT_TRUE(has(testsupport::readFile(dir_.file("running.log")), "commandType:257"));
 
@@ -534,7 +551,6 @@ TEST_F(KipworthDialog, StopLoggingEndsTheRunningLumacastARunHandedOverTo)
     ASSERT_FALSE(mail.empty()) << testsupport::readFile(toolLog_);
     pressKey(mail, "Escape");
     ASSERT_TRUE(testsupport::waitUntil([&] { return !xdgOpen_.recorded().empty(); }, 30s));
-    EXPECT_FALSE(has(testsupport::readFile(toolLog_), "keeps logging until it quits"));
 }
 
 // As a new user would after `cmake --install`: kipworth from the prefix
