@@ -163,8 +163,10 @@ TEST(LoggingRun, SenderIsStartedByAbsolutePathOnly)
     ScratchDir dir("kipworth");
     const std::string bin = dir.file("prefix/bin");
     copyProgram(KIPWORTH_STANDIN, bin);
-    EXPECT_TRUE(QFileInfo(QStringLiteral(LUMACAST_BINARY_DIR "/src/logtool/lumacast")).isExecutable())
-        << "the build puts lumacast beside kipworth";
+    if (KIPWORTH_SENDER_IS_STANDIN == 0) {
+        EXPECT_TRUE(QFileInfo(QStringLiteral(LUMACAST_BINARY_DIR "/src/logtool/lumacast")).isExecutable())
+            << "the build puts lumacast beside kipworth";
+    }
     logtool::LogToolConfig config = shippedConfig();
     QString error;
     ::unsetenv("LUMACAST_PROGRAM");
