@@ -12,8 +12,12 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
+#include <fcntl.h>
+
 #include <cerrno>
 #include <condition_variable>
+#include <mutex>
+#include <set>
 
 #include "dlna/dlna_client.h"
 #include "engine/client_engine_base.h"
@@ -79,6 +83,24 @@ QString PrivateLogFolder() {
     return QString();
   if ((info.st_mode & 07777) != 0700 && ::chmod(native.constData(), 0700) != 0) return QString();
   return folder;
+}
+
+// Every client of the program (the full one and one per receiver) opens the
+// same SDK log. Opened without appending, each would start the file anew and
+// write over the others' lines from its own offset; so the first of this
+// process to open a file empties it (a logging run starts with a fresh log)
+// and every client appends to it, one whole line at a time.
+bool StartSdkLogOnce(const QString& file) {
+  static std::mutex lock;
+  static std::set<QString> started;
+  std::lock_guard<std::mutex> guard(lock);
+  if (started.count(file)) return true;
+  const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                        0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  started.insert(file);
+  return true;
 }
 
 }  // namespace
@@ -274,5 +296,9 @@ void ClientEngineBase::setLog() {
     EngineLog(4) << "ClientEngineBase::setLog no private log folder";
     return;
   }
-  mLMCClient->SetLog(QFile::encodeName(file).constData(), kSdkLogLevel, false);
+  if (!StartSdkLogOnce(file)) {
+    EngineLog(4) << "ClientEngineBase::setLog " << file << " cannot be written";
+    return;
+  }
+  mLMCClient->SetLog(QFile::encodeName(file).constData(), kSdkLogLevel, true);
 }

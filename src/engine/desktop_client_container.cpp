@@ -338,10 +338,11 @@ void DesktopClientContainer::checkFirstGeneration(DesktopClient* client) {
 void DesktopClientContainer::applySettings(DesktopClient* client) {
   int layout = 0;
   bool remote = false, mouse = false, keyboard = false, webSlide = false, aspect = false, extend = false;
-  bool audio = false;
+  bool audio = false, sdkLog = false;
   QString user;
   {
     std::lock_guard<std::mutex> guard(mSettingsLock);
+    sdkLog = mSdkLog;
     layout = mLayoutType;
     remote = mEnableRemote;
     mouse = mEnableMouseAndTouch;
@@ -365,6 +366,7 @@ void DesktopClientContainer::applySettings(DesktopClient* client) {
   client->setUserName(user);
   // Only the first receiver gets the sound.
   client->setAudioProjecton(clients <= 2 ? audio : false);
+  if (sdkLog) client->setLog();
 }
 
 // ---- forwarding ----
@@ -844,6 +846,12 @@ void DesktopClientContainer::showDeviceInfo(QString ip) {
 }
 
 void DesktopClientContainer::setLog() {
+  // Remembered for the receivers' clients made later: a logging run's
+  // sessions start after the switch.
+  {
+    std::lock_guard<std::mutex> guard(mSettingsLock);
+    mSdkLog = true;
+  }
   for (Entry& entry : allClients()) entry.client->setLog();
 }
 

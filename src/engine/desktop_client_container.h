@@ -277,6 +277,8 @@ class DesktopClientContainer : public ClientEngine {
   bool mExtendDisplay = false;
   bool mUoIPFlag = false;
   QString mUserName;
+  // setLog was called: every client made from then on logs too.
+  bool mSdkLog = false;
 
   // Marks a client's signals relayed (once per client, whoever made it).
   std::mutex mRelayLock;

@@ -116,13 +116,17 @@ bool loadUploadSettings(const QString& path, UploadSettings* settings, QString* 
     bool portOk = false;
     read.port = port.toInt(&portOk);
     read.directory = readText(file, QStringLiteral("DIRECTORY"));
-    read.user = readText(file, QStringLiteral("USER"), read.user);
+    read.user = readText(file, QStringLiteral("USER")).trimmed();
     read.password = readText(file, QStringLiteral("PASSWORD"));
     read.tls = readText(file, QStringLiteral("TLS"), QStringLiteral("true")).compare(QLatin1String("false"),
                                                                                    Qt::CaseInsensitive) != 0;
     read.caFile = readText(file, QStringLiteral("CA_FILE"));
     if (read.host.isEmpty()) {
         *error = QStringLiteral("the log upload is not set up (no HOST in [LogUpload] of %1)").arg(path);
+        return false;
+    }
+    if (read.user.isEmpty()) {
+        *error = QStringLiteral("the log upload is not set up (no USER in [LogUpload] of %1)").arg(path);
         return false;
     }
     if (read.host.contains(QLatin1Char('/')) || read.host.contains(QLatin1Char('@')) ||

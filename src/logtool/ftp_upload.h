@@ -12,7 +12,7 @@
 //   PORT       default 21
 //   DIRECTORY  folder on the server that receives the archives; default:
 //              the account's own
-//   USER       default "tamsi"
+//   USER       the account (required)
 //   PASSWORD   default empty
 //   TLS        "true" (default) or "false"
 //   CA_FILE    PEM file of the certificate authorities to trust instead of
@@ -27,7 +27,7 @@ struct UploadSettings {
     QString host;
     int port = 21;
     QString directory;
-    QString user = QStringLiteral("tamsi");
+    QString user;
     QString password;
     bool tls = true;
     QString caFile;
@@ -38,7 +38,7 @@ QString uploadSettingsPath();
 
 // Reads the [LogUpload] group. False, with the reason in *error, when the
 // file is missing, is not a private regular file of this user, or names no
-// host.
+// host or no user.
 bool loadUploadSettings(const QString& path, UploadSettings* settings, QString* error);
 
 struct UploadResult {

@@ -26,6 +26,16 @@ QString senderLogFolder();
 // The application log that lumacast writes into its log folder.
 inline constexpr char kApplicationLogName[] = "log.dat";
 
+// The receiver SDK's log that lumacast writes into the same folder when its
+// last argument holds "Logger": "LumacastSDK_<renderer>.log", where the
+// renderer's address is still empty when a logging run switches it on. The
+// tool names this file (under "LogFile" in lumacast's settings, in the mail
+// link); it does not choose it.
+inline constexpr char kSdkLogName[] = "LumacastSDK_.log";
+
+// The system report the tool writes into the log folder at a run's start.
+inline constexpr char kSystemReportName[] = "System.log";
+
 // Creates the folder and any missing parent with mode 0700. The folder itself
 // must then be a real folder (not a link) owned by this user; it is set to
 // 0700 when it allows more. False, with the reason in *error, otherwise.

@@ -1,6 +1,8 @@
 #include "logtool/log_tool_config.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
 
@@ -50,7 +52,16 @@ QString toolFolder()
 
 QString logIniPath()
 {
-    return toolFolder() + QStringLiteral("/Log.ini");
+    const QString beside = toolFolder() + QStringLiteral("/Log.ini");
+    const QString installed = QDir::cleanPath(toolFolder() + QStringLiteral("/../share/kipworth/Log.ini"));
+    if (!QFileInfo::exists(beside) && QFileInfo::exists(installed))
+        return installed;
+    return beside;
+}
+
+QString shippedFolder()
+{
+    return QFileInfo(logIniPath()).absolutePath();
 }
 
 bool isPlainFileName(const QString& name)

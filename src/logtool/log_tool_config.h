@@ -2,8 +2,8 @@
 // Log.ini, the tool's own settings file beside its program (INI, section
 // "LOG"). Every key reads as the empty text when absent.
 //
-//   AppTempFolderName  name of the sender's data folder; also the SDK log's
-//                      name, the message text and the mail subject
+//   AppTempFolderName  name of the sender's data folder; also the message
+//                      text and the mail subject
 //   ININame            file name of the sender's settings file
 //   SectionName        its section that receives "LogFile" ("General": no section)
 //   AppName            the sender's program name
@@ -27,9 +27,14 @@ struct LogToolConfig {
     QString problem() const;
 };
 
-// The folder of the running program and Log.ini inside it.
+// The folder of the running program.
 QString toolFolder();
+// Log.ini beside the program (the build tree), else in the shared data
+// folder of an installation (<prefix>/share/kipworth beside <prefix>/bin);
+// the first place when neither holds one.
 QString logIniPath();
+// The folder that holds logIniPath(): where files shipped with the tool are.
+QString shippedFolder();
 
 // A single path component: not empty, not "." or "..", no '/' and no NUL.
 bool isPlainFileName(const QString& name);

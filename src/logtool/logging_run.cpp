@@ -8,6 +8,9 @@
 #include <QSaveFile>
 #include <QSettings>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace logtool {
 
 RunPaths runPaths(const LogToolConfig& config)
@@ -15,7 +18,7 @@ RunPaths runPaths(const LogToolConfig& config)
     RunPaths paths;
     paths.dataFolder = dataFolder(config.appTempFolderName);
     paths.logFolder = logFolder(config.appTempFolderName);
-    paths.sdkLogPath = paths.logFolder + QLatin1Char('/') + config.appTempFolderName + QStringLiteral("_SDK.log");
+    paths.sdkLogPath = paths.logFolder + QLatin1Char('/') + QLatin1String(kSdkLogName);
     paths.settingsFile = QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velto"),
                                    senderSettingsApplication(config))
                              .fileName();
@@ -30,7 +33,7 @@ QString senderSettingsApplication(const LogToolConfig& config)
     return application;
 }
 
-bool prepareRun(const LogToolConfig& config, const QString& toolFolder, RunPaths* paths, QString* error)
+bool prepareRun(const LogToolConfig& config, const QString& shippedFolder, RunPaths* paths, QString* error)
 {
     const QString problem = config.problem();
     if (!problem.isEmpty()) {
@@ -43,7 +46,7 @@ bool prepareRun(const LogToolConfig& config, const QString& toolFolder, RunPaths
 
     // A settings file shipped beside the tool seeds the sender's settings
     // once; settings the user already has are never replaced.
-    const QString shipped = toolFolder + QLatin1Char('/') + config.iniName;
+    const QString shipped = shippedFolder + QLatin1Char('/') + config.iniName;
     if (!QFileInfo::exists(paths->settingsFile) && QFileInfo(shipped).isFile()) {
         QDir().mkpath(QFileInfo(paths->settingsFile).absolutePath());
         if (!QFile::copy(shipped, paths->settingsFile)) {
@@ -51,6 +54,14 @@ bool prepareRun(const LogToolConfig& config, const QString& toolFolder, RunPaths
             return false;
         }
         QFile::setPermissions(paths->settingsFile, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    // Made private before anything is written into it; rewrites keep the mode.
+    if (!QFileInfo::exists(paths->settingsFile)) {
+        QDir().mkpath(QFileInfo(paths->settingsFile).absolutePath());
+        const int fd = ::open(QFile::encodeName(paths->settingsFile).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
     }
 
     QSettings settings(paths->settingsFile, QSettings::NativeFormat);
@@ -83,7 +94,12 @@ QString senderProgram(const LogToolConfig& config, const QString& toolFolder, QS
         *error = QStringLiteral("\"AppName\" in Log.ini is missing or not a plain file name");
         return {};
     }
-    return QDir::cleanPath(QFileInfo(toolFolder).absoluteFilePath() + QLatin1Char('/') + config.appName);
+    const QString program = QDir::cleanPath(QFileInfo(toolFolder).absoluteFilePath() + QLatin1Char('/') + config.appName);
+    if (!QFileInfo(program).isExecutable()) {
+        *error = QStringLiteral("%1 does not exist (lumacast and kipworth are installed together)").arg(program);
+        return {};
+    }
+    return program;
 }
 
 bool copyApplicationLog(const QString& logFolder, QString* error)

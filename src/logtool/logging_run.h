@@ -11,7 +11,7 @@ namespace logtool {
 struct RunPaths {
     QString dataFolder;    // <local application data>/<AppTempFolderName>
     QString logFolder;     // <data folder>/log, 0700
-    QString sdkLogPath;    // <log folder>/<AppTempFolderName>_SDK.log
+    QString sdkLogPath;    // <log folder>/LumacastSDK_.log, the SDK log lumacast writes
     QString settingsFile;  // the sender's settings file that received "LogFile"
 };
 
@@ -19,21 +19,23 @@ struct RunPaths {
 RunPaths runPaths(const LogToolConfig& config);
 
 // Preparation of a run: creates the data and log folders (0700), copies
-// ININame from the tool's folder into the sender's settings folder when it
-// is absent there, and writes the SDK log path under "LogFile" into section
-// SectionName of the sender's settings ("General", or none, means the
-// top level that the sender reads). False with the reason in *error.
-bool prepareRun(const LogToolConfig& config, const QString& toolFolder, RunPaths* paths, QString* error);
+// ININame from shippedFolder (where Log.ini is) into the sender's settings
+// folder when it is absent there, and writes the SDK log path under
+// "LogFile" into section SectionName of the sender's settings ("General", or
+// none, means the top level). The settings stay private to the user (they
+// hold the tablet pairing code). False with the reason in *error.
+bool prepareRun(const LogToolConfig& config, const QString& shippedFolder, RunPaths* paths, QString* error);
 
 // The sender's settings as QSettings opens them: organisation "Velto",
 // application = ININame without a ".conf" ending, native format; on Linux
 // $XDG_CONFIG_HOME/Velto/<application>.conf.
 QString senderSettingsApplication(const LogToolConfig& config);
 
-// The sender to start: LUMACAST_PROGRAM when set (for the build tree and the
-// tests; it must be an absolute path), else AppName in the tool's own
-// folder. Never a name looked up on PATH or in the current folder. Empty,
-// with the reason in *error, when there is none.
+// The sender to start: LUMACAST_PROGRAM when set (for the tests; it must be
+// an absolute path), else AppName in the tool's own folder: installed, both
+// programs are in the same bin folder; built, the build puts a link to
+// lumacast beside kipworth. Never a name looked up on PATH or in the current
+// folder. Empty, with the reason in *error, when there is none.
 QString senderProgram(const LogToolConfig& config, const QString& toolFolder, QString* error);
 
 // Copies the sender's application log "log.dat" of the log folder to

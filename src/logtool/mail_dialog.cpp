@@ -14,8 +14,9 @@
 
 using namespace logtool;
 
-MailDialog::MailDialog(const LogToolConfig& config, const QString& logFolder, QWidget* parent)
-    : QDialog(parent), config_(config), logFolder_(logFolder)
+MailDialog::MailDialog(const LogToolConfig& config, const QString& logFolder, QFuture<QString> report,
+                       QWidget* parent)
+    : QDialog(parent), config_(config), logFolder_(logFolder), report_(report)
 {
     setWindowTitle(translate("Mail"));
     setFixedSize(layout::toPixels(layout::kMailDialog).size());
@@ -66,7 +67,9 @@ void MailDialog::onOk()
     setBusy(true);
     const QString appName = config_.appName;
     const QString logFolder = logFolder_;
-    watcher_.setFuture(QtConcurrent::run([address, appName, logFolder] {
+    QFuture<QString> report = report_;
+    watcher_.setFuture(QtConcurrent::run([address, appName, logFolder, report]() mutable {
+        report.waitForFinished();
         return deliverLogs(address, appName, logFolder);
     }));
 }

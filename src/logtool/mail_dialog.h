@@ -7,6 +7,7 @@
 #include "logtool/log_tool_config.h"
 
 #include <QDialog>
+#include <QFuture>
 #include <QFutureWatcher>
 
 class QLabel;
@@ -16,7 +17,10 @@ class QPushButton;
 class MailDialog : public QDialog {
     Q_OBJECT
 public:
-    MailDialog(const logtool::LogToolConfig& config, const QString& logFolder, QWidget* parent = nullptr);
+    // report: the run's system report being written into the log folder;
+    // the archive waits for it.
+    MailDialog(const logtool::LogToolConfig& config, const QString& logFolder, QFuture<QString> report = {},
+               QWidget* parent = nullptr);
     ~MailDialog() override;
 
 public slots:
@@ -29,6 +33,7 @@ private:
 
     logtool::LogToolConfig config_;
     QString logFolder_;
+    QFuture<QString> report_;
     QFutureWatcher<logtool::DeliveryOutcome> watcher_;
     bool busy_ = false;
 

@@ -2,10 +2,12 @@
 
 #include "logtool/about_dialog.h"
 #include "logtool/dialog_layout.h"
+#include "logtool/ftp_upload.h"
 #include "logtool/log_paths.h"
 #include "logtool/mail_address.h"
 #include "logtool/mail_dialog.h"
 #include "logtool/mail_link.h"
+#include "logtool/system_report.h"
 #include "logtool/translation.h"
 
 #include <QAction>
@@ -18,14 +20,21 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QtConcurrent>
+
+#include <algorithm>
 
 using namespace logtool;
 
 namespace {
 
 constexpr int kPollMilliseconds = 3000;
-// How long "Stop Logging" gives the sender to end before it is killed.
-constexpr int kStopGraceMilliseconds = 3000;
+// How long "Stop Logging" gives the sender to log out of its receivers and
+// end before it is killed.
+constexpr int kStopGraceMilliseconds = 10000;
+// How long a running lumacast asked to quit over its relay may take before
+// the dialog says that it goes on.
+constexpr int kRelayQuitMilliseconds = 30000;
 
 QString messageText(const QString& name)
 {
@@ -106,6 +115,22 @@ CQuistralDlg::CQuistralDlg(QWidget* parent) : QDialog(parent)
     connect(&pollTimer_, &QTimer::timeout, this, &CQuistralDlg::pollSender);
     forceTimer_.setSingleShot(true);
     connect(&forceTimer_, &QTimer::timeout, this, &CQuistralDlg::forceStop);
+    relayTimer_.setSingleShot(true);
+    connect(&relayTimer_, &QTimer::timeout, this, &CQuistralDlg::relayQuitOverdue);
+    reportPool_.setMaxThreadCount(1);
+    connect(&reportWatcher_, &QFutureWatcher<QString>::finished, this, [this] {
+        const QString error = reportWatcher_.result();
+        logLine(error.isEmpty() ? QStringLiteral("System report written to %1/%2")
+                                      .arg(paths_.logFolder, QLatin1String(kSystemReportName))
+                                : QStringLiteral("No system report: %1").arg(error));
+    });
+}
+
+CQuistralDlg::~CQuistralDlg()
+{
+    // The report's worker reads nothing of the dialog, but the program must
+    // not end under it (its sound server query ends within seconds).
+    reportPool_.waitForDone();
 }
 
 void CQuistralDlg::startRun(RunMode mode)
@@ -117,35 +142,73 @@ void CQuistralDlg::startRun(RunMode mode)
     showMinimized();
 
     config_ = LogToolConfig::load(logIniPath());
+    message_->setText(messageText(config_.appTempFolderName));
     QString error;
     const QString program = senderProgram(config_, toolFolder(), &error);
-    if (program.isEmpty() || !prepareRun(config_, toolFolder(), &paths_, &error)) {
+    if (program.isEmpty() || !prepareRun(config_, shippedFolder(), &paths_, &error)) {
         fail(translate("The logging run cannot start: %1").arg(error));
         return;
     }
     logLine(QStringLiteral("\"LogFile\" = %1 in %2").arg(paths_.sdkLogPath, paths_.settingsFile));
-    // The system report helper exists only on the sender's original platform.
-    logLine(QStringLiteral("The system report helper Morvakin does not exist on this system; no system report is written"));
+    program_ = program;
+    startSystemReport();
 
     if (!sender_.start(program, {QStringLiteral("Logger")})) {
         fail(translate("The logging run cannot start: %1").arg(sender_.error()));
         return;
     }
-    program_ = program;
     lastSeen_.clear();
+    stopAsked_ = false;
     logLine(QStringLiteral("Started %1 Logger (pid %2)").arg(program).arg(sender_.pid()));
     pollTimer_.start(kPollMilliseconds);
 }
 
-void CQuistralDlg::pollSender()
+void CQuistralDlg::startSystemReport()
+{
+    SystemReportInput input = guiFacts();
+    input.senderProgram = program_;
+    input.senderSettings = paths_.settingsFile;
+    input.secretsFile = uploadSettingsPath();
+    input.logIni = logIniPath();
+    const QString path = paths_.logFolder + QLatin1Char('/') + QLatin1String(kSystemReportName);
+    report_ = QtConcurrent::run(&reportPool_, [input, path] {
+        QString error;
+        writeSystemReport(path, systemReport(input), &error);
+        return error;
+    });
+    reportWatcher_.setFuture(report_);
+}
+
+QList<qint64> CQuistralDlg::senderInstances() const
+{
+    QList<qint64> found = processesRunning(program_);
+    const qint64 instance = senderInstance(QFileInfo(program_).fileName());
+    if (instance > 0 && !found.contains(instance))
+        found.append(instance);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+bool CQuistralDlg::reapSender()
 {
     const pid_t ours = sender_.pid();
-    const bool running = sender_.poll();
-    if (ours > 0 && !running)
+    if (sender_.poll())
+        return true;
+    if (ours > 0)
         logLine(QStringLiteral("The sender (pid %1) ended with code %2").arg(ours).arg(sender_.exitCode()));
-    // A second copy started while one runs hands its command over and ends
-    // at once: the run lasts until no copy of the sender program is left.
-    const QList<qint64> seen = processesRunning(program_);
+    return false;
+}
+
+void CQuistralDlg::pollSender()
+{
+    const bool ran = sender_.running();
+    const bool running = reapSender();
+    relay_.poll();
+    // A copy started while one runs hands its command over and ends at once:
+    // the run lasts until no copy of the sender is left.
+    const QList<qint64> seen = senderInstances();
+    if (ran && !running && !stopAsked_ && !seen.isEmpty())
+        noteHandOver(seen);
     if (running || !seen.isEmpty()) {
         if (seen != lastSeen_)
             logLine(QStringLiteral("Waiting for %1: %2").arg(program_, pidList(seen)));
@@ -154,7 +217,9 @@ void CQuistralDlg::pollSender()
     }
     pollTimer_.stop();
     forceTimer_.stop();
+    relayTimer_.stop();
     logLine(QStringLiteral("No %1 runs any more").arg(program_));
+    message_->setText(messageText(config_.appTempFolderName));
     showNormal();
     setIdle();
     if (runMode_ == MailRun)
@@ -163,27 +228,80 @@ void CQuistralDlg::pollSender()
         deliverByUpload();
 }
 
+void CQuistralDlg::noteHandOver(const QList<qint64>& instances)
+{
+    // Whether the running copy writes the receiver SDK's log decides what
+    // this run collects; the user is told either way.
+    bool logging = false;
+    for (qint64 pid : instances)
+        logging = logging || lastArgumentHas(pid, "Logger");
+    QString text = logging ? translate("$ was already running with its logging on, so the logging goes on there. "
+                                       "Reproduce the issue; then click \"Stop Logging\" (it quits $) or quit $, "
+                                       "and your logs are sent.")
+                           : translate("$ was already running without its receiver log, so only its application "
+                                       "log is collected. For a full log, click \"Stop Logging\" (it quits $), "
+                                       "then \"Start and Log\" again.");
+    text.replace(QLatin1Char('$'), config_.appTempFolderName);
+    logLine(QStringLiteral("The sender handed over to the running %1 (pid %2, %3)")
+                .arg(program_, pidList(instances),
+                     logging ? QStringLiteral("logging") : QStringLiteral("not logging")));
+    message_->setText(text);
+    showNormal();
+}
+
 void CQuistralDlg::stopLogging()
 {
+    stopAsked_ = true;
     const pid_t pid = sender_.pid();
-    if (!sender_.end(false)) {
+    if (reapSender() && sender_.end(false)) {
+        logLine(QStringLiteral("Ending the sender (pid %1)").arg(pid));
+        forceTimer_.start(kStopGraceMilliseconds);
+        return;
+    }
+    const QList<qint64> instances = senderInstances();
+    if (instances.isEmpty()) {
         logLine(QStringLiteral("The sender this tool started has ended already; nothing to stop"));
         return;
     }
-    logLine(QStringLiteral("Ending the sender (pid %1)").arg(pid));
-    forceTimer_.start(kStopGraceMilliseconds);
+    // The sender handed over to a lumacast that ran already. It is not ours
+    // to signal; its own way to be ended from outside is the quit command
+    // over its relay ("-X": log out of every receiver and quit), which also
+    // ends its logging.
+    if (relay_.running() || relayTimer_.isActive())
+        return;
+    if (!relay_.start(program_, {QStringLiteral("-X")})) {
+        logLine(relay_.error());
+        relayQuitOverdue();
+        return;
+    }
+    logLine(QStringLiteral("Asked the running %1 (pid %2) to log out and quit through its command relay (pid %3)")
+                .arg(program_, pidList(instances))
+                .arg(relay_.pid()));
+    relayTimer_.start(kRelayQuitMilliseconds);
+}
+
+void CQuistralDlg::relayQuitOverdue()
+{
+    const QList<qint64> instances = senderInstances();
+    if (instances.isEmpty())
+        return;
+    const QString text = translate("$ did not quit; it keeps logging until it quits. Your logs are collected then.")
+                             .replace(QLatin1Char('$'), config_.appTempFolderName);
+    logLine(QStringLiteral("%1 (pid %2)").arg(text, pidList(instances)));
+    message_->setText(text);
+    showNormal();
 }
 
 void CQuistralDlg::forceStop()
 {
     const pid_t pid = sender_.pid();
-    if (sender_.end(true))
+    if (reapSender() && sender_.end(true))
         logLine(QStringLiteral("The sender (pid %1) did not end; killed it").arg(pid));
 }
 
 void CQuistralDlg::deliverByUpload()
 {
-    MailDialog dialog(config_, paths_.logFolder, this);
+    MailDialog dialog(config_, paths_.logFolder, report_, this);
     dialog.exec();
     QString error;
     if (!copyApplicationLog(paths_.logFolder, &error))

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 
 #include <dirent.h>
 #include <signal.h>
@@ -120,6 +121,68 @@ QList<qint64> processesRunning(const QString& programPath)
     }
     ::closedir(proc);
     return found;
+}
+
+namespace {
+
+bool isPrivateFolder(const QByteArray& path)
+{
+    struct stat info {};
+    return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+           (info.st_mode & 077) == 0;
+}
+
+// The program file of a process of this user; empty for another user's.
+QByteArray programOf(qint64 pid)
+{
+    const std::string base = "/proc/" + std::to_string(pid);
+    struct stat info {};
+    if (::stat(base.c_str(), &info) != 0 || info.st_uid != ::geteuid())
+        return {};
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink((base + "/exe").c_str(), target, sizeof target - 1);
+    if (length <= 0)
+        return {};
+    QByteArray path(target, static_cast<int>(length));
+    if (path.endsWith(" (deleted)"))
+        path.chop(10);
+    return path;
+}
+
+}  // namespace
+
+qint64 senderInstance(const QString& programName)
+{
+    // Where lumacast puts its mark: the same choice, made the same way.
+    const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
+    QByteArray folder = "/tmp/lumacast-runtime-" + QByteArray::number(static_cast<qulonglong>(::geteuid()));
+    if (!xdg.isEmpty() && xdg.startsWith('/') && isPrivateFolder(xdg))
+        folder = xdg;
+    else if (!isPrivateFolder(folder))
+        return 0;
+    QLockFile lock(QFile::decodeName(folder) + QStringLiteral("/Lumacast_Orlund.lock"));
+    qint64 pid = 0;
+    QString host, application;
+    if (!lock.getLockInfo(&pid, &host, &application) || pid <= 0)
+        return 0;
+    const QByteArray program = programOf(pid);
+    if (program.isEmpty() || QFileInfo(QFile::decodeName(program)).fileName() != programName)
+        return 0;
+    return pid;
+}
+
+bool lastArgumentHas(qint64 pid, const QByteArray& text)
+{
+    if (programOf(pid).isEmpty())
+        return false;
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray arguments = file.read(1 << 20);
+    if (arguments.endsWith('\0'))
+        arguments.chop(1);
+    const QList<QByteArray> list = arguments.split('\0');
+    return list.size() > 1 && list.last().contains(text);
 }
 
 }  // namespace logtool

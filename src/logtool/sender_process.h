@@ -51,4 +51,16 @@ private:
 // program of the same name elsewhere is another program.
 QList<qint64> processesRunning(const QString& programPath);
 
+// The running lumacast: the process that holds lumacast's single-instance
+// mark (the lock "Lumacast_Orlund.lock" in the user's runtime folder,
+// $XDG_RUNTIME_DIR or /tmp/lumacast-runtime-<uid>), when it is a process of
+// this user whose program file is named programName, wherever it lies. A
+// "lumacast Logger" started while it runs hands over to it and ends. 0 when
+// none runs.
+qint64 senderInstance(const QString& programName);
+
+// Whether the last argument of process pid holds text (case included), as
+// lumacast decides whether it logs ("Logger").
+bool lastArgumentHas(qint64 pid, const QByteArray& text);
+
 }  // namespace logtool

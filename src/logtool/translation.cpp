@@ -2,7 +2,9 @@
 
 #include "logtool/log_tool_config.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <libintl.h>
 
@@ -22,7 +24,10 @@ QString translate(const char* text)
 
 QString translationFolder()
 {
-    return toolFolder() + QStringLiteral("/locale");
+    const QString beside = toolFolder() + QStringLiteral("/locale");
+    if (QFileInfo(beside).isDir())
+        return beside;
+    return QDir::cleanPath(toolFolder() + QStringLiteral("/../share/locale"));
 }
 
 }  // namespace logtool

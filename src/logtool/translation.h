@@ -13,7 +13,8 @@ void setUpTranslation(const QString& folder);
 // The translation of text (English, ASCII), or text itself.
 QString translate(const char* text);
 
-// <tool folder>/locale.
+// <tool folder>/locale in the build tree; <prefix>/share/locale when the tool
+// is installed in <prefix>/bin.
 QString translationFolder();
 
 inline constexpr char kTextDomain[] = "Tolvane";

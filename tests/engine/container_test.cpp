@@ -14,10 +14,14 @@
 #include <map>
 #include <set>
 #include <mutex>
+#include <unistd.h>
+
+#include <cctype>
 
 #include "engine/desktop_client.h"
 #include "engine/desktop_client_container.h"
 #include "support/engine_fakes.h"
+#include "support/support.h"
 
 using enginetest::FakeKit;
 
@@ -126,6 +130,52 @@ TEST_F(ContainerTest, ALoginMakesALightClientOnTheCreatorThreadWithTheStoredSett
   container.logout(first);
   container.logout(devices.back().get());
   QTRY_COMPARE_WITH_TIMEOUT(container.clientKeys(), QStringList{QStringLiteral("DEFAULT")}, 10000);
+}
+
+// A logging run switches the SDK log on at start, before any receiver has a
+// client: the clients made later log too, all into the one log of the run,
+// and none of them starts it anew over the others' lines.
+TEST_F(ContainerTest, TheSdkLogReachesReceiverClientsMadeAfterItWasSwitchedOn) {
+  testsupport::ScratchDir cache("cache");
+  const QByteArray previous = qgetenv("XDG_CACHE_HOME");
+  qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(cache.path()));
+  const std::string log = cache.path() + "/Velto/lumacast/log/LumacastSDK_.log";
+  const auto headers = [&] {
+    int count = 0;
+    for (const std::string& line : testsupport::readLines(log))
+      if (line.find("======== Begin LMC2Client API Log ========") != std::string::npos) ++count;
+    return count;
+  };
+  {
+    DesktopClientContainer container(nullptr, kits.factory());
+    container.login(device("10.0.0.8"), QString());
+    container.setLog();
+    EXPECT_EQ(headers(), 2) << "the full client and the receiver's client existing already";
+    container.login(device("10.0.0.9"), QString());
+    ASSERT_NE(container.clientFor(QStringLiteral("10.0.0.9")), nullptr);
+    EXPECT_EQ(headers(), 3) << testsupport::readFile(log);
+    container.setLog();
+    container.login(device("10.0.0.10"), QString());
+    EXPECT_EQ(headers(), 4) << testsupport::readFile(log);
+    // Whole lines only ("HH:MM:SS.mmm LEVEL | ..."): none was cut by another
+    // client's write.
+    for (const std::string& line : testsupport::readLines(log)) {
+      if (line.empty()) continue;
+      bool whole = line.size() > 16 && line.find("| ") != std::string::npos;
+      for (size_t at : {0, 1, 3, 4, 6, 7, 9, 10, 11}) whole = whole && std::isdigit(static_cast<unsigned char>(line[at]));
+      whole = whole && line[2] == ':' && line[5] == ':' && line[8] == '.' && line[12] == ' ';
+      EXPECT_TRUE(whole) << line;
+    }
+  }
+  {
+    // Without the switch no client logs.
+    testsupport::ScratchDir other("cache");
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(other.path()));
+    DesktopClientContainer container(nullptr, kits.factory());
+    container.login(device("10.0.0.11"), QString());
+    EXPECT_NE(::access((other.path() + "/Velto/lumacast/log/LumacastSDK_.log").c_str(), F_OK), 0);
+  }
+  qputenv("XDG_CACHE_HOME", previous);
 }
 
 TEST_F(ContainerTest, ALoginByAddressThatEndsUnconnectedLeavesNoClient) {

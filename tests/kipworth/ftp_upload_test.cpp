@@ -31,7 +31,7 @@ protected:
         for (char& c : binary)
             c = static_cast<char>(random());
         testsupport::writeFile(user_.logFolder() + "/log.dat", "[APP] started\r\n[APP] line two\n");
-        testsupport::writeFile(user_.logFolder() + "/lumacast_SDK.log", binary);
+        testsupport::writeFile(user_.logFolder() + "/LumacastSDK_.log", binary);
     }
 
     std::map<std::string, std::string> settingsFor(const FtpServer& server, const std::string& tls) const
@@ -196,7 +196,7 @@ TEST_F(LogUpload, ServerThatKeepsLessThanItWasSentIsNoSuccess)
     EXPECT_TRUE(outcome.archiveKept);
 }
 
-TEST_F(LogUpload, SettingsFileMustBePrivateAndNameAHost)
+TEST_F(LogUpload, SettingsFileMustBePrivateAndNameAHostAndAUser)
 {
     logtool::UploadSettings settings;
     QString error;
@@ -207,6 +207,7 @@ TEST_F(LogUpload, SettingsFileMustBePrivateAndNameAHost)
     EXPECT_TRUE(error.contains(QStringLiteral("not set up"))) << error.toStdString();
 
     const std::map<std::string, std::string> values = {{"HOST", "ftp.example.com"},
+                                                        {"USER", "someone"},
                                                         {"PASSWORD", std::string("\"") + kPassword + "\""}};
     for (const mode_t mode : {0644, 0640, 0604, 0620, 0602}) {
         SCOPED_TRACE(mode);
@@ -219,16 +220,25 @@ TEST_F(LogUpload, SettingsFileMustBePrivateAndNameAHost)
     ASSERT_TRUE(logtool::loadUploadSettings(path, &settings, &error)) << error.toStdString();
     EXPECT_EQ(settings.host, QStringLiteral("ftp.example.com"));
     EXPECT_EQ(settings.port, 21);
-    EXPECT_EQ(settings.user, QStringLiteral("tamsi"));
+    EXPECT_EQ(settings.user, QStringLiteral("someone"));
     EXPECT_EQ(settings.password, QString::fromLatin1(kPassword));
     EXPECT_TRUE(settings.tls);
     EXPECT_TRUE(settings.directory.isEmpty());
 
     for (const auto& bad : std::vector<std::map<std::string, std::string>>{
-             {{"PORT", "21"}}, {{"HOST", "a@b"}}, {{"HOST", "h/x"}}, {{"HOST", "h"}, {"PORT", "70000"}}}) {
+             {{"PORT", "21"}, {"USER", "u"}},
+             {{"HOST", "a@b"}, {"USER", "u"}},
+             {{"HOST", "h/x"}, {"USER", "u"}},
+             {{"HOST", "h"}, {"PORT", "70000"}, {"USER", "u"}},
+             // No account is built in: without USER (or with an empty one) nothing is sent.
+             {{"HOST", "h"}, {"PASSWORD", "p"}},
+             {{"HOST", "h"}, {"USER", " "}}}) {
         writeUploadSettings(user_, bad, 0600);
         EXPECT_FALSE(logtool::loadUploadSettings(path, &settings, &error)) << bad.begin()->second;
     }
+    writeUploadSettings(user_, {{"HOST", "h"}}, 0600);
+    EXPECT_FALSE(logtool::loadUploadSettings(path, &settings, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("no USER"))) << error.toStdString();
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "logtool/logging_run.h"
 #include "logtool/sender_process.h"
 
+#include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -79,7 +81,8 @@ TEST(LoggingRun, FoldersArePrivateAndTheSenderLearnsWhereItsSdkLogGoes)
     ASSERT_TRUE(logtool::prepareRun(shippedConfig(), QString::fromStdString(dir.path()), &paths, &error))
         << error.toStdString();
     EXPECT_EQ(paths.logFolder.toStdString(), user.logFolder());
-    EXPECT_EQ(paths.sdkLogPath.toStdString(), user.logFolder() + "/lumacast_SDK.log");
+    // The SDK log lumacast writes (its name is lumacast's, not the tool's).
+    EXPECT_EQ(paths.sdkLogPath.toStdString(), user.logFolder() + "/LumacastSDK_.log");
     EXPECT_EQ(paths.settingsFile.toStdString(), user.senderSettings());
     EXPECT_EQ(modeOf(user.logFolder()), 0700u);
     EXPECT_EQ(modeOf(user.cache + "/Velto/lumacast"), 0700u);
@@ -99,6 +102,22 @@ TEST(LoggingRun, FoldersArePrivateAndTheSenderLearnsWhereItsSdkLogGoes)
     EXPECT_EQ(modeOf(user.logFolder()), 0700u);
     QSettings again(paths.settingsFile, QSettings::IniFormat);
     EXPECT_EQ(again.value(QStringLiteral("Logging/LogFile")).toString(), paths.sdkLogPath);
+}
+
+TEST(LoggingRun, SettingsTheToolMakesArePrivate)
+{
+    ScratchDir dir("kipworth");
+    UserFolders user(dir);
+    user.apply();
+    logtool::RunPaths paths;
+    QString error;
+    ASSERT_TRUE(logtool::prepareRun(shippedConfig(), QString::fromStdString(dir.file("nothing-shipped")), &paths,
+                                    &error))
+        << error.toStdString();
+    EXPECT_EQ(paths.settingsFile.toStdString(), user.senderSettings());
+    EXPECT_EQ(modeOf(user.senderSettings()), 0600u) << "they will hold the tablet pairing code";
+    EXPECT_EQ(QSettings(paths.settingsFile, QSettings::IniFormat).value(QStringLiteral("LogFile")).toString(),
+              paths.sdkLogPath);
 }
 
 TEST(LoggingRun, ShippedSettingsSeedTheSenderOnlyOnce)
@@ -140,20 +159,31 @@ TEST(LoggingRun, PrivateFolderRefusesALink)
 
 TEST(LoggingRun, SenderIsStartedByAbsolutePathOnly)
 {
+    // Installed, the sender is beside the tool; built, a link to it is.
+    ScratchDir dir("kipworth");
+    const std::string bin = dir.file("prefix/bin");
+    copyProgram(KIPWORTH_STANDIN, bin);
+    if (KIPWORTH_SENDER_IS_STANDIN == 0) {
+        EXPECT_TRUE(QFileInfo(QStringLiteral(LUMACAST_BINARY_DIR "/src/logtool/lumacast")).isExecutable())
+            << "the build puts lumacast beside kipworth";
+    }
     logtool::LogToolConfig config = shippedConfig();
     QString error;
     ::unsetenv("LUMACAST_PROGRAM");
-    EXPECT_EQ(logtool::senderProgram(config, QStringLiteral("/opt/velto/bin"), &error),
-              QStringLiteral("/opt/velto/bin/lumacast"));
+    EXPECT_EQ(logtool::senderProgram(config, QString::fromStdString(bin), &error).toStdString(), bin + "/lumacast");
+    EXPECT_EQ(logtool::senderProgram(config, QString::fromStdString(bin + "/../bin"), &error).toStdString(),
+              bin + "/lumacast");
+    EXPECT_TRUE(logtool::senderProgram(config, QString::fromStdString(dir.file("prefix")), &error).isEmpty());
+    EXPECT_TRUE(error.contains(QStringLiteral("does not exist"))) << error.toStdString();
     ::setenv("LUMACAST_PROGRAM", "/build/src/app/lumacast", 1);
-    EXPECT_EQ(logtool::senderProgram(config, QStringLiteral("/opt/velto/bin"), &error),
+    EXPECT_EQ(logtool::senderProgram(config, QString::fromStdString(bin), &error),
               QStringLiteral("/build/src/app/lumacast"));
     ::setenv("LUMACAST_PROGRAM", "lumacast", 1);
-    EXPECT_TRUE(logtool::senderProgram(config, QStringLiteral("/opt/velto/bin"), &error).isEmpty());
+    EXPECT_TRUE(logtool::senderProgram(config, QString::fromStdString(bin), &error).isEmpty());
     EXPECT_FALSE(error.isEmpty());
     ::unsetenv("LUMACAST_PROGRAM");
     config.appName = QStringLiteral("../../usr/bin/evil");
-    EXPECT_TRUE(logtool::senderProgram(config, QStringLiteral("/opt/velto/bin"), &error).isEmpty());
+    EXPECT_TRUE(logtool::senderProgram(config, QString::fromStdString(bin), &error).isEmpty());
 
     logtool::SenderProcess process;
     EXPECT_FALSE(process.start(QStringLiteral("lumacast"), {}));
@@ -213,6 +243,51 @@ TEST(LoggingRun, StopEndsOnlyTheChildItStartedAndThePollSeesEveryCopy)
     EXPECT_FALSE(sender.end(true));
     EXPECT_TRUE(copy.running());
     EXPECT_TRUE(namesake.running());
+}
+
+// The lumacast a run hands over to may run from anywhere: it is the process
+// that holds lumacast's single-instance mark in the user's runtime folder.
+TEST(LoggingRun, TheRunningLumacastIsTheHolderOfItsInstanceMark)
+{
+    ScratchDir dir("kipworth");
+    UserFolders user(dir);
+    user.apply();
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const QString selfName = QFileInfo(self).fileName();
+    EXPECT_EQ(logtool::senderInstance(selfName), 0) << "no mark";
+    {
+        QLockFile mark(QString::fromStdString(user.runtime + "/Lumacast_Orlund.lock"));
+        ASSERT_TRUE(mark.tryLock(0));
+        EXPECT_EQ(logtool::senderInstance(selfName), ::getpid());
+        EXPECT_EQ(logtool::senderInstance(QStringLiteral("lumacast")), 0) << "another program holds it";
+        // A runtime folder others may enter is not lumacast's: it uses its
+        // own under /tmp then, which holds no mark of this test.
+        ::chmod(user.runtime.c_str(), 0755);
+        EXPECT_EQ(logtool::senderInstance(selfName), 0);
+        ::chmod(user.runtime.c_str(), 0700);
+    }
+    // A mark left by a process that has ended names nobody.
+    testsupport::writeFile(user.runtime + "/Lumacast_Orlund.lock", "999999999\nlumacast\nhost\n");
+    EXPECT_EQ(logtool::senderInstance(QStringLiteral("lumacast")), 0);
+
+    // Whether a process logs: "Logger" in its last argument, case included.
+    const std::string program = copyProgram(KIPWORTH_STANDIN, dir.file("bin"));
+    const struct {
+        std::vector<std::string> arguments;
+        bool logging;
+    } rows[] = {{{"Logger"}, true}, {{"-F", "xLoggerx"}, true}, {{"Logger", "-F"}, false}, {{"logger"}, false},
+                {{}, false}};
+    for (const auto& row : rows) {
+        std::vector<std::string> argv{program};
+        argv.insert(argv.end(), row.arguments.begin(), row.arguments.end());
+        testsupport::PeerProcess process(argv);
+        ASSERT_TRUE(process.started()) << process.error();
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return testsupport::readFile("/proc/" + std::to_string(process.pid()) + "/cmdline").find(program) == 0; },
+            30s));
+        EXPECT_EQ(logtool::lastArgumentHas(process.pid(), "Logger"), row.logging) << argv.back();
+    }
+    EXPECT_FALSE(logtool::lastArgumentHas(999999999, "Logger"));
 }
 
 TEST(LoggingRun, ApplicationLogIsCopiedBesideItself)

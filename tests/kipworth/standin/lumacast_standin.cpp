@@ -1,14 +1,14 @@
 // A stand-in for lumacast in the log tool's tests, built as "lumacast":
 // - appends a line "<pid>\t<argument>\t..." to $LUMACAST_STANDIN_RECORD;
-// - started with "Logger" in its last argument, it writes a line into the
-//   SDK log named by "LogFile" in lumacast's settings and one into the
-//   application log "log.dat" of lumacast's log folder, as lumacast does;
+// - started with "Logger" in its last argument, it writes the first line of
+//   lumacast's SDK log into "LumacastSDK_.log" and one line into the
+//   application log "log.dat" of lumacast's log folder, where lumacast
+//   writes them;
 // - then runs until a signal ends it.
 #include "logtool/log_paths.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSettings>
 
 #include <signal.h>
 #include <unistd.h>
@@ -37,13 +37,10 @@ int main(int argc, char** argv)
         appendLine(QString::fromLocal8Bit(record), line);
     }
     if (argc > 1 && std::strstr(argv[argc - 1], "Logger")) {
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velto"),
-                           QStringLiteral("lumacast"));
-        const QString sdkLog = settings.value(QStringLiteral("LogFile")).toString();
-        if (!sdkLog.isEmpty())
-            appendLine(sdkLog, "stand-in sender: SDK log on");
         const QString folder = logtool::senderLogFolder();
         QDir().mkpath(folder);
+        appendLine(folder + QLatin1Char('/') + QLatin1String(logtool::kSdkLogName),
+                   "00:00:00.000 INFO  | ======== Begin LMC2Client API Log ======== (stand-in sender)");
         appendLine(folder + QLatin1Char('/') + QLatin1String(logtool::kApplicationLogName),
                    "[APP] stand-in sender started with Logger");
     }

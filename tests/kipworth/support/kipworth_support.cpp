@@ -72,23 +72,24 @@ bool TestCa::make(const std::string& folder, const std::string& name, std::strin
     return true;
 }
 
-FtpServer::FtpServer(const std::string& folder, const std::string& user, const std::string& password)
+FtpServer::FtpServer(const std::string& folder, const std::string& user, const std::string& password,
+                     const std::string& netns)
 {
     root_ = folder + "/ftp-root";
     ::mkdir(root_.c_str(), 0755);
     start({"/usr/bin/python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", "0", "-w", "-D", "-d", root_, "-u", user,
            "-P", password},
-          folder);
+          netns);
 }
 
 FtpServer::FtpServer(const std::string& folder, const std::string& user, const std::string& password,
-                     const TestCa& ca)
+                     const TestCa& ca, const std::string& netns)
 {
     root_ = folder + "/ftps-root";
     ::mkdir(root_.c_str(), 0755);
     start({"/usr/bin/python3", LUMACAST_SOURCE_DIR "/tests/kipworth/ftps_server.py", "--root", root_, "--user", user,
            "--password", password, "--cert", ca.certFile, "--key", ca.keyFile},
-          folder);
+          netns);
 }
 
 FtpServer::FtpServer(const std::string& folder, const std::string& user, const std::string& password, long keep)
@@ -97,10 +98,10 @@ FtpServer::FtpServer(const std::string& folder, const std::string& user, const s
     ::mkdir(root_.c_str(), 0755);
     start({"/usr/bin/python3", LUMACAST_SOURCE_DIR "/tests/kipworth/ftps_server.py", "--plain", "--truncate-to",
            std::to_string(keep), "--root", root_, "--user", user, "--password", password},
-          folder);
+          {});
 }
 
-void FtpServer::start(const std::vector<std::string>& argv, const std::string&)
+void FtpServer::start(std::vector<std::string> argv, const std::string& netns)
 {
     if (::access("/usr/bin/python3", X_OK) != 0 ||
         runCommand({"/usr/bin/python3", "-c", "import pyftpdlib"}) != 0) {
@@ -110,6 +111,8 @@ void FtpServer::start(const std::vector<std::string>& argv, const std::string&)
     logPath_ = root_ + ".log";
     PeerOptions options;
     options.logPath = logPath_;
+    if (!netns.empty())
+        argv.insert(argv.begin(), {"ip", "netns", "exec", netns});
     process_ = std::make_unique<PeerProcess>(argv, options);
     if (!process_->started()) {
         whyNot_ = process_->error();
@@ -125,6 +128,10 @@ void FtpServer::start(const std::vector<std::string>& argv, const std::string&)
     const size_t at = text.find(marker);
     if (at != std::string::npos)
         port_ = std::atoi(text.c_str() + at + marker.size());
+    // Looked for from inside its namespace.
+    std::unique_ptr<NetnsEntry> inside;
+    if (!netns.empty())
+        inside = std::make_unique<NetnsEntry>(netns);
     if (port_ <= 0 || !waitForTcpPort(static_cast<uint16_t>(port_), 10s, process_.get())) {
         whyNot_ = "the FTP server does not listen";
         port_ = 0;
@@ -208,8 +215,16 @@ std::string copyProgram(const std::string& program, const std::string& folder)
 {
     std::filesystem::create_directories(folder);
     const std::string copy = folder + "/lumacast";
-    std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing);
-    ::chmod(copy.c_str(), 0755);
+    // A second name of the same file runs as a program of that path: no
+    // copy of a sanitized lumacast's few hundred megabytes where the
+    // folders share a file system.
+    std::error_code error;
+    std::filesystem::remove(copy, error);
+    std::filesystem::create_hard_link(program, copy, error);
+    if (error) {
+        std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing);
+        ::chmod(copy.c_str(), 0755);
+    }
     return copy;
 }
 

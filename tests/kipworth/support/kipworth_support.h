@@ -41,13 +41,15 @@ struct TestCa {
 };
 
 // pyftpdlib on 127.0.0.1 (a free port), one account with write access,
-// every command in its log.
+// every command in its log; in network namespace netns when one is given.
 class FtpServer {
 public:
     // Plain FTP: /usr/bin/python3 -m pyftpdlib.
-    FtpServer(const std::string& folder, const std::string& user, const std::string& password);
+    FtpServer(const std::string& folder, const std::string& user, const std::string& password,
+              const std::string& netns = {});
     // Explicit TLS required on control and data (tests/kipworth/ftps_server.py).
-    FtpServer(const std::string& folder, const std::string& user, const std::string& password, const TestCa& ca);
+    FtpServer(const std::string& folder, const std::string& user, const std::string& password, const TestCa& ca,
+              const std::string& netns = {});
     // Plain FTP that keeps only the first `keep` bytes of what it receives
     // and still reports success.
     FtpServer(const std::string& folder, const std::string& user, const std::string& password, long keep);
@@ -61,7 +63,7 @@ public:
     void stop();
 
 private:
-    void start(const std::vector<std::string>& argv, const std::string& folder);
+    void start(std::vector<std::string> argv, const std::string& netns);
     std::unique_ptr<testsupport::PeerProcess> process_;
     std::string root_, logPath_, whyNot_;
     int port_ = 0;
@@ -96,8 +98,8 @@ private:
     std::string display_, whyNot_;
 };
 
-// Copies an executable into folder (made as needed) under the name
-// "lumacast"; its path. Each test runs its sender from a folder of its own,
+// Puts an executable into folder (made as needed) under the name "lumacast"
+// (a hard link, else a copy); its path. Each test runs its sender from a folder of its own,
 // so that no other test's copy counts as running the same program.
 std::string copyProgram(const std::string& program, const std::string& folder);
 
