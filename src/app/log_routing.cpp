@@ -1,0 +1,171 @@
+#include "app/log_routing.h"
+
+#include "foundation/applog/ic_console_logger.h"
+#include "foundation/applog/ic_logger_model.h"
+#include "platform/debug_output.h"
+
+#include <QFileInfo>
+#include <QVector>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+struct Route {
+    std::mutex lock;
+    bool active = false;
+    bool ready = false;
+    QtMessageHandler previous = nullptr;
+    QVector<std::pair<int, QString>> held;
+};
+
+Route& route()
+{
+    static Route* shared = new Route;  // messages may come from threads that outlive statics
+    return *shared;
+}
+
+// A line logged while a line is being logged on the same thread (a
+// warning from inside the log itself) is dropped rather than looping.
+thread_local bool tWriting = false;
+
+void write(int level, const QString& text)
+{
+    if (tWriting)
+        return;
+    Route& r = route();
+    {
+        std::lock_guard<std::mutex> guard(r.lock);
+        if (!r.active)
+            return;
+        if (!r.ready) {
+            if (r.held.size() < LogRouting::kHeldLimit)
+                r.held.append({level, text});
+            return;
+        }
+    }
+    tWriting = true;
+    ICLoggerModel::mpInstance()->mpGetStream(level) << text;
+    tWriting = false;
+}
+
+bool isConsoleLine(const QMessageLogContext& context)
+{
+    return context.category && std::strcmp(context.category, ICConsoleLogger::kCategory) == 0;
+}
+
+void handleQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (isConsoleLine(context) || type == QtFatalMsg) {
+        QtMessageHandler previous = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(route().lock);
+            previous = route().previous;
+        }
+        // The handler before ours is Qt's own (standard error) unless
+        // something else took the output first.
+        if (previous) {
+            previous(type, context, message);
+        } else {
+            std::fprintf(stderr, "%s\n", qUtf8Printable(qFormatLogMessage(type, context, message)));
+            std::fflush(stderr);
+        }
+        if (isConsoleLine(context))
+            return;
+    }
+    write(LogRouting::levelOf(type), LogRouting::textOf(context, message));
+}
+
+} // namespace
+
+LogRouting::LogRouting()
+{
+    Route& r = route();
+    {
+        std::lock_guard<std::mutex> guard(r.lock);
+        r.active = true;
+        r.ready = false;
+        r.held.clear();
+    }
+    QtMessageHandler previous = qInstallMessageHandler(&handleQtMessage);
+    {
+        std::lock_guard<std::mutex> guard(r.lock);
+        r.previous = previous == &handleQtMessage ? nullptr : previous;
+    }
+    lumacast::platform::SetDebugOutputListener([](const std::string& line) {
+        const QString text = textOf(line);
+        if (!text.isEmpty())
+            write(0, text);
+    });
+}
+
+LogRouting::~LogRouting()
+{
+    lumacast::platform::SetDebugOutputListener(nullptr);
+    Route& r = route();
+    QtMessageHandler previous = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(r.lock);
+        r.active = false;
+        r.ready = false;
+        r.held.clear();
+        previous = r.previous;
+        r.previous = nullptr;
+    }
+    qInstallMessageHandler(previous);
+}
+
+void LogRouting::logReady()
+{
+    Route& r = route();
+    QVector<std::pair<int, QString>> held;
+    {
+        std::lock_guard<std::mutex> guard(r.lock);
+        held.swap(r.held);
+    }
+    tWriting = true;
+    for (const auto& [level, text] : held)
+        ICLoggerModel::mpInstance()->mpGetStream(level) << text;
+    {
+        // Lines held after the swap, while the earlier ones were written, go
+        // in after them.
+        std::lock_guard<std::mutex> guard(r.lock);
+        for (const auto& [level, text] : r.held)
+            ICLoggerModel::mpInstance()->mpGetStream(level) << text;
+        r.held.clear();
+        r.ready = true;
+    }
+    tWriting = false;
+}
+
+int LogRouting::levelOf(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg: return 0;
+    case QtInfoMsg: return 2;
+    case QtWarningMsg: return 3;
+    case QtCriticalMsg: return 4;
+    case QtFatalMsg: return 5;
+    }
+    return 2;
+}
+
+QString LogRouting::textOf(const QMessageLogContext& context, const QString& message)
+{
+    QString text = message.trimmed();
+    const char* category = context.category;
+    const bool qmlConsole = category && (std::strcmp(category, "qml") == 0 || std::strcmp(category, "js") == 0);
+    if (qmlConsole && context.file && *context.file && context.line > 0)
+        text += QStringLiteral(" (%1:%2)").arg(QFileInfo(QString::fromUtf8(context.file)).fileName()).arg(context.line);
+    if (category && *category && std::strcmp(category, "default") != 0)
+        text = QString::fromLatin1(category) + QStringLiteral(": ") + text;
+    return text;
+}
+
+QString LogRouting::textOf(const std::string& debugLine)
+{
+    return QString::fromUtf8(debugLine.data(), static_cast<int>(debugLine.size())).trimmed();
+}
