@@ -66,11 +66,14 @@ void handleQtMessage(QtMsgType type, const QMessageLogContext& context, const QS
             previous = route().previous;
         }
         // The handler before ours is Qt's own (standard error) unless
-        // something else took the output first.
+        // something else took the output first. A console line goes as
+        // the observer formed it, without Qt's "category: " in front.
+        const QMessageLogContext plain(context.file, context.line, context.function, "default");
+        const QMessageLogContext& shown = isConsoleLine(context) ? plain : context;
         if (previous) {
-            previous(type, context, message);
+            previous(type, shown, message);
         } else {
-            std::fprintf(stderr, "%s\n", qUtf8Printable(qFormatLogMessage(type, context, message)));
+            std::fprintf(stderr, "%s\n", qUtf8Printable(qFormatLogMessage(type, shown, message)));
             std::fflush(stderr);
         }
         if (isConsoleLine(context))

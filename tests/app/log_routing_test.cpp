@@ -25,10 +25,12 @@ using app_test::AppLogLines;
 struct Terminal {
     static std::mutex lock;
     static std::vector<std::string> lines;
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& text)
+    static std::vector<std::string> categories;
+    static void handler(QtMsgType, const QMessageLogContext& context, const QString& text)
     {
         std::lock_guard<std::mutex> guard(lock);
         lines.push_back(text.toStdString());
+        categories.push_back(context.category ? context.category : "");
     }
     static std::vector<std::string> seen()
     {
@@ -38,6 +40,7 @@ struct Terminal {
     Terminal()
     {
         lines.clear();
+        categories.clear();
         previous = qInstallMessageHandler(&handler);
     }
     ~Terminal() { qInstallMessageHandler(previous); }
@@ -45,6 +48,7 @@ struct Terminal {
 };
 std::mutex Terminal::lock;
 std::vector<std::string> Terminal::lines;
+std::vector<std::string> Terminal::categories;
 
 // The items since the mark, without the model's "[APP] " in front.
 std::vector<std::pair<int, std::string>> loggedSince(size_t mark)
@@ -80,6 +84,8 @@ TEST(LogRouting, HoldsLinesUntilTheLogIsReadyAndLetsOnlyTheConsoleLinesThrough)
         expected.push_back({4, "something broke"});
         EXPECT_EQ(loggedSince(mark), expected) << "the console line is not logged again";
         EXPECT_EQ(Terminal::seen(), std::vector<std::string>{"[..] [I] [APP] asked-for console line"});
+        // As the observer formed it: Qt's own output puts no category in front.
+        EXPECT_EQ(Terminal::categories, std::vector<std::string>{"default"});
     }
     // Given back: Qt's output to the handler before, the debugger channel to
     // nobody.
