@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QVector>
 
+#include <glib.h>
+
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -82,6 +84,42 @@ void handleQtMessage(QtMsgType type, const QMessageLogContext& context, const QS
     write(LogRouting::levelOf(type), LogRouting::textOf(context, message));
 }
 
+// GLib lets a program set its message writer once; while no routing is
+// active it writes as GLib's own would.
+GLogWriterOutput writeGLibMessage(GLogLevelFlags flags, const GLogField* fields, gsize count, gpointer)
+{
+    {
+        std::lock_guard<std::mutex> guard(route().lock);
+        if (!route().active)
+            return g_log_writer_default(flags, fields, count, nullptr);
+    }
+    const char* domain = nullptr;
+    const char* message = nullptr;
+    for (gsize i = 0; i < count; ++i) {
+        if (std::strcmp(fields[i].key, "GLIB_DOMAIN") == 0 && fields[i].length < 0)
+            domain = static_cast<const char*>(fields[i].value);
+        else if (std::strcmp(fields[i].key, "MESSAGE") == 0 && fields[i].length < 0)
+            message = static_cast<const char*>(fields[i].value);
+    }
+    const GLogLevelFlags level = static_cast<GLogLevelFlags>(flags & G_LOG_LEVEL_MASK);
+    if ((level & (G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG)) && g_log_writer_default_would_drop(level, domain))
+        return G_LOG_WRITER_HANDLED;
+    int logLevel = 2;
+    if (level & G_LOG_LEVEL_ERROR)
+        logLevel = 5;
+    else if (level & G_LOG_LEVEL_CRITICAL)
+        logLevel = 4;
+    else if (level & G_LOG_LEVEL_WARNING)
+        logLevel = 3;
+    else if (level & G_LOG_LEVEL_DEBUG)
+        logLevel = 0;
+    // An error ends the program: the user sees why.
+    if (level & G_LOG_LEVEL_ERROR)
+        g_log_writer_default(flags, fields, count, nullptr);
+    write(logLevel, LogRouting::textOfGLib(domain, message));
+    return G_LOG_WRITER_HANDLED;
+}
+
 } // namespace
 
 LogRouting::LogRouting()
@@ -98,6 +136,8 @@ LogRouting::LogRouting()
         std::lock_guard<std::mutex> guard(r.lock);
         r.previous = previous == &handleQtMessage ? nullptr : previous;
     }
+    static std::once_flag glibWriter;
+    std::call_once(glibWriter, [] { g_log_set_writer_func(&writeGLibMessage, nullptr, nullptr); });
     lumacast::platform::SetDebugOutputListener([](const std::string& line) {
         const QString text = textOf(line);
         if (!text.isEmpty())
@@ -166,6 +206,12 @@ QString LogRouting::textOf(const QMessageLogContext& context, const QString& mes
     if (category && *category && std::strcmp(category, "default") != 0)
         text = QString::fromLatin1(category) + QStringLiteral(": ") + text;
     return text;
+}
+
+QString LogRouting::textOfGLib(const char* domain, const char* message)
+{
+    const QString text = QString::fromUtf8(message ? message : "").trimmed();
+    return domain && *domain ? QString::fromUtf8(domain) + QStringLiteral(": ") + text : text;
 }
 
 QString LogRouting::textOf(const std::string& debugLine)

@@ -8,6 +8,9 @@
 //   matching level: debug 0, info 2, warning 3, critical 4, fatal 5.
 // - The platform's debugger channel (the lines of the layers below the
 //   application log) becomes lines at level 0.
+// - GLib's messages (the UPnP, HTTP and D-Bus libraries beside ours) become
+//   lines at their level: critical 4, warning 3, message and info 2, debug
+//   0; info and debug only where GLib would show them (G_MESSAGES_DEBUG).
 // - Let through to standard error: the console observer's lines, which
 //   exist only when the user asked for them ("-consolelogging"), and a fatal
 //   message, with which the program ends.
@@ -43,4 +46,7 @@ public:
     // The log text of a line of the debugger channel (its line ends and
     // surrounding blanks taken off).
     static QString textOf(const std::string& debugLine);
+    // The log text of a GLib message: "domain: message", or the message
+    // alone without a domain.
+    static QString textOfGLib(const char* domain, const char* message);
 };

@@ -12,6 +12,8 @@
 
 #include <QLoggingCategory>
 
+#include <glib.h>
+
 #include <mutex>
 #include <string>
 #include <vector>
@@ -79,9 +81,16 @@ TEST(LogRouting, HoldsLinesUntilTheLogIsReadyAndLetsOnlyTheConsoleLinesThrough)
         qInfo("from now on directly");
         qCritical("something broke");
         QMessageLogger(nullptr, 0, nullptr, ICConsoleLogger::kCategory).info("[..] [I] [APP] asked-for console line");
+        // GLib's messages too, those of the UPnP and HTTP libraries.
+        g_log("gssdp", G_LOG_LEVEL_WARNING, "cannot join %s", "239.255.255.250");
+        g_log(nullptr, G_LOG_LEVEL_CRITICAL, "DLNA: renderer description refused");
+        g_log(nullptr, G_LOG_LEVEL_MESSAGE, "a message");
         auto expected = held;
         expected.push_back({2, "from now on directly"});
         expected.push_back({4, "something broke"});
+        expected.push_back({3, "gssdp: cannot join 239.255.255.250"});
+        expected.push_back({4, "DLNA: renderer description refused"});
+        expected.push_back({2, "a message"});
         EXPECT_EQ(loggedSince(mark), expected) << "the console line is not logged again";
         EXPECT_EQ(Terminal::seen(), std::vector<std::string>{"[..] [I] [APP] asked-for console line"});
         // As the observer formed it: Qt's own output puts no category in front.
