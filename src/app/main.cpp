@@ -21,6 +21,7 @@
 #include "app/file_proxy.h"
 #include "app/file_save_dialog.h"
 #include "app/ipc_for_command_line.h"
+#include "app/log_routing.h"
 #include "app/items/annotation.h"
 #include "app/items/receiver_image.h"
 #include "app/items/ui_resources.h"
@@ -183,6 +184,10 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // From here on Qt's messages and the lower layers' diagnostics go to the
+    // application log (held until it has its file), not to the terminal.
+    LogRouting logRouting;
+
     AppPaths::applyApplicationIdentity();
     BrisoltApplication app(argc, argv);
     installQtMessagePump();
@@ -207,10 +212,22 @@ int main(int argc, char** argv)
     qDebug().noquote() << "font: " + font.family();
     QGuiApplication::setFont(font);
 
+    // The console observer only when the command line asks for it
+    // ("-consolelogging"): a release program prints nothing on its terminal
+    // that its user did not ask for. The log file is there from the start,
+    // so that the controller's start is in it too.
     LogManager logManager(app.arguments());
     logManager.setLevel(0);
-    if (!logManager.hasConsoleLogger())
-        logManager.enableConsoleLogging();
+    const QString logPath = AppPaths::logFilePath();
+    if (logPath.isEmpty()) {
+        AppLog(3) << "No folder of this user for the application log; it is not written to a file";
+    } else {
+        QFile::remove(logPath);
+        QString existing;
+        if (!logManager.getLogFileName(existing))
+            logManager.enableFileLogging(logPath);
+    }
+    logRouting.logReady();
 
     const QStringList arguments = app.arguments();
     const QString lastArgument = arguments.isEmpty() ? QString() : arguments.last();
@@ -237,16 +254,6 @@ int main(int argc, char** argv)
         quit.commandType = CCommandLineParser::kQuit;
         controller.onRecvCommandLine(quit);
     });
-
-    const QString logPath = controller.getLogPath();
-    if (logPath.isEmpty()) {
-        AppLog(3) << "No folder of this user for the application log; it is not written to a file";
-    } else {
-        QFile::remove(logPath);
-        QString existing;
-        if (!logManager.getLogFileName(existing))
-            logManager.enableFileLogging(logPath);
-    }
 
     FileProxy fileProxy(engine.rootContext());
     QObject::connect(&app, &BrisoltApplication::saveDocument, &fileProxy, &FileProxy::onSaveFile);

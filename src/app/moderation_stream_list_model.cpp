@@ -27,7 +27,9 @@ QVariant ModerationStreamListModel::data(const QModelIndex& index, int role) con
     case ClientIdRole: return stream->clientID;
     case StreamIdRole: return stream->streamID;
     case NameRole: return stream->name;
-    case ThumbnailRole: return stream->thumbnail;
+    // No thumbnail yet reads as nothing (undefined in QML), so that the
+    // view does not ask the image provider for a picture it cannot give.
+    case ThumbnailRole: return stream->thumbnail.isNull() ? QVariant() : QVariant(stream->thumbnail);
     case StatusRole: return stream->status;
     case DisplayModeRole: return stream->displayMode;
     default: return QVariant();

@@ -105,15 +105,15 @@ void SettingsMigration::migrateOldSettings()
 
 void SettingsMigration::migrateWinSettingsPath()
 {
-    AppLog() << "Controller::migrateWinSettingsPath";
+    AppLog() << "Settings: looking for an older settings tree to carry over";
     const QString path = oldSettingsTreeFile();
     if (marked(*settings_, SettingsKey::MigratedOldSettingsTree) || !QFileInfo::exists(path)) {
-        AppLog() << "open registry fail";
+        AppLog() << "Settings: no older settings tree to carry over";
         return;
     }
     QSettings old(path, QSettings::IniFormat);
     if (old.status() != QSettings::NoError) {
-        AppLog() << "copy registry fail: " << path << " cannot be read";
+        AppLog() << "Settings: the older settings tree " << path << " cannot be read";
         return;
     }
     const QString group = settings_->applicationKey();
@@ -134,7 +134,7 @@ void SettingsMigration::migrateWinSettingsPath()
         const QFileInfo info(path);
         if (!moveTo(path, info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("_backup.") +
                               info.suffix()))
-            AppLog() << "delete source registry fail";
+            AppLog() << "Settings: the older settings tree could not be moved to its backup name";
     }
 }
 

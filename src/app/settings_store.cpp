@@ -161,7 +161,7 @@ QString SettingsStore::getUserName(const QString& engineUserName) const
 void SettingsStore::storeAppVersion(const QString& version)
 {
     if (!getSettingsValue(QLatin1String(SettingsKey::AppVersion)).isValid()) {
-        AppLog() << "Reset FAVORITE_FILE_PATH key in registry";
+        AppLog() << "Settings: FAVORITE_FILE_PATH reset";
         setSettingsValue(QLatin1String(SettingsKey::FavoriteFilePath), QString(QLatin1String("")));
     }
     setSettingsValue(QLatin1String(SettingsKey::AppVersion), version);

@@ -1,14 +1,16 @@
 #include "capture/audio_encoder_imp.h"
 
+#include "platform/debug_output.h"
 #include "platform/time_services.h"
 
-#include <cstdio>
+#include <string>
 
 namespace Lumacast2 {
 namespace {
 
-// Diagnostics that are not part of the SDK log.
-void DebugOutput(const char* text) { std::fprintf(stderr, "%s\n", text); }
+// Diagnostics that are not part of the SDK log: the debugger channel, which
+// the program keeps in its log file.
+void DebugOutput(const char* text) { lumacast::platform::OutputDebugText(std::string(text) + "\n"); }
 
 struct LibraryHolder {
     std::mutex mutex;
@@ -16,7 +18,7 @@ struct LibraryHolder {
 
     LibraryHolder()
     {
-        DebugOutput("auto_library::load library");
+        DebugOutput("Sound capture: loading the capture backend");
         library = lumacast::platform::LoadAudioCapLibrary();
     }
 };
@@ -86,7 +88,7 @@ AudioEncoderImp::~AudioEncoderImp()
 
 std::vector<int32_t> AudioEncoderImp::GetSupportedFormatInPriority()
 {
-    Log("WinAudioEncoder", Logger::LEVEL_INFO, "GetSupportedFormatInPriority");
+    Log("AudioEncoder", Logger::LEVEL_INFO, "formats offered: PCM");
     return {kCodecPcm};
 }
 
@@ -119,7 +121,7 @@ int32_t AudioEncoderImp::Start()
         return result;
     const lumacast::platform::AudioCapLibrary library = CaptureLibrary();
     if (!library.complete()) {
-        DebugOutput("WinAudioEncoder::Start - function symbols empty");
+        DebugOutput("Sound capture: cannot start, the capture backend is missing functions");
         return -100;
     }
     CapChunkSize(kMaxChunkSize);
@@ -127,18 +129,18 @@ int32_t AudioEncoderImp::Start()
     int32_t codec = 0, sampleRate = 0, channels = 0, bits = 0;
     GetAudioFormat(codec, sampleRate, channels, bits);
     if (library.InitAudioCapParam(static_cast<int16_t>(channels), static_cast<int16_t>(bits)) < 0) {
-        DebugOutput("WinAudioEncoder::Start - init cap failed");
+        DebugOutput("Sound capture: cannot start, the backend refused the channel count or sample size");
         return -1;
     }
     const int16_t captureChannels = library.GetAudioCapChannels();
     const int16_t captureBits = library.GetAudioCapBits();
-    Log("WinAudioEncoder", Logger::LEVEL_DEBUG, "InitAudioCapParam success chn:%d bit:%d",
+    Log("AudioEncoder", Logger::LEVEL_DEBUG, "sound capture set up: %d channels, %d bits",
         captureChannels, captureBits);
     SetChannels(captureChannels);
     const int64_t bytesPerSecond = int64_t{sampleRate} * captureBits * captureChannels / 8;
     // Time stamps divide by the byte rate: a capture without one cannot run.
     if (bytesPerSecond <= 0 || bytesPerSecond > UINT32_MAX) {
-        DebugOutput("WinAudioEncoder::Start - init cap failed");
+        DebugOutput("Sound capture: cannot start, the backend reports no usable byte rate");
         return -1;
     }
     library.SetAudioCapSampleRate(sampleRate);
@@ -146,7 +148,7 @@ int32_t AudioEncoderImp::Start()
 
     ChunkProxy::Instance().SetCurrent(this, static_cast<uint32_t>(bytesPerSecond));
     if (library.StartAudioCap(&ChunkProxy::Instance()) < 0) {
-        DebugOutput("WinAudioEncoder::Start - start audio cap failed");
+        DebugOutput("Sound capture: cannot start recording the PC's sound (no sound server or monitor source)");
         return -3;
     }
     return 0;

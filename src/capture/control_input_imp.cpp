@@ -158,8 +158,8 @@ void ControlInputImp::ControlMouse(int32_t x, int32_t y, uint32_t buttons, int32
     const uint8_t now[3] = {static_cast<uint8_t>(buttons & 0xFF),
                             static_cast<uint8_t>((buttons >> 8) & 0xFF),
                             static_cast<uint8_t>((buttons >> 16) & 0xFF)};
-    std::printf("[ControlInputImp::ControlMouse] x=%d y=%d l=%d m=%d r=%d\n", x, y, now[0], now[2],
-                now[1]);
+    capture_detail::AppLog() << "Remote input: mouse at " << x << "," << y << " buttons left " << int{now[0]}
+                             << " middle " << int{now[2]} << " right " << int{now[1]};
     uint32_t flags = 0;
     int32_t dx = 0, dy = 0, data = 0;
     if (x != 0 || y != 0) {
@@ -222,7 +222,7 @@ void ControlInputImp::ControlTouch(int32_t id, int32_t x, int32_t y, int32_t sta
         if (contacts_[static_cast<size_t>(i)].state == kTouchFree)
             index = i;
     if (index < 0) {
-        std::printf("Touch input ERROR: index:%d\n", kContacts);
+        capture_detail::AppLog(3) << "Remote input: touch ignored, all " << kContacts << " contacts are in use";
         return;
     }
     contacts_[static_cast<size_t>(index)] = {id, x, y, state};

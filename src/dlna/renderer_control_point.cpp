@@ -65,7 +65,7 @@ void OnGotHeaders(SoupMessage* message, gpointer sessionPointer) {
   const bool bounded = soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
                        soup_message_headers_get_content_length(headers) <= static_cast<goffset>(kMaxReplyBytes);
   if (bounded) return;
-  g_warning("renderer reply without a length or over %zu bytes dropped", kMaxReplyBytes);
+  g_warning("DLNA: renderer reply without a length or over %zu bytes dropped", kMaxReplyBytes);
   GSource* source = g_idle_source_new();
   g_source_set_callback(source, AbortSession, g_object_ref(sessionPointer), g_object_unref);
   g_source_attach(source, g_main_context_get_thread_default());
@@ -322,7 +322,7 @@ struct RendererControlPoint::Impl : std::enable_shared_from_this<Impl> {
     SoupMessage* message =
         udn.empty() || !context ? nullptr : soup_message_new(SOUP_METHOD_GET, location.c_str());
     if (!message) {
-      g_warning("renderer without a usable location ignored");
+      g_warning("DLNA: renderer without a usable location ignored");
       return;
     }
     impl->CancelFetch(udn);
@@ -369,7 +369,7 @@ struct RendererControlPoint::Impl : std::enable_shared_from_this<Impl> {
           description.udn == fetch->udn)
         impl->Adopt(fetch->proxy, description);
       else if (!impl->closing)
-        g_warning("renderer description refused");
+        g_warning("DLNA: renderer description refused");
     }
     g_clear_error(&error);
     if (body) g_bytes_unref(body);

@@ -93,7 +93,7 @@ int PWSTStream::Shutdown() { return SetError(kPwstNotEnabled); }
 PWSStream::PWSStream() {
   functions_ = LoadPws();
   if (!functions_) {
-    KT_LOG(GetLog(), Logger::LEVEL_FATAL, "can not load PseudoWebServer.dll! GetLastError() = %d", 0);
+    KT_LOG(GetLog(), Logger::LEVEL_FATAL, "the media server cannot be loaded");
     SetError(kPwsLoadFailure);
     return;
   }
@@ -106,7 +106,7 @@ PWSStream::PWSStream() {
          reinterpret_cast<void*>(functions_->deregisterByURL));
   KT_LOG(log, Logger::LEVEL_DEBUG, "PWS API: Shutdown = %p", reinterpret_cast<void*>(functions_->shutdown));
   if (!Complete(functions_)) {
-    KT_LOG(log, Logger::LEVEL_FATAL, "can not locate PWS functions! GetLastError()=%d", 0);
+    KT_LOG(log, Logger::LEVEL_FATAL, "the media server lacks functions it needs");
     SetError(kPwsLoadFailure);
     return;
   }

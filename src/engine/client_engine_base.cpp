@@ -23,7 +23,7 @@ class ClientEngineBase::DlnaStopRelay : public dlna::IDlnaPlayingStateListener {
 ClientEngineBase::ClientEngineBase(QQmlContext* context) : ClientEngineBase(context, nullptr) {}
 
 ClientEngineBase::ClientEngineBase(QQmlContext*, Lumacast2::Lumacast2ClientAPI* api) {
-  EngineLog() << "__thiscall ClientEngineBase::ClientEngineBase(class QQmlContext *)";
+  EngineLog() << "Engine: made";
   mLMCClient = api ? api : new Lumacast2::Lumacast2ClientAPI();
   ClientEngineBase::connectLMCClientSignals(mLMCClient);
   mCameraMutex = std::make_unique<QMutex>();
@@ -36,7 +36,7 @@ ClientEngineBase::ClientEngineBase(QQmlContext*, Lumacast2::Lumacast2ClientAPI* 
 }
 
 ClientEngineBase::~ClientEngineBase() {
-  EngineLog() << "__thiscall ClientEngineBase::~ClientEngineBase(void)";
+  EngineLog() << "Engine: taken down";
   // Only the engine whose listener the process-wide service holds stops it:
   // a per-receiver engine going away leaves the discovery of the others on.
   mDiscoveryListener->detach();
@@ -133,7 +133,7 @@ void ClientEngineBase::disconnectLMCClientSignals(Lumacast2::Lumacast2ClientAPI*
 }
 
 void ClientEngineBase::onLMCConnectClose() {
-  EngineLog() << "void __thiscall ClientEngineBase::onLMCConnectClose(void)";
+  EngineLog() << "Engine: the receiver closed the connection";
   if (Device* device = mCurrentDevice.load())
     emit connectClose(device->getIp());
   else
@@ -141,13 +141,11 @@ void ClientEngineBase::onLMCConnectClose() {
 }
 
 void ClientEngineBase::onLMCForwardMessage(int, size_t, const char*, std::string&) {
-  EngineLog() << "void __thiscall ClientEngineBase::onLMCForwardMessage(int,unsigned int,const char *,"
-                 "class std::basic_string<char,struct std::char_traits<char>,class std::allocator<char> > &)";
+  EngineLog() << "Engine: a forwarded message from the receiver";
 }
 
 bool ClientEngineBase::onSenderStart(int, Lumacast2::ScreenParamType*, Lumacast2::LayoutActionTypeEnum action) {
-  EngineLog() << "bool __thiscall ClientEngineBase::onSenderStart(int,struct Lumacast2::ScreenParamType *,"
-                 "enum Lumacast2::LayoutActionTypeEnum) nLayoutAction: "
+  EngineLog() << "Engine: the receiver asks to start the stream, layout action "
               << static_cast<int>(action);
   const int layout = static_cast<int>(action);
   mLayoutType.store(layout);
@@ -158,113 +156,107 @@ bool ClientEngineBase::onSenderStart(int, Lumacast2::ScreenParamType*, Lumacast2
 }
 
 void ClientEngineBase::onSenderStop(int) {
-  EngineLog() << "void __thiscall ClientEngineBase::onSenderStop(int)";
+  EngineLog() << "Engine: the receiver stopped the stream";
   emit receiveSenderStopEvent();
 }
 
-void ClientEngineBase::onSenderPause(int) { EngineLog() << "void __thiscall ClientEngineBase::onSenderPause(int)"; }
+void ClientEngineBase::onSenderPause(int) { EngineLog() << "Engine: the receiver paused the stream"; }
 
 void ClientEngineBase::onSenderResume(int) {
-  EngineLog() << "void __thiscall ClientEngineBase::onSenderResume(int)";
+  EngineLog() << "Engine: the receiver resumed the stream";
 }
 
 void ClientEngineBase::onSenderResolutionChanged(int, uint, uint) {
-  EngineLog() << "void __thiscall ClientEngineBase::onSenderResolutionChanged(int,unsigned int,unsigned int)";
+  EngineLog() << "Engine: the receiver changed the stream resolution";
 }
 
 bool ClientEngineBase::onSenderRequestChangeScreenParam(int, Lumacast2::ScreenParamType) {
-  EngineLog() << "bool __thiscall ClientEngineBase::onSenderRequestChangeScreenParam(int,struct "
-                 "Lumacast2::ScreenParamType)";
+  EngineLog() << "Engine: the receiver asks for other screen parameters";
   return true;
 }
 
 bool ClientEngineBase::onSenderRequestMute(int nStreamID, bool bMute) {
-  EngineLog() << "bool __thiscall ClientEngineBase::onSenderRequestMute(int,bool) stream ID:" << nStreamID
+  EngineLog() << "Engine: the receiver asks to mute the stream, stream " << nStreamID
               << " mute:" << bMute;
   return true;
 }
 
 bool ClientEngineBase::onSenderRequestFullFrame(int) {
-  EngineLog() << "bool __thiscall ClientEngineBase::onSenderRequestFullFrame(int)";
+  EngineLog() << "Engine: the receiver asks for a full frame";
   return true;
 }
 
 void ClientEngineBase::onSenderDisconnect(int) {
-  EngineLog() << "void __thiscall ClientEngineBase::onSenderDisconnect(int)";
+  EngineLog() << "Engine: the stream was disconnected";
   emit receiveSenderDisconnectEvent();
 }
 
 void ClientEngineBase::onSenderVideoDisconnect(int) {
-  EngineLog() << "void __thiscall ClientEngineBase::onSenderVideoDisconnect(int)";
+  EngineLog() << "Engine: the video connection was closed";
 }
 
 void ClientEngineBase::onSenderAudioDisconnect(int) {
-  EngineLog() << "void __thiscall ClientEngineBase::onSenderAudioDisconnect(int)";
+  EngineLog() << "Engine: the audio connection was closed";
 }
 
 void ClientEngineBase::onSenderPointerNotification(int, Lumacast2::PointerParamType) {
-  EngineLog() << "void __thiscall ClientEngineBase::onSenderPointerNotification(int,struct "
-                 "Lumacast2::PointerParamType)";
+  EngineLog() << "Engine: pointer event from the receiver";
 }
 
 void ClientEngineBase::onSenderTouchNotification(int, Lumacast2::TouchNotificationParams) {
-  EngineLog() << "void __thiscall ClientEngineBase::onSenderTouchNotification(int,struct "
-                 "Lumacast2::TouchNotificationParams)";
+  EngineLog() << "Engine: touch event from the receiver";
 }
 
 void ClientEngineBase::onSenderKeyboardNotification(int, Lumacast2::KeybordNotificationParams) {
-  EngineLog() << "void __thiscall ClientEngineBase::onSenderKeyboardNotification(int,struct "
-                 "Lumacast2::KeybordNotificationParams)";
+  EngineLog() << "Engine: key event from the receiver";
 }
 
 void ClientEngineBase::onSenderKeyboardStringNotification(int, std::string) {
-  EngineLog() << "void __thiscall ClientEngineBase::onSenderKeyboardStringNotification(int,class "
-                 "std::basic_string<char,struct std::char_traits<char>,class std::allocator<char> >)";
+  EngineLog() << "Engine: typed text from the receiver";
 }
 
 void ClientEngineBase::onSenderMouseNotification(int, Lumacast2::MouseNotificationParams) {
-  EngineLog() << "void __thiscall ClientEngineBase::onSenderMouseNotification(int,struct "
-                 "Lumacast2::MouseNotificationParams)";
+  EngineLog() << "Engine: mouse event from the receiver";
 }
 
 void ClientEngineBase::onSenderABSMouseNotification(int, int, int) {
-  EngineLog() << "void __thiscall ClientEngineBase::onSenderABSMouseNotification(int,int,int)";
+  EngineLog() << "Engine: absolute mouse position from the receiver";
 }
 
 int ClientEngineBase::onSenderRequestThumbnail(int, Lumacast2::VideoParamType) {
-  EngineLog() << "int __thiscall ClientEngineBase::onSenderRequestThumbnail(int,struct Lumacast2::VideoParamType)";
+  EngineLog() << "Engine: the receiver asks for thumbnails";
   return 0;
 }
 
 void ClientEngineBase::onSenderStopThumbnail(int) {
-  EngineLog() << "void __thiscall ClientEngineBase::onSenderStopThumbnail(int)";
+  EngineLog() << "Engine: the receiver stopped the thumbnails";
 }
 
 void ClientEngineBase::onSenderThumbnailDisconnect(int) {
-  EngineLog() << "void __thiscall ClientEngineBase::onSenderThumbnailDisconnect(int)";
+  EngineLog() << "Engine: the thumbnail connection was closed";
 }
 
 bool ClientEngineBase::onSenderPeerGenderChanged(int) {
-  EngineLog() << "bool __thiscall ClientEngineBase::onSenderPeerGenderChanged(int)";
+  EngineLog() << "Engine: the receiver changed its stream role";
   return false;
 }
 
 // ---- switches the engine base keeps ----
 
 void ClientEngineBase::setRemoteControl(bool enableRemote, bool enableMouseAndTouch, bool allowKeyboard) {
-  EngineLog() << "void __thiscall ClientEngineBase::setRemoteControl(bool,bool,bool)";
+  EngineLog() << "Engine: remote control settings changed";
   mEnableRemote.store(enableRemote);
   mEnableMouseAndTouch.store(enableMouseAndTouch);
   mAllowKeyboard.store(allowKeyboard);
 }
 
 bool ClientEngineBase::isRemoteControl() {
-  EngineLog() << "bool __thiscall ClientEngineBase::isRemoteControl(void)";
+  EngineLog() << "Engine: asked whether remote control is on";
   return mEnableRemote.load();
 }
 
 bool ClientEngineBase::isMutePC() {
-  EngineLog() << "bool __thiscall ClientEngineBase::isMutePC(void)";
+  EngineLog() << "Engine: asked whether the PC is muted";
   return mMutePC.load();
 }
 
@@ -273,7 +265,7 @@ void ClientEngineBase::mutePC(bool) {}
 void ClientEngineBase::setDeviceProfileLoginOnly() {}
 
 void ClientEngineBase::setUserName(QString name) {
-  EngineLog() << "void __thiscall ClientEngineBase::setUserName(class QString)";
+  EngineLog() << "Engine: user name set";
   std::lock_guard<std::mutex> guard(mTextLock);
   mUserName = name;
 }
@@ -284,23 +276,23 @@ QString ClientEngineBase::userName() const {
 }
 
 QString ClientEngineBase::getUserName() {
-  EngineLog() << "class QString __thiscall ClientEngineBase::getUserName(void)";
+  EngineLog() << "Engine: user name asked for";
   std::lock_guard<std::mutex> guard(mTextLock);
   return mUserName;
 }
 
 bool ClientEngineBase::isTabwing(Device*) {
-  EngineLog() << "bool __thiscall ClientEngineBase::isTabwing(class Device *)";
+  EngineLog() << "Engine: asked whether tablet pairing is on";
   return mTabwing.load();
 }
 
 bool ClientEngineBase::isSupportCurrentOS(Device*) {
-  EngineLog() << "bool __thiscall ClientEngineBase::isSupportCurrentOS(class Device *)";
+  EngineLog() << "Engine: asked whether the receiver supports this system";
   return true;
 }
 
 void ClientEngineBase::closestRoomvia(Device* device) {
-  EngineLog() << "void __thiscall ClientEngineBase::closestRoomvia(class Device *) "
+  EngineLog() << "Engine: nearest room display asked for "
               << (device ? device->getIp() : QString());
   if (device && mLMCClient && !mLMCClient->isLoggedIn()) emit roomviaResult(device);
 }
@@ -308,173 +300,173 @@ void ClientEngineBase::closestRoomvia(Device* device) {
 // ---- operations the desktop client does (here: their fixed answers) ----
 
 void ClientEngineBase::startSendImage(Device*) {
-  EngineLog() << "void __thiscall ClientEngineBase::startSendImage(class Device *)";
+  EngineLog() << "Engine: image sharing asked for";
   EngineLog() << "ClientEngineBase::startSendImage not implemented";
 }
 
 void ClientEngineBase::sendImage(Device*, QImage, QRect, int) {
-  EngineLog() << "void __thiscall ClientEngineBase::sendImage(class Device *,class QImage,class QRect,int)";
+  EngineLog() << "Engine: image to send";
 }
 
 void ClientEngineBase::sendImage(Device*, unsigned char*, int, int, int) {
-  EngineLog() << "void __thiscall ClientEngineBase::sendImage(class Device *,unsigned char *,int,int,int)";
+  EngineLog() << "Engine: image to send";
 }
 
 void ClientEngineBase::sendImagePath(Device*, QString, QRect, int, int) {
-  EngineLog() << "void __thiscall ClientEngineBase::sendImagePath(class Device *,class QString,class QRect,int,int)";
+  EngineLog() << "Engine: image file to send";
   EngineLog() << "ClientEngineBase::sendImage not implemented";
 }
 
 void ClientEngineBase::sendImagePath(Device*, QString, QRect, int) {
-  EngineLog() << "void __thiscall ClientEngineBase::sendImagePath(class Device *,class QString,class QRect,int)";
+  EngineLog() << "Engine: image file to send";
 }
 
 void ClientEngineBase::sendImageById(Device*, QString, QRect, int) {
-  EngineLog() << "void __thiscall ClientEngineBase::sendImageById(class Device *,class QString,class QRect,int)";
+  EngineLog() << "Engine: image by id to send";
 }
 
 void ClientEngineBase::startMirroring(Device*) {
-  EngineLog() << "void __thiscall ClientEngineBase::startMirroring(class Device *)";
+  EngineLog() << "Engine: mirroring asked for";
 }
 
 void ClientEngineBase::stopMirroring(Device*) {
-  EngineLog() << "void __thiscall ClientEngineBase::stopMirroring(class Device *)";
+  EngineLog() << "Engine: stop of mirroring asked for";
 }
 
 QStringList ClientEngineBase::getVideoFolderList() {
-  EngineLog() << "class QStringList __thiscall ClientEngineBase::getVideoFolderList(void)";
+  EngineLog() << "Engine: video folders asked for";
   return {};
 }
 
 int ClientEngineBase::getVideoAmount(QString) {
-  EngineLog() << "int __thiscall ClientEngineBase::getVideoAmount(class QString)";
+  EngineLog() << "Engine: number of videos asked for";
   return 0;
 }
 
 QStringList ClientEngineBase::getVideos(QString) {
-  EngineLog() << "class QStringList __thiscall ClientEngineBase::getVideos(class QString)";
+  EngineLog() << "Engine: videos of a folder asked for";
   return {};
 }
 
 QString ClientEngineBase::getVideoFileByIdentifier(QString, QString) {
-  EngineLog() << "class QString __thiscall ClientEngineBase::getVideoFileByIdentifier(class QString,class QString)";
+  EngineLog() << "Engine: video file asked for";
   return QString();
 }
 
 QImage ClientEngineBase::getVideoThumbnailByIdentifier(QString) {
-  EngineLog() << "class QImage __thiscall ClientEngineBase::getVideoThumbnailByIdentifier(class QString)";
+  EngineLog() << "Engine: video thumbnail asked for";
   return QImage();
 }
 
 qint64 ClientEngineBase::getMediaDuratoinByIdentifier(QString) {
-  EngineLog() << "__int64 __thiscall ClientEngineBase::getMediaDuratoinByIdentifier(class QString)";
+  EngineLog() << "Engine: video length asked for";
   return 0;
 }
 
 QString ClientEngineBase::saveImageToAlbum(QString) {
-  EngineLog() << "class QString __thiscall ClientEngineBase::saveImageToAlbum(class QString)";
+  EngineLog() << "Engine: image to save in the album";
   return QString();
 }
 
 void ClientEngineBase::showProgressDialog() {
-  EngineLog() << "void __thiscall ClientEngineBase::showProgressDialog(void)";
+  EngineLog() << "Engine: progress shown";
 }
 
 void ClientEngineBase::hideProgressDialog() {
-  EngineLog() << "void __thiscall ClientEngineBase::hideProgressDialog(void)";
+  EngineLog() << "Engine: progress hidden";
 }
 
-void ClientEngineBase::switchAutoLayout() { EngineLog() << "void __thiscall ClientEngineBase::switchAutoLayout(void)"; }
+void ClientEngineBase::switchAutoLayout() { EngineLog() << "Engine: automatic layout asked for"; }
 
-void ClientEngineBase::startRoomvia() { EngineLog() << "void __thiscall ClientEngineBase::startRoomvia(void)"; }
+void ClientEngineBase::startRoomvia() { EngineLog() << "Engine: room display search started"; }
 
-void ClientEngineBase::stopRoomvia() { EngineLog() << "void __thiscall ClientEngineBase::stopRoomvia(void)"; }
+void ClientEngineBase::stopRoomvia() { EngineLog() << "Engine: room display search stopped"; }
 
-void ClientEngineBase::unregisterHotkey() { EngineLog() << "void __thiscall ClientEngineBase::unregisterHotkey(void)"; }
+void ClientEngineBase::unregisterHotkey() { EngineLog() << "Engine: hot keys released"; }
 
 void ClientEngineBase::registerHotkey(unsigned int, QString) {
-  EngineLog() << "void __thiscall ClientEngineBase::registerHotkey(unsigned int,class QString)";
+  EngineLog() << "Engine: hot keys registered";
 }
 
-void ClientEngineBase::registerHotkey() { EngineLog() << "void __thiscall ClientEngineBase::registerHotkey(void)"; }
+void ClientEngineBase::registerHotkey() { EngineLog() << "Engine: hot keys registered"; }
 
 QString ClientEngineBase::getCurrentKeyFromCode(unsigned int) {
-  EngineLog() << "class QString __thiscall ClientEngineBase::getCurrentKeyFromCode(unsigned int)";
+  EngineLog() << "Engine: key name asked for";
   return QString();
 }
 
 bool ClientEngineBase::isAZERTYKeyboard() {
-  EngineLog() << "bool __thiscall ClientEngineBase::isAZERTYKeyboard(void)";
+  EngineLog() << "Engine: asked whether the keyboard is AZERTY";
   return false;
 }
 
 bool ClientEngineBase::isSwitchAudioDevice() {
-  EngineLog() << "bool __thiscall ClientEngineBase::isSwitchAudioDevice(void)";
+  EngineLog() << "Engine: asked whether the sound output is switched";
   return audioDeviceAvailable.load();
 }
 
 void ClientEngineBase::switchAudioProjection() {
-  EngineLog() << "void __thiscall ClientEngineBase::switchAudioProjection(void)";
+  EngineLog() << "Engine: sound mirroring switched";
 }
 
-void ClientEngineBase::setUoIPFlag(bool) { EngineLog() << "void __thiscall ClientEngineBase::setUoIPFlag(bool)"; }
+void ClientEngineBase::setUoIPFlag(bool) { EngineLog() << "Engine: USB forwarding flag set"; }
 
 bool ClientEngineBase::setUoIP(bool, QString) {
-  EngineLog() << "bool __thiscall ClientEngineBase::setUoIP(bool,class QString)";
+  EngineLog() << "Engine: USB forwarding switched";
   return true;
 }
 
 bool ClientEngineBase::isToken() {
-  EngineLog() << "bool __thiscall ClientEngineBase::isToken(void)";
+  EngineLog() << "Engine: asked whether this is a token build";
   return false;
 }
 
-void ClientEngineBase::getUpdateInfo() { EngineLog() << "void __thiscall ClientEngineBase::getUpdateInfo(void)"; }
+void ClientEngineBase::getUpdateInfo() { EngineLog() << "Engine: update information asked for"; }
 
 void ClientEngineBase::setServerForUpdate(QString) {
-  EngineLog() << "void __thiscall ClientEngineBase::setServerForUpdate(class QString)";
+  EngineLog() << "Engine: update server set";
 }
 
 QString ClientEngineBase::getAppVersion() {
-  EngineLog() << "class QString __thiscall ClientEngineBase::getAppVersion(void)";
+  EngineLog() << "Engine: program version asked for";
   return QStringLiteral("Lumacast v0.0.0.1");
 }
 
-void ClientEngineBase::updateApp() { EngineLog() << "void __thiscall ClientEngineBase::updateApp(void)"; }
+void ClientEngineBase::updateApp() { EngineLog() << "Engine: update asked for"; }
 
-void ClientEngineBase::stopDownloadApp() { EngineLog() << "void __thiscall ClientEngineBase::stopDownloadApp(void)"; }
+void ClientEngineBase::stopDownloadApp() { EngineLog() << "Engine: update download stopped"; }
 
 void ClientEngineBase::checkForUpdate(bool) {
-  EngineLog() << "void __thiscall ClientEngineBase::checkForUpdate(bool)";
+  EngineLog() << "Engine: update check asked for";
 }
 
 bool ClientEngineBase::activateExtendDisplay(bool) {
-  EngineLog() << "bool __thiscall ClientEngineBase::activateExtendDisplay(bool)";
+  EngineLog() << "Engine: extended display switched";
   return true;
 }
 
 bool ClientEngineBase::setExtendDisplay(bool) {
-  EngineLog() << "bool __thiscall ClientEngineBase::setExtendDisplay(bool)";
+  EngineLog() << "Engine: extended display set";
   return true;
 }
 
 void ClientEngineBase::reInitializMirroringResources() {
-  EngineLog() << "void __thiscall ClientEngineBase::reInitializMirroringResources(void)";
+  EngineLog() << "Engine: mirroring resources made again";
 }
 
 void ClientEngineBase::screenShot(Device*, QString) {
-  EngineLog() << "void __thiscall ClientEngineBase::screenShot(class Device *,class QString)";
+  EngineLog() << "Engine: screenshot asked for";
   EngineLog() << "ClientEngineBase::screenShot not implemented";
 }
 
 void ClientEngineBase::setTabwing(bool, QString) {
-  EngineLog() << "void __thiscall ClientEngineBase::setTabwing(bool,class QString)";
+  EngineLog() << "Engine: tablet pairing switched";
 }
 
-void ClientEngineBase::shareIntent() { EngineLog() << "void __thiscall ClientEngineBase::shareIntent(void)"; }
+void ClientEngineBase::shareIntent() { EngineLog() << "Engine: sharing asked for"; }
 
 void ClientEngineBase::showDeviceInfo(QString) {
-  EngineLog() << "void __thiscall ClientEngineBase::showDeviceInfo(class QString)";
+  EngineLog() << "Engine: receiver information asked for";
 }
 
-void ClientEngineBase::downloadDriver(int) { EngineLog() << "void __thiscall ClientEngineBase::downloadDriver(int)"; }
+void ClientEngineBase::downloadDriver(int) { EngineLog() << "Engine: driver download asked for"; }

@@ -20,7 +20,7 @@ constexpr int kV1DiscoveryMs = 5000;
 }
 
 void ClientEngineBase::startDiscovery() {
-  EngineLog() << "void __thiscall ClientEngineBase::startDiscovery(void)";
+  EngineLog() << "Engine: discovery started";
   devicediscovery::DeviceDiscovery& service = devicediscovery::DeviceDiscovery::getInstance();
   sDiscoveryOwner.store(this);
   service.setEventListener(mDiscoveryListener);
@@ -47,12 +47,12 @@ void ClientEngineBase::armV1DiscoveryTimer() {
 }
 
 void ClientEngineBase::onStopLumacastV1Discovery() {
-  EngineLog() << "void __thiscall ClientEngineBase::onStopLumacastV1Discovery(void)";
+  EngineLog() << "Engine: first-generation discovery round ended";
   devicediscovery::DeviceDiscovery::getInstance().stop({tuapi::kDiscoveryLmc1});
 }
 
 void ClientEngineBase::stopDiscovery() {
-  EngineLog() << "void __thiscall ClientEngineBase::stopDiscovery(void)";
+  EngineLog() << "Engine: discovery stopped";
   devicediscovery::DeviceDiscovery& service = devicediscovery::DeviceDiscovery::getInstance();
   service.stop();
   service.setEventListener(std::weak_ptr<tuapi::IDiscovery::EventListener>());
@@ -61,7 +61,7 @@ void ClientEngineBase::stopDiscovery() {
 }
 
 void ClientEngineBase::onNewDevice(const tuapi::BaseUnitProperties& record) {
-  EngineLog() << "void __thiscall ClientEngineBase::onNewDevice(const struct tuapi::BaseUnitProperties &)";
+  EngineLog() << "Engine: a receiver found";
   const QString ip = QString::fromUtf8(record.ipAddress.data(), static_cast<int>(record.ipAddress.size()));
   QString name = QString::fromUtf8(record.hostName.data(), static_cast<int>(record.hostName.size()));
   if (name.isEmpty()) name = QString::fromUtf8(record.name.data(), static_cast<int>(record.name.size()));
@@ -72,6 +72,5 @@ void ClientEngineBase::onNewDevice(const tuapi::BaseUnitProperties& record) {
 }
 
 void ClientEngineBase::onErrorOccurred(const std::string&) {
-  EngineLog() << "void __thiscall ClientEngineBase::onErrorOccurred(const class std::basic_string<char,struct "
-                 "std::char_traits<char>,class std::allocator<char> > &)";
+  EngineLog() << "Engine: discovery reported an error";
 }

@@ -111,7 +111,7 @@ class ProgressUpdateThread : public QThread {
   explicit ProgressUpdateThread(ClientEngineBase* engine) : engine_(engine) {}
 
   void StopUpdate() {
-    EngineLog() << "void __thiscall ProgressUpdateThread::StopUpdate(void)";
+    EngineLog() << "DLNA: progress watch stopping";
     std::lock_guard<std::mutex> guard(lock_);
     stop_ = true;
     wake_.notify_all();
@@ -119,7 +119,7 @@ class ProgressUpdateThread : public QThread {
 
  protected:
   void run() override {
-    EngineLog() << "void __thiscall ProgressUpdateThread::run(void)";
+    EngineLog() << "DLNA: progress watch running";
     std::unique_lock<std::mutex> guard(lock_);
     while (!stop_) {
       guard.unlock();
@@ -164,7 +164,7 @@ int ClientEngineBase::startDlnaDiscovery(QString ip) {
 }
 
 bool ClientEngineBase::isDlnaSupported(Device* device) {
-  EngineLog() << "bool __thiscall ClientEngineBase::isDlnaSupported(class Device *)";
+  EngineLog() << "Engine: asked whether the receiver plays DLNA media";
   if (!isConnectWithLMCv1(device)) return false;
   // Connected but not (yet) logged in: no receiver to compare with.
   Device* current = mCurrentDevice.load();
@@ -210,7 +210,7 @@ int ClientEngineBase::setDlnaVideo(QString rendererAddress, QString fileUrl) {
 }
 
 int ClientEngineBase::setDlnaPlayingState(ClientInfo::StreamState state) {
-  EngineLog() << "int __thiscall ClientEngineBase::setDlnaPlayingState(enum ClientInfo::StreamState)";
+  EngineLog() << "Engine: DLNA playing state to set";
   if (state == clientInfo->streamState()) return 0;
   // Connecting may wait for the end of a previous session, whose end comes
   // back here: it is done before the state is taken.
@@ -271,7 +271,7 @@ int ClientEngineBase::pauseResumeDlnaVideo() { return mDLNAClient->PauseResume()
 void ClientEngineBase::setDlnaRepeat(bool repeat) { mDLNAClient->SetRepeatFlag(repeat); }
 
 qint64 ClientEngineBase::getMediaDuration(QString) {
-  EngineLog() << "__int64 __thiscall ClientEngineBase::getMediaDuration(class QString)";
+  EngineLog() << "Engine: media length asked for";
   return mDLNAClient->GetMediaDuration();
 }
 
@@ -289,7 +289,7 @@ QString ClientEngineBase::sdkLogPath() const {
 }
 
 void ClientEngineBase::setLog() {
-  EngineLog() << "void __thiscall ClientEngineBase::setLog(void)";
+  EngineLog() << "Engine: receiver SDK log switched on";
   if (!mLMCClient) return;
   const QString file = sdkLogPath();
   if (file.isEmpty()) {

@@ -29,17 +29,17 @@ bool UsableAddress(const QString& address) {
 }  // namespace
 
 void ClientEngineBase::login(Device* device, QString loginCode) {
-  EngineLog() << "void __thiscall ClientEngineBase::login(class Device *,class QString)";
+  EngineLog() << "Engine: log-in asked for";
   runLogin(LoginForm::Listed, device, device ? device->getIp() : QString(), loginCode, false);
 }
 
 void ClientEngineBase::loginByIP(QString ip, QString loginCode) {
-  EngineLog() << "void __thiscall ClientEngineBase::loginByIP(class QString,class QString)";
+  EngineLog() << "Engine: log-in by address asked for";
   runLogin(LoginForm::ByAddress, nullptr, ip, loginCode, false);
 }
 
 void ClientEngineBase::mirroringByIP(QString ip, QString loginCode, bool mirroring, bool tabwing) {
-  EngineLog() << "void __thiscall ClientEngineBase::mirroringByIP(class QString,class QString,bool,bool)";
+  EngineLog() << "Engine: mirroring by address asked for";
   mTabwing.store(tabwing);
   runLogin(LoginForm::Mirroring, nullptr, ip, loginCode, mirroring);
 }
@@ -175,7 +175,7 @@ void ClientEngineBase::runLogin(LoginForm form, Device* listed, const QString& i
 }
 
 void ClientEngineBase::loginByName(QString hostName) {
-  EngineLog() << "void __thiscall ClientEngineBase::loginByName(class QString)";
+  EngineLog() << "Engine: log-in by name asked for";
   const QString ip = getIpByName(hostName);
   if (ip.isEmpty()) {
     EngineLog() << "ClientEngineBase::getIpByName error";
@@ -188,12 +188,11 @@ void ClientEngineBase::loginByName(QString hostName) {
 // The receivers speak IPv4: the first IPv4 address of the look-up, else its
 // first address of any kind; empty when there is none.
 QString ClientEngineBase::getIpByName(QString hostName) {
-  EngineLog() << "class QString __thiscall ClientEngineBase::getIpByName(class QString), strName = " << hostName;
+  EngineLog() << "Engine: address of a receiver name asked for: " << hostName;
   if (hostName.isEmpty() || hostName.size() > kMaxAddressLength) return QString();
   const QHostInfo info = QHostInfo::fromName(hostName);
   if (info.error() != QHostInfo::NoError) {
-    EngineLog() << "class QString __thiscall ClientEngineBase::getIpByName(class QString), host lookup error, "
-                   "error code = "
+    EngineLog() << "Engine: address of a receiver name asked for: the name lookup failed with "
                 << static_cast<int>(info.error());
     return QString();
   }
@@ -204,7 +203,7 @@ QString ClientEngineBase::getIpByName(QString hostName) {
 }
 
 void ClientEngineBase::logout(Device* device) {
-  EngineLog() << "void __thiscall ClientEngineBase::logout(class Device *)";
+  EngineLog() << "Engine: log-out asked for";
   const ClientInfo::SharingType sharing = clientInfo->sharingType();
   if (sharing == ClientInfo::SCREEN_MIRROR) stopMirroring(device);
   if (receiving.load()) stopReceive(device);
@@ -219,21 +218,21 @@ void ClientEngineBase::logout(Device* device) {
 }
 
 void ClientEngineBase::disconnectByIP(QString) {
-  EngineLog() << "void __thiscall ClientEngineBase::disconnectByIP(class QString)";
+  EngineLog() << "Engine: disconnection by address asked for";
   if (mLMCClient && mLMCClient->IsConnected()) mLMCClient->Disconnect();
 }
 
 bool ClientEngineBase::isConnected(QString) {
-  EngineLog() << "bool __thiscall ClientEngineBase::isConnected(class QString)";
+  EngineLog() << "Engine: asked whether logged in";
   return mLMCClient && mLMCClient->IsConnected();
 }
 
 bool ClientEngineBase::isConnectWithLMCv1(Device*) {
-  EngineLog() << "bool __thiscall ClientEngineBase::isConnectWithLMCv1(class Device *)";
+  EngineLog() << "Engine: asked whether the receiver is first-generation";
   return protocolType() == Lumacast2::PROTOCOL_TYPE_LMCV1;
 }
 
 bool ClientEngineBase::isConnectWithLMCv2(Device*) {
-  EngineLog() << "bool __thiscall ClientEngineBase::isConnectWithLMCv2(class Device *)";
+  EngineLog() << "Engine: asked whether the receiver is second-generation";
   return protocolType() == Lumacast2::PROTOCOL_TYPE_LMCV2;
 }

@@ -68,7 +68,7 @@ QImage DecodeThumbnail(const QByteArray& data) {
 // ---- the moderator's operations ----
 
 int ClientEngineBase::startModeration(Device*, QString password) {
-  EngineLog() << "int __thiscall ClientEngineBase::startModeration(class Device *,class QString)";
+  EngineLog() << "Engine: moderation asked for";
   if (!mLMCClient) return kNoSdk;
   // The password travels as text of a JSON message: UTF-8 (the same bytes as
   // Latin-1 for every ASCII password).
@@ -79,31 +79,31 @@ int ClientEngineBase::startModeration(Device*, QString password) {
 }
 
 int ClientEngineBase::stopModeration(Device*) {
-  EngineLog() << "int __thiscall ClientEngineBase::stopModeration(class Device *)";
+  EngineLog() << "Engine: end of moderation asked for";
   if (!mLMCClient) return kNoSdk;
   return mLMCClient->ClientModerationStop();
 }
 
 int ClientEngineBase::startStream(Device*, int streamId, int layout) {
-  EngineLog() << "int __thiscall ClientEngineBase::startStream(class Device *,int,int)";
+  EngineLog() << "Engine: a sender stream to show";
   if (!mLMCClient) return kNoSdk;
   return mLMCClient->ClientModerationStartStream(streamId, layout);
 }
 
 int ClientEngineBase::stopStream(Device*, int streamId) {
-  EngineLog() << "int __thiscall ClientEngineBase::stopStream(class Device *,int)";
+  EngineLog() << "Engine: a sender stream to stop";
   if (!mLMCClient) return kNoSdk;
   return mLMCClient->ClientModerationStopStream(streamId);
 }
 
 int ClientEngineBase::closeStream(Device*, int streamId) {
-  EngineLog() << "int __thiscall ClientEngineBase::closeStream(class Device *,int)";
+  EngineLog() << "Engine: a sender stream to close";
   if (!mLMCClient) return kNoSdk;
   return mLMCClient->ClientModerationCloseStream(streamId);
 }
 
 bool ClientEngineBase::isModerationSupported(Device*) {
-  EngineLog() << "bool __thiscall ClientEngineBase::isModerationSupported(class Device *)";
+  EngineLog() << "Engine: asked whether the receiver offers moderation";
   const Lumacast2::BaseStationProperty receiver = baseStationProperty();
   return receiver.ProtocolType == kSecondGeneration && receiver.ClientModeration != 0;
 }
@@ -111,14 +111,13 @@ bool ClientEngineBase::isModerationSupported(Device*) {
 // ---- the SDK's moderation events ----
 
 void ClientEngineBase::onModerationStartResult(int nErrorCode, int nClientID) {
-  EngineLog() << "void __thiscall ClientEngineBase::onModerationStartResult(int,int) " << nErrorCode << " "
+  EngineLog() << "Engine: moderation start result " << nErrorCode << " "
               << nClientID;
   emit moderationStartResult(nErrorCode, nClientID);
 }
 
 void ClientEngineBase::onModerationStreamStatusChanged(Lumacast2::ModerationStreamStatus status) {
-  EngineLog() << "void __thiscall ClientEngineBase::onModerationStreamStatusChanged(struct "
-                 "Lumacast2::ModerationStreamStatus) stream "
+  EngineLog() << "Engine: moderation stream status: stream "
               << status.nGlobalStreamID << " status " << status.nProjectionStatus;
   switch (status.nProjectionStatus) {
     case 0:
@@ -156,20 +155,18 @@ void ClientEngineBase::onModerationThumbnail(int nGlobalStreamID, Lumacast2::Vid
 }
 
 void ClientEngineBase::onModerationClientLoggedIn(Lumacast2::ModerationClientInformation info) {
-  EngineLog() << "void __thiscall ClientEngineBase::onModerationClientLoggedIn(struct "
-                 "Lumacast2::ModerationClientInformation)";
+  EngineLog() << "Engine: a sender logged in to the moderated receiver";
   emit moderationClientLoggedIn(info.nClientID, info.OSType, info.ProtocolType);
 }
 
 void ClientEngineBase::onModerationClientLoggedOut(int nClientID) {
-  EngineLog() << "void __thiscall ClientEngineBase::onModerationClientLoggedOut(int)";
+  EngineLog() << "Engine: a sender logged out of the moderated receiver";
   emit moderationClientLoggedOut(nClientID);
 }
 
 void ClientEngineBase::onModerationStateChanged(Lumacast2::ModerationState state,
                                                 Lumacast2::ModeratorInformation moderator) {
-  EngineLog() << "void __thiscall ClientEngineBase::onModerationStateChanged(enum Lumacast2::ModerationState,struct "
-                 "Lumacast2::ModeratorInformation)";
+  EngineLog() << "Engine: moderation state changed";
   emit moderationStateChanged(state == Lumacast2::MODERATION_STATE_ENABLED, ModeratorKindText(moderator.nType),
                               QString::fromStdString(moderator.strName));
 }

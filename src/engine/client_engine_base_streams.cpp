@@ -41,13 +41,13 @@ QSize ClientEngineBase::startSendVideo(Device* device, int width, int height, in
 }
 
 void ClientEngineBase::stopSendVideo(Device*) {
-  EngineLog() << "void __thiscall ClientEngineBase::stopSendVideo(class Device *)";
+  EngineLog() << "Engine: stop of the video stream asked for";
   if (mLMCClient) mLMCClient->StopSend(kSendStream);
   EngineLog() << "ClientEngineBase::stopSendVideo done";
 }
 
 bool ClientEngineBase::changeLayoutType(int layout) {
-  EngineLog() << "bool __thiscall ClientEngineBase::changeLayoutType(int) layoutType:" << layout;
+  EngineLog() << "Engine: layout change asked for: " << layout;
   Lumacast2::Lumacast2ClientAPI* api = mLMCClient;
   const int status = api ? api->getSendStreamStatus(kSendStream) : 200;
   if (status != kStatusRunning && status != kStatusPaused) {
@@ -114,13 +114,13 @@ void ClientEngineBase::resumeMirroring(Device*) {
 }
 
 void ClientEngineBase::stopSendImage(Device*) {
-  EngineLog() << "void __thiscall ClientEngineBase::stopSendImage(class Device *)";
+  EngineLog() << "Engine: stop of image sharing asked for";
   if (mLMCClient) mLMCClient->StopSend(kSendStream);
   clientInfo->setStreamState(ClientInfo::STREAM_STOP);
 }
 
 void ClientEngineBase::stopSendImage(Device*, int streamId) {
-  EngineLog() << "void __thiscall ClientEngineBase::stopSendImage(class Device *,int) streamId:" << streamId;
+  EngineLog() << "Engine: stop of image sharing asked for, stream " << streamId;
   if (mLMCClient) mLMCClient->StopSend(streamId);
   clientInfo->setStreamState(ClientInfo::STREAM_STOP);
 }
@@ -128,7 +128,7 @@ void ClientEngineBase::stopSendImage(Device*, int streamId) {
 // The receiver's screen on stream 1. A receive stream that does not start
 // is not reported as running: no size goes out and `receiving` stays off.
 void ClientEngineBase::startReceive(Device* device) {
-  EngineLog() << "void __thiscall ClientEngineBase::startReceive(class Device *)";
+  EngineLog() << "Engine: receiving asked for";
   Lumacast2::Lumacast2ClientAPI* api = mLMCClient;
   if (!api || !api->isLoggedIn()) {
     EngineLog() << "ClientEngineBase::mLMCClient->IsConnected false";
@@ -149,14 +149,14 @@ void ClientEngineBase::startReceive(Device* device) {
 }
 
 void ClientEngineBase::stopReceive(Device*) {
-  EngineLog() << "void __thiscall ClientEngineBase::stopReceive(class Device *)";
+  EngineLog() << "Engine: stop of receiving asked for";
   stopRecvThread();
   if (mLMCClient) mLMCClient->StopRecv(kRecvStream);
   receiving.store(false);
 }
 
 void ClientEngineBase::sendPoint(Device*, int x, int y) {
-  EngineLog() << "void __thiscall ClientEngineBase::sendPoint(class Device *,int,int)";
+  EngineLog() << "Engine: pointer position to send";
   Lumacast2::PointerParamType pointer{};
   pointer.id = 0;
   pointer.x = static_cast<std::uint16_t>(x);
@@ -168,7 +168,7 @@ void ClientEngineBase::sendPoint(Device*, int x, int y) {
 // ---- camera sharing: the stream and the state; the picture path is the hooks' ----
 
 void ClientEngineBase::startCameraSharing(Device* device, QSize size) {
-  EngineLog() << "void __thiscall ClientEngineBase::startCameraSharing(class Device *,class QSize)";
+  EngineLog() << "Engine: camera sharing asked for";
   QSize preferred;
   {
     QMutexLocker guard(mCameraMutex.get());
@@ -190,7 +190,7 @@ void ClientEngineBase::startCameraSharing(Device* device, QSize size) {
 }
 
 void ClientEngineBase::sendCameraFrame(Device*, QVideoFrame frame) {
-  EngineLog() << "void __thiscall ClientEngineBase::sendCameraFrame(class Device *,class QVideoFrame)";
+  EngineLog() << "Engine: camera frame to send";
   QMutexLocker guard(mCameraMutex.get());
   if (frame.map(QAbstractVideoBuffer::ReadOnly)) {
     prepareCameraFrame(frame);
@@ -199,7 +199,7 @@ void ClientEngineBase::sendCameraFrame(Device*, QVideoFrame frame) {
 }
 
 void ClientEngineBase::stopCameraSharing(Device* device) {
-  EngineLog() << "void __thiscall ClientEngineBase::stopCameraSharing(class Device *)";
+  EngineLog() << "Engine: stop of camera sharing asked for";
   QMutexLocker guard(mCameraMutex.get());
   stopSendCameraThread();
   stopSendVideo(device);
@@ -209,34 +209,33 @@ void ClientEngineBase::stopCameraSharing(Device* device) {
 }
 
 void ClientEngineBase::startVideoEncoder(int, int) {
-  EngineLog() << "void __thiscall ClientEngineBase::startVideoEncoder(int,int)";
+  EngineLog() << "Engine: video encoder to start";
 }
 
-void ClientEngineBase::stopVideoEncoder() { EngineLog() << "void __thiscall ClientEngineBase::stopVideoEncoder(void)"; }
+void ClientEngineBase::stopVideoEncoder() { EngineLog() << "Engine: video encoder to stop"; }
 
 void ClientEngineBase::startSendCameraThread(int, int, int, int, Lumacast2::LayoutActionTypeEnum) {
-  EngineLog() << "void __thiscall ClientEngineBase::startSendCameraThread(int,int,int,int,enum "
-                 "Lumacast2::LayoutActionTypeEnum)";
+  EngineLog() << "Engine: camera sending to start";
 }
 
 void ClientEngineBase::stopSendCameraThread() {
-  EngineLog() << "void __thiscall ClientEngineBase::stopSendCameraThread(void)";
+  EngineLog() << "Engine: camera sending to stop";
 }
 
 void ClientEngineBase::prepareCameraFrame(QVideoFrame) {
-  EngineLog() << "void __thiscall ClientEngineBase::prepareCameraFrame(class QVideoFrame)";
+  EngineLog() << "Engine: camera frame to prepare";
 }
 
 void ClientEngineBase::startRecvThread(Device*) {
-  EngineLog() << "void __thiscall ClientEngineBase::startRecvThread(class Device *)";
+  EngineLog() << "Engine: receiving thread to start";
 }
 
-void ClientEngineBase::stopRecvThread() { EngineLog() << "void __thiscall ClientEngineBase::stopRecvThread(void)"; }
+void ClientEngineBase::stopRecvThread() { EngineLog() << "Engine: receiving thread to stop"; }
 
 // ---- stream options ----
 
 void ClientEngineBase::setKeepAspectRatio(bool keep) {
-  EngineLog() << "void __thiscall ClientEngineBase::setKeepAspectRatio(bool)";
+  EngineLog() << "Engine: keep-aspect-ratio set";
   mKeepAspectRatio.store(keep);
   if (mLMCClient) mLMCClient->setKeepAspectRatio(kSendStream, keep);
 }
@@ -247,6 +246,6 @@ void ClientEngineBase::setWebSlide(bool on) {
 }
 
 void ClientEngineBase::setAudioProjecton(bool on) {
-  EngineLog() << "void __thiscall ClientEngineBase::setAudioProjecton(bool)";
+  EngineLog() << "Engine: sound mirroring set";
   audioProjection.store(on);
 }

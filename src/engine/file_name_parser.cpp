@@ -27,14 +27,14 @@ QString FileNameParserWin::getBAIFilePathFromArgument() { return getBAIFilePathF
 QString FileNameParserWin::getIPAddressFromFileName() { return getIPAddressFromFileName(ApplicationArguments()); }
 
 QString FileNameParserWin::getBAIFilePathFromArgument(const QStringList& arguments) {
-  EngineLog() << "FileNameParserWin::getBAIFilePathFromArgument";
+  EngineLog() << "Command line: looking for a receiver profile file";
   for (const QString& argument : arguments)
     if (!argument.isEmpty() && argument.indexOf(QLatin1String(".BAI")) > 0) return argument;
   return QString();
 }
 
 QString FileNameParserWin::getIPAddressFromFileName(const QStringList& arguments) {
-  EngineLog() << "FileNameParserWin::getIPAddressFromFileName";
+  EngineLog() << "Command line: looking for a receiver address in the program name";
   const QString exe = QStringLiteral(".exe");
   for (const QString& argument : arguments) {
     if (argument.isEmpty()) continue;

@@ -220,7 +220,7 @@ int ProtocolBase::OpenSocket(const std::string& host, const std::vector<std::uin
     if (c.socket.Get() == plat::kInvalidSocket) return SetSystemError();
     ApplySocketOptions(c.socket.Get());
     if (!plat::setNonBlocking(c.socket.Get(), true))
-      LMC1_LOG(Logger::LEVEL_WARN, "OpenSocket ioctlsocket(FIONBIO, 1) failed %d",
+      LMC1_LOG(Logger::LEVEL_WARN, "OpenSocket cannot make the socket non-blocking, error %d",
                plat::windowsNumberFromError(plat::lastSocketError()));
     plat::makeAddress(host, c.port, &address, &addressLength);
     if (!plat::startConnect(c.socket.Get(), reinterpret_cast<sockaddr*>(&address), addressLength)) {
@@ -292,7 +292,7 @@ int ProtocolBase::OpenSocket(const std::string& host, const std::vector<std::uin
 
   if (chosen) {
     if (!plat::setNonBlocking(chosen->socket.Get(), false))
-      LMC1_LOG(Logger::LEVEL_CRIT, "OpenSocket ioctlsocket(FIONBIO, 0) failed %d",
+      LMC1_LOG(Logger::LEVEL_CRIT, "OpenSocket cannot make the socket blocking again, error %d",
                plat::windowsNumberFromError(plat::lastSocketError()));
     const Handle socket = chosen->socket.Release();
     m_Socket.Attach(socket);

@@ -1,7 +1,9 @@
 #pragma once
 // The debugger output channel, in place of OutputDebugString: diagnostic
-// lines that no log file keeps. On Linux they go to standard error, and to a
-// listener when one is attached (as a debugger would be).
+// lines of the layers below the application log. They reach a listener when
+// one is attached (the program attaches its log file, tests their own
+// capture); without one they go nowhere, as with no debugger watching, so a
+// program never prints them on its terminal.
 
 #include <functional>
 #include <string>

@@ -1,4 +1,5 @@
 #include "upclient/compositor_protocol_handler.h"
+#include "upclient/debug_lines.h"
 
 #include "upclient/up_log.h"
 
@@ -14,7 +15,7 @@ CompositorProtocolHandler::CompositorProtocolHandler(Platform* platform, Composi
     : platform_(platform), module_(module)
 {
     if (!platform_)
-        std::fprintf(stderr, "[E] [CompositorProtocolHandler::CompositorProtocolHandler] platform is null!\n");
+        upclient_detail::DebugLine("compositor: made without a platform");
     if (!module_)
         COMPOSITOR_LOG(LOG_ERROR, "module is null!");
 }
@@ -295,8 +296,8 @@ void CompositorProtocolHandler::requestSetupSourceEvent(
     if (matched)
         startNegotiation();
     else
-        std::fprintf(stderr, "[W] Unmatched shared source id: %s (is %s)\n", request->params.sharedSourceID.c_str(),
-                     sharedSourceId_.c_str());
+        upclient_detail::DebugLine("compositor: request for source %s, but %s is shared",
+                                   request->params.sharedSourceID.c_str(), sharedSourceId_.c_str());
     if (!module_)
         return;
     // Answered either way, so the receiver never waits for nothing.

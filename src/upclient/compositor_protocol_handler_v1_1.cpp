@@ -1,4 +1,5 @@
 #include "upclient/compositor_protocol_handler_v1_1.h"
+#include "upclient/debug_lines.h"
 
 #include "upclient/up_log.h"
 
@@ -32,7 +33,7 @@ int CompositorProtocolHandlerV1_1::sourceTypeFromSourceId(const std::string& id)
         return 1;
     if (id == "1")
         return 0;
-    std::fprintf(stderr, "[W] %s:%d Unknown source id: %s\n", "sourceTypeFromSourceId", 49, id.c_str());
+    upclient_detail::DebugLine("compositor: unknown source id %s, taken as the screen", id.c_str());
     return 1;
 }
 
@@ -50,7 +51,7 @@ void CompositorProtocolHandlerV1_1::sendThumbnail(ThumbnailNotificationParams& p
 {
     params.sourceID = sourceId(sourceKind_);
     if (!moduleV1_1_ || !module_) {
-        std::fprintf(stderr, "[E] %s:%d Compositor module is null!\n", "sendThumbnail", 39);
+        upclient_detail::DebugLine("compositor: cannot send a thumbnail, the module is not set up");
         return;
     }
     try {

@@ -1,4 +1,5 @@
 #include "upclient/moderation_module_handler.h"
+#include "upclient/debug_lines.h"
 
 #include "upclient/up_log.h"
 
@@ -15,7 +16,7 @@ ModerationModuleHandler::ModerationModuleHandler(Platform* platform, ModerationM
     : platform_(platform), module_(module)
 {
     if (!platform_)
-        std::fprintf(stderr, "[E] [ModerationModuleHandler::ModerationModuleHandler] platform is null!\n");
+        upclient_detail::DebugLine("moderation: made without a platform");
     if (module_)
         module_->setEventListener(this);
     else if (platform_)
@@ -30,8 +31,7 @@ ModerationModuleHandler::~ModerationModuleHandler()
 
 void ModerationModuleHandler::missingDelegate(int line, const char* operation) const
 {
-    std::fprintf(stderr, "[W] [UP] >>> (%04d) [ModerationModuleHandler::%s] Delegate NOT set, event ignored\n", line,
-                 operation);
+    upclient_detail::DebugLine("moderation: %s ignored, nobody listens (%d)", operation, line);
 }
 
 void ModerationModuleHandler::logError(int line, const char* operation, const ErrorParams& error) const

@@ -1,4 +1,5 @@
 #include "upclient/resource_protocol_handler.h"
+#include "upclient/debug_lines.h"
 
 #include "upclient/up_log.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 void notYetImplemented(const char* operation, int line)
 {
-    std::fprintf(stderr, "[W] %s:%d Not yet implemented!\n", operation, line);
+    upclient_detail::DebugLine("resources: %s is not supported (%d)", operation, line);
 }
 
 } // namespace
@@ -192,8 +193,9 @@ void ResourceProtocolHandler::abandonReceive(const char* why)
 void ResourceProtocolHandler::addResourceRequestEvent(Resource* resource, uint32_t totalSize, bool& accept,
                                                       bool& deliverSegments, ErrorCodes& code, std::string& message)
 {
-    std::printf("[I] Resource added: id=%s, type=%s, size=%d, %s\n", resource->resourceID.c_str(),
-                resource->mimeType.c_str(), static_cast<int>(totalSize), resource->description.c_str());
+    upclient_detail::DebugLine("resources: the receiver offers %s (%s, %d bytes) %s", resource->resourceID.c_str(),
+                               resource->mimeType.c_str(), static_cast<int>(totalSize),
+                               resource->description.c_str());
     receivedBytes_ = 0;
     receiving_ = false;
     if (totalSize <= receiveCapacity_ && !receiveBuffer_)
@@ -201,8 +203,8 @@ void ResourceProtocolHandler::addResourceRequestEvent(Resource* resource, uint32
     if (totalSize > receiveCapacity_ || !receiveBuffer_) {
         // Refused at once: taking the segments that fit and acknowledging the
         // rest would tell the sender a file arrived that never can.
-        std::fprintf(stderr, "[E] TotalSize %d exceeds buffer size %d!\n", static_cast<int>(totalSize),
-                     static_cast<int>(receiveCapacity_));
+        upclient_detail::DebugLine("resources: refused, %d bytes do not fit the %d of the receive buffer",
+                                   static_cast<int>(totalSize), static_cast<int>(receiveCapacity_));
         accept = false;
         code = ERR_RESOURCE_ADDITION_FAILED;
         message = errorCodeToString(ERR_RESOURCE_ADDITION_FAILED);

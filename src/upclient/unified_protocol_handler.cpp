@@ -1,6 +1,7 @@
 // Session handler: construction, the connect request, the control channel,
 // connection states, log-in and the end of a session.
 #include "upclient/unified_protocol_handler.h"
+#include "upclient/debug_lines.h"
 
 #include "upclient/c_base_platform.h"
 #include "upclient/up_log.h"
@@ -125,8 +126,7 @@ std::string UnifiedProtocolHandler::getSessionId() const
 void UnifiedProtocolHandler::configureClientProperty(const char* userName)
 {
     if (!protocol_) {
-        std::fprintf(stderr, "[E] [UP] >>> (%04d) [%s::%s] protocol is not yet initialized.\n", __LINE__,
-                     "UnifiedProtocolHandler", "unifiedprotocol::UnifiedProtocolHandler::configureClientProperty");
+        upclient_detail::DebugLine("client properties not set: the protocol is not set up yet");
         return;
     }
     ConnectConfig params;
@@ -146,8 +146,7 @@ void UnifiedProtocolHandler::configureClientProperty(const char* userName)
     try {
         protocol_->configure(params);
     } catch (const ModuleError& error) {
-        std::fprintf(stderr, "[E] [UP] >>> (%04d) [%s::%s] %s \n", __LINE__, "UnifiedProtocolHandler",
-                     "unifiedprotocol::UnifiedProtocolHandler::configureClientProperty", error.getText().c_str());
+        upclient_detail::DebugLine("client properties not set: %s", error.getText().c_str());
     }
 }
 
@@ -173,8 +172,7 @@ void UnifiedProtocolHandler::startWithPeerAddress(const std::string& host, int32
             std::lock_guard<std::mutex> lock(paramsMutex_);
             setupProblem_ = error.what();
         }
-        std::fprintf(stderr, "[E] [UP] >>> (%04d) [%s::%s] %s \n", __LINE__, "UnifiedProtocolHandler",
-                     "unifiedprotocol::UnifiedProtocolHandler::startWithPeerAddress", error.what());
+        upclient_detail::DebugLine("cannot start the session: %s", error.what());
         HANDLER_LOG(LOG_ERROR, "%s", error.what());
         triggerConnectionStateChanged(CONNECTING);
         triggerConnectionStateChanged(DISCONNECTED);
@@ -204,14 +202,11 @@ void UnifiedProtocolHandler::connectControlChannel()
             try {
                 protocol_->setPacketChannel(packetChannel_);
             } catch (const ModuleError& error) {
-                std::fprintf(stderr, "[E] [UP] >>> (%04d) [%s::%s] %s \n", __LINE__, "UnifiedProtocolHandler",
-                             "unifiedprotocol::UnifiedProtocolHandler::startWithPeerAddress",
-                             error.getText().c_str());
+                upclient_detail::DebugLine("cannot connect to the receiver: %s", error.getText().c_str());
             } catch (const std::exception& error) {
                 // An address the socket refuses to use (a name, an out of
                 // range port) ends the attempt like a refused connection.
-                std::fprintf(stderr, "[E] [UP] >>> (%04d) [%s::%s] %s \n", __LINE__, "UnifiedProtocolHandler",
-                             "unifiedprotocol::UnifiedProtocolHandler::startWithPeerAddress", error.what());
+                upclient_detail::DebugLine("cannot connect to the receiver: %s", error.what());
                 if (getConnectionState() == CONNECTING)
                     triggerConnectionStateChanged(DISCONNECTED);
             }
@@ -457,7 +452,7 @@ void UnifiedProtocolHandler::onAuthenticationSucceeded(AuthenticationType)
     try {
         protocol_->connect(false, nullptr);
     } catch (const Exception& error) {
-        std::fprintf(stderr, "[E] >>> UP::handleRaisedException: %s\n\n", error.getText().c_str());
+        upclient_detail::DebugLine("cannot connect again after an error: %s", error.getText().c_str());
     }
 }
 

@@ -1,6 +1,7 @@
 // Session handler: moderation, thumbnails and the attached files of a base
 // unit. Each request waits for its own answer at this session's wait points.
 #include "upclient/unified_protocol_handler.h"
+#include "upclient/debug_lines.h"
 
 #include "upclient/c_base_platform.h"
 #include "upclient/up_log.h"
@@ -263,7 +264,7 @@ void UnifiedProtocolHandler::setThumbnailFormat(const ModerationThumbnailSourceP
 void UnifiedProtocolHandler::onFileAvailableNotificationEvent(const FileAvailableNotificationParams& params)
 {
     if (!listener_) {
-        std::fprintf(stderr, "[E] [UnifiedProtocolHandler] %s error: Listener is null!\n", __func__);
+        upclient_detail::DebugLine("file offered by the receiver ignored, nobody listens");
         return;
     }
     Lumacast2::FileMetaData file;

@@ -1,5 +1,6 @@
 // Session handler: module set-up, sharing, the media connections and sending.
 #include "upclient/unified_protocol_handler.h"
+#include "upclient/debug_lines.h"
 
 #include "upclient/c_base_platform.h"
 #include "upclient/up_log.h"
@@ -81,7 +82,7 @@ void UnifiedProtocolHandler::onResourceModuleAvailable(const RoleType& role)
     } else if (role == ROLE_SERVER) {
         auto* server = dynamic_cast<ResourceModuleServer*>(protocol_->getOptionalModule(MODULE_RESOURCE, ROLE_SERVER));
         if (!server) {
-            std::fprintf(stderr, "[E] Resource module server is not available!\n");
+            upclient_detail::DebugLine("resources: the receiving side of the resource module is not available");
             return;
         }
         if (resourceHandler_)

@@ -1,4 +1,5 @@
 #include "upclient/up_client.h"
+#include "upclient/debug_lines.h"
 
 #include "upclient/c_base_platform.h"
 #include "upclient/up_log.h"
@@ -236,83 +237,73 @@ void UPClient::Events::onFileAttached(Lumacast2::FileMetaData file)
 
 void UPClient::upsenderOnConnectionStateChanged(CONNECTION_STATE state)
 {
-    std::fprintf(stderr, "[E] [E] >>> UNIMPLEMENTED FUNCTION -> UPClient::%s %u\n\n",
-                 "unifiedprotocol::UPClient::upsenderOnConnectionStateChanged", static_cast<unsigned>(state));
+    upclient_detail::DebugLine("connection state %u not handled by this client", static_cast<unsigned>(state));
 }
 
 void UPClient::upsenderOnShareStateChanged(SourceState state)
 {
-    std::fprintf(stderr, "[E] [E] >>> UNIMPLEMENTED FUNCTION -> UPClient::%s %u\n\n",
-                 "unifiedprotocol::UPClient::upsenderOnShareStateChanged", static_cast<unsigned>(state));
+    upclient_detail::DebugLine("share state %u not handled by this client", static_cast<unsigned>(state));
 }
 
 void UPClient::upsenderOnSourceCompositorReady()
 {
-    std::fprintf(stderr, "[E] [E] >>> UNIMPLEMENTED FUNCTION -> UPClient::%s\n\n",
-                 "unifiedprotocol::UPClient::upsenderOnSourceCompositorReady");
+    upclient_detail::DebugLine("compositor-ready event not handled by this client");
 }
 
 void UPClient::upsenderOnResolutionDidChange(int32_t width, int32_t height)
 {
-    std::fprintf(stderr, "[E] [E] >>> UNIMPLEMENTED FUNCTION -> UPClient::%s (%d, %d)\n\n",
-                 "unifiedprotocol::UPClient::upsenderOnResolutionDidChange", static_cast<int>(width),
-                 static_cast<int>(height));
+    upclient_detail::DebugLine("resolution change to %d x %d not handled by this client", static_cast<int>(width),
+                               static_cast<int>(height));
 }
 
 void UPClient::upsenderOnError(int32_t code)
 {
-    std::fprintf(stderr, "[E] [E] >>> UNIMPLEMENTED FUNCTION -> UPClient::%s %u\n\n",
-                 "unifiedprotocol::UPClient::upsenderOnError", static_cast<unsigned>(code));
+    upclient_detail::DebugLine("error %d not handled by this client", static_cast<int>(code));
 }
 
 void UPClient::upsenderOnRemotControl(bool enabled)
 {
-    std::fprintf(stderr, "[E] [E] >>> UNIMPLEMENTED FUNCTION -> UPClient::%s %u\n\n",
-                 "unifiedprotocol::UPClient::upsenderOnRemotControl", static_cast<unsigned>(enabled));
+    upclient_detail::DebugLine("remote control %s not handled by this client", enabled ? "on" : "off");
 }
 
 void UPClient::upSenderOnThumbnailRegistery(bool registered, RegisterSourceForThumbnailParams)
 {
-    std::fprintf(stderr, "[E] [E] >>> UNIMPLEMENTED FUNCTION -> UPClient::%s %u\n\n",
-                 "unifiedprotocol::UPClient::upSenderOnThumbnailRegistery", static_cast<unsigned>(registered));
+    upclient_detail::DebugLine("thumbnail registration (%s) not handled by this client",
+                               registered ? "registered" : "not registered");
 }
 
 void UPClient::upSenderOnModerationControlReady(bool ready, ErrorCodes code)
 {
-    std::fprintf(stderr, "[E] [E] >>> UNIMPLEMENTED FUNCTION -> UPClient::%s ready: %d, code: %d\n\n",
-                 "unifiedprotocol::UPClient::upSenderOnModerationControlReady", ready ? 1 : 0,
-                 static_cast<int>(code));
+    upclient_detail::DebugLine("moderation control (ready %d, code %d) not handled by this client", ready ? 1 : 0,
+                               static_cast<int>(code));
 }
 
 void UPClient::upSenderOnModerationDisplayList(int32_t, std::vector<DisplayObjectsParams> displays)
 {
-    std::fprintf(stderr, "[E] [E] >>> UNIMPLEMENTED FUNCTION -> UPClient::%s list.size: %d\n\n",
-                 "unifiedprotocol::UPClient::upSenderOnModerationDisplayList", static_cast<int>(displays.size()));
+    upclient_detail::DebugLine("moderation display list (%d displays) not handled by this client",
+                               static_cast<int>(displays.size()));
 }
 
 void UPClient::upSenderOnModerationSourceList(std::vector<SourcesNotificationParams> sources)
 {
-    std::fprintf(stderr, "[E] [E] >>> UNIMPLEMENTED FUNCTION -> UPClient::%s list.size: %d\n\n",
-                 "unifiedprotocol::UPClient::upSenderOnModerationSourceList", static_cast<int>(sources.size()));
+    upclient_detail::DebugLine("moderation source list (%d sources) not handled by this client",
+                               static_cast<int>(sources.size()));
 }
 
 void UPClient::upSenderOnModerationThumbnailReceived(ModerationSendThumbnailParams params, uint32_t size, char*)
 {
-    std::fprintf(stderr, "[E] [E] >>> UNIMPLEMENTED FUNCTION -> UPClient::%s mSrcId: %s, size: %d\n\n",
-                 "unifiedprotocol::UPClient::upSenderOnModerationThumbnailReceived",
-                 params.moderationSourceID.c_str(), static_cast<int>(size));
+    upclient_detail::DebugLine("moderation thumbnail of source %s (%d bytes) not handled by this client",
+                               params.moderationSourceID.c_str(), static_cast<int>(size));
 }
 
 void UPClient::upSenderOnModerationWallpaperReceived(WallpaperNotificationParams, const char*, uint32_t size)
 {
-    std::fprintf(stderr, "[E] [E] >>> UNIMPLEMENTED FUNCTION -> UPClient::%s size: %d\n\n",
-                 "unifiedprotocol::UPClient::upSenderOnModerationWallpaperReceived", static_cast<int>(size));
+    upclient_detail::DebugLine("moderation wallpaper (%d bytes) not handled by this client", static_cast<int>(size));
 }
 
 void UPClient::upSenderOnFileAttached(Lumacast2::FileMetaData)
 {
-    std::fprintf(stderr, "[E] [E] >>> UNIMPLEMENTED FUNCTION -> UPClient::%s\n\n",
-                 "unifiedprotocol::UPClient::upSenderOnFileAttached");
+    upclient_detail::DebugLine("attached file not handled by this client");
 }
 
 } // namespace unifiedprotocol

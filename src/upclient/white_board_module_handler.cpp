@@ -1,4 +1,5 @@
 #include "upclient/white_board_module_handler.h"
+#include "upclient/debug_lines.h"
 
 #include "upclient/up_log.h"
 
@@ -24,7 +25,7 @@ WhiteBoardModuleHandler::~WhiteBoardModuleHandler()
 bool WhiteBoardModuleHandler::startSendingFile(const std::string& fileId, void* context)
 {
     if (!module_) {
-        std::fprintf(stderr, "[E] [WhiteBoardModuleHandler] %s error: Module is null!\n", __func__);
+        upclient_detail::DebugLine("whiteboard: cannot send a file, the module is not set up");
         return false;
     }
     try {
@@ -39,14 +40,14 @@ bool WhiteBoardModuleHandler::startSendingFile(const std::string& fileId, void* 
 void WhiteBoardModuleHandler::startSendingFileReplyEvent(const StartSendingFileReply& reply, void* context)
 {
     if (reply.error.received) {
-        std::fprintf(stderr, "[E] [WhiteBoardModuleHandler] %s error: (%d) %s\n", __func__,
-                     static_cast<int>(reply.error.code), reply.error.message.c_str());
+        upclient_detail::DebugLine("whiteboard: the receiver refused to send a file (%d) %s",
+                                   static_cast<int>(reply.error.code), reply.error.message.c_str());
         return;
     }
     if (delegate_)
         delegate_->onStartSendingFileReplyEvent(reply, context);
     else
-        std::fprintf(stderr, "[W] [WhiteBoardModuleHandler] %s error: Delegate not set!\n", __func__);
+        upclient_detail::DebugLine("whiteboard: the answer to a file request ignored, nobody listens");
 }
 
 void WhiteBoardModuleHandler::fileAvailableNotificationEvent(const FileAvailableNotificationParams& params)
@@ -54,7 +55,7 @@ void WhiteBoardModuleHandler::fileAvailableNotificationEvent(const FileAvailable
     if (delegate_)
         delegate_->onFileAvailableNotificationEvent(params);
     else
-        std::fprintf(stderr, "[W] [WhiteBoardModuleHandler] %s error: Delegate not set!\n", __func__);
+        upclient_detail::DebugLine("whiteboard: a file offer ignored, nobody listens");
 }
 
 void WhiteBoardModuleHandler::fileRemovedNotificationEvent(const FileRemovedNotificationParams& params)
@@ -62,7 +63,7 @@ void WhiteBoardModuleHandler::fileRemovedNotificationEvent(const FileRemovedNoti
     if (delegate_)
         delegate_->onFileRemovedNotificationEvent(params);
     else
-        std::fprintf(stderr, "[W] [WhiteBoardModuleHandler] %s error: Delegate not set!\n", __func__);
+        upclient_detail::DebugLine("whiteboard: a file removal ignored, nobody listens");
 }
 
 void WhiteBoardModuleHandler::moduleRemovedEvent()

@@ -1,11 +1,13 @@
-# The program's start-up (label "app"): its decisions alone, and the real
-# `lumacast` as processes of their own under Xvfb, in a network namespace
-# of their own so that discovery never leaves the machine.
+# The program's start-up (label "app"): its decisions alone (with where its
+# diagnostics go), and the real `lumacast` as processes of their own under
+# Xvfb, in a network namespace of their own so that discovery never leaves
+# the machine.
 find_package(Qt5 5.15 REQUIRED COMPONENTS Gui Test)
+pkg_check_modules(APP_TEST_GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 
 lumacast_test(app_startup_tests LABEL app
-  SOURCES startup_test.cpp support/app_test_support.cpp
-  DEPS app app_ui Qt5::Gui
+  SOURCES startup_test.cpp log_routing_test.cpp support/app_test_support.cpp
+  DEPS app app_ui Qt5::Gui PkgConfig::APP_TEST_GLIB
   ENV "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp:print_suppressions=0"
   TIMEOUT 120)
 

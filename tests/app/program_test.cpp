@@ -13,7 +13,13 @@
 // - start and quit are clean under the sanitizers with OpenGL, with the
 //   software scene graph, and where no OpenGL exists (the program
 //   falls back to the software scene graph by itself);
-// - without a display the program says so and ends with an error code.
+// - without a display the program says so and ends with an error code;
+// - a whole session (start, log in, mirror, stop, quit) prints nothing on
+//   the terminal: its diagnostics, Qt's and the QML's included, are in the
+//   application log, in our own words.
+//
+// Each program started keeps its application log in a cache folder of its
+// own; what it writes on its terminal goes to a file of its own.
 
 #include "app/support/app_test_support.h"
 
@@ -145,9 +151,10 @@ protected:
     {
         PeerOptions options;
         options.env = environment(backend);
+        options.env["XDG_CACHE_HOME"] = cacheOf(name);
         for (const auto& [key, value] : extra)
             options.env[key] = value;
-        options.logPath = log(name);
+        options.logPath = terminal(name);
         std::vector<std::string> argv{programPath()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         return std::make_unique<PeerProcess>(inNamespace(argv), options);
@@ -175,11 +182,23 @@ protected:
     }
     std::string receiverLog(const std::string& address) const { return home_.file("receiver-" + address + ".log"); }
 
-    std::string log(const std::string& name) const { return home_.file(name + ".log"); }
+    // What the program started as `name` wrote on its terminal.
+    std::string terminal(const std::string& name) const { return home_.file(name + ".terminal"); }
+    std::string cacheOf(const std::string& name) const { return home_.file("cache-" + name); }
+    // Its application log.
+    std::string log(const std::string& name) const { return cacheOf(name) + "/Velto/lumacast/log/log.dat"; }
     bool said(const std::string& name, const std::string& text, PeerProcess* process,
               std::chrono::milliseconds limit = kEventLimit)
     {
         return waitForLine(log(name), text, limit, process);
+    }
+    // Its terminal (a sanitizer's report) and the end of its log, for a
+    // failure's message.
+    std::string whatItSaid(const std::string& name) const
+    {
+        const std::string appLog = readFile(log(name));
+        return "terminal:\n" + readFile(terminal(name)).substr(0, 100000) + "\nlog (end):\n" +
+               appLog.substr(appLog.size() > 100000 ? appLog.size() - 100000 : 0);
     }
     bool listening(const std::string& name, PeerProcess* process) { return said(name, "listen ret:1", process, kStartLimit); }
 
@@ -226,7 +245,7 @@ TEST_F(ProgramTest, SecondStartHandsItsCommandOverAndTheFirstLogsInMirrorsAndQui
 
     const testsupport::RunResult quit = run({"-X"});
     EXPECT_EQ(quit.exitCode, 0) << quit.err;
-    EXPECT_EQ(first->wait(kStartLimit), 0) << readFile(log("first")).substr(0, 200000);
+    EXPECT_EQ(first->wait(kStartLimit), 0) << whatItSaid("first");
     EXPECT_TRUE(said("first", "commandType:257", nullptr, 1s));
     // The receiver saw the sender go.
     EXPECT_TRUE(waitForLine(receiverLog("127.0.0.5"), "\"ev\":\"closed\"", kEventLimit, &room));
@@ -257,7 +276,7 @@ TEST_F(ProgramTest, AKilledFirstInstanceIsTakenOverAndATerminatedOneEndsInOrder)
     // SIGTERM: logged out, taken down in order, clean (the sanitizers would
     // end it otherwise), code 0.
     ASSERT_EQ(kill(next->pid(), SIGTERM), 0);
-    EXPECT_EQ(next->wait(kStartLimit), 0) << readFile(log("next")).substr(0, 200000);
+    EXPECT_EQ(next->wait(kStartLimit), 0) << whatItSaid("next");
     EXPECT_TRUE(said("next", "logging out and quitting", nullptr, 1s));
 }
 
@@ -381,6 +400,43 @@ TEST_F(ProgramTest, MouseMovementOverTheWindowRestartsTheIdleCount)
     EXPECT_EQ(program->wait(kStartLimit), 0);
 }
 
+TEST_F(ProgramTest, ASessionPrintsNothingOnTheTerminalAndLogsInOurOwnWords)
+{
+    if (!startDisplay())
+        GTEST_SKIP() << xvfb_->whyNot();
+    PeerProcess& room = receiver("127.0.0.5");
+    ASSERT_TRUE(waitForLine(receiverLog("127.0.0.5"), "\"ready\":true", kEventLimit, &room));
+
+    // Start, log in and mirror; stop; quit.
+    auto program = start("session", {"-F", "-IP", "127.0.0.5"});
+    ASSERT_TRUE(waitForLine(receiverLog("127.0.0.5"), "\"name\":\"LoginEx\"", kStartLimit, &room))
+        << whatItSaid("session");
+    ASSERT_TRUE(waitForLine(receiverLog("127.0.0.5"), "\"ev\":\"image\"", kEventLimit, &room)) << whatItSaid("session");
+    ASSERT_TRUE(said("session", "listen ret:1", program.get()));
+    EXPECT_EQ(run({"-S"}).exitCode, 0);
+    EXPECT_TRUE(waitForLine(receiverLog("127.0.0.5"), "\"name\":\"StopPlayImage\"", kEventLimit, &room));
+    EXPECT_EQ(run({"-X"}).exitCode, 0);
+    ASSERT_EQ(program->wait(kStartLimit), 0) << whatItSaid("session");
+    EXPECT_TRUE(waitForLine(receiverLog("127.0.0.5"), "\"ev\":\"closed\"", kEventLimit, &room));
+
+    // Nothing on the terminal: any line that appears there is one the user
+    // did not ask for.
+    EXPECT_EQ(readFile(terminal("session")), "");
+
+    // The diagnostics are in the application log: the program's own, Qt's
+    // and the early ones from before the log had its file.
+    const std::string appLog = readFile(log("session"));
+    for (const char* line : {"locale: ", "font: ", "Engine: made", "Engine: log-in by address asked for",
+                             "commandType:2 IP:127.0.0.5", "[Controller::onLoginResult]", "DesktopClient::startMirroring",
+                             "commandType:256", "commandType:257"})
+        EXPECT_NE(appLog.find(line), std::string::npos) << line << "\n" << appLog.substr(0, 100000);
+    // In our own words: no names of the Windows functions the lines once
+    // came from.
+    for (const char* windows : {"__thiscall", "__cdecl", "Win32", "WinAudioEncoder", "registry", "HKEY", "GetLastError",
+                                ".dll", "FileNameParserWin", "HBITMAP"})
+        EXPECT_EQ(appLog.find(windows), std::string::npos) << windows;
+}
+
 struct Backend {
     const char* name;
     const char* quickBackend;       // QT_QUICK_BACKEND as given ("probe": unset)
@@ -408,17 +464,21 @@ TEST_P(ProgramBackendTest, StartsDrawsItsFirstFrameAndQuitsClean)
     auto program = start("program", {}, extra, backend.quickBackend);
     // It ends by itself after its first frame; the sanitizers would make
     // any leak or fault a non-zero code.
-    EXPECT_EQ(program->wait(kStartLimit), 0) << readFile(log("program")).substr(0, 200000);
-    const std::string output = readFile(log("program"));
-    EXPECT_NE(output.find("lumacast: first frame after"), std::string::npos) << output.substr(0, 100000);
-    if (*backend.probeSays)
-        EXPECT_NE(output.find(backend.probeSays), std::string::npos) << output.substr(0, 100000);
-    else
-        EXPECT_EQ(output.find("OpenGL vendor:"), std::string::npos);
-    // The application log went to the user's own folder.
-    const std::string folder = home_.home() + "/.cache/Velto/lumacast/log";
+    EXPECT_EQ(program->wait(kStartLimit), 0) << whatItSaid("program");
+    // On the terminal only the line the environment asked for.
+    const std::string output = readFile(terminal("program"));
+    EXPECT_EQ(output.rfind("lumacast: first frame after", 0), 0u) << output.substr(0, 100000);
+    EXPECT_EQ(countOf(output, "\n"), 1) << output.substr(0, 100000);
+    // The probe's finding and the rest in the application log, in the
+    // user's own folder.
+    const std::string folder = cacheOf("program") + "/Velto/lumacast/log";
     EXPECT_EQ(fileMode(folder), 0700);
-    EXPECT_NE(readFile(folder + "/log.dat").find("listen ret:1"), std::string::npos);
+    const std::string appLog = readFile(folder + "/log.dat");
+    if (*backend.probeSays)
+        EXPECT_NE(appLog.find(backend.probeSays), std::string::npos) << appLog.substr(0, 100000);
+    else
+        EXPECT_EQ(appLog.find("OpenGL vendor:"), std::string::npos);
+    EXPECT_NE(appLog.find("listen ret:1"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ProgramBackendTest,

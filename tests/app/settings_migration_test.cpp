@@ -289,8 +289,8 @@ TEST(Migration, OldSettingsTreeIsCarriedOverOnce)
         SettingsStore settings(QStringLiteral("tree"));
         FavoritesAndHistory lists(&settings);
         SettingsMigration(&settings, &lists).migrateOldSettings();
-        EXPECT_TRUE(AppLogLines::instance().saidSince(mark, "Controller::migrateWinSettingsPath"));
-        EXPECT_TRUE(AppLogLines::instance().saidSince(mark, "open registry fail"));
+        EXPECT_TRUE(AppLogLines::instance().saidSince(mark, "Settings: looking for an older settings tree"));
+        EXPECT_TRUE(AppLogLines::instance().saidSince(mark, "Settings: no older settings tree to carry over"));
         EXPECT_TRUE(QSettings(settings.fileName(), QSettings::IniFormat).allKeys().isEmpty());
     }
     const std::string tree = home.configFolder() + "/Velto.conf";

@@ -220,12 +220,15 @@ TEST(ICLoggerFileTest, WithoutKeptFilesTheFileRestartsEmpty) {
 struct MessageCapture {
   static std::mutex mutex;
   static std::vector<std::pair<QtMsgType, std::string>> messages;
-  static void handler(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  static std::vector<std::string> categories;
+  static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     std::lock_guard<std::mutex> guard(mutex);
     messages.emplace_back(type, text.toStdString());
+    categories.emplace_back(context.category ? context.category : "");
   }
   MessageCapture() {
     messages.clear();
+    categories.clear();
     previous = qInstallMessageHandler(&handler);
   }
   ~MessageCapture() { qInstallMessageHandler(previous); }
@@ -233,6 +236,7 @@ struct MessageCapture {
 };
 std::mutex MessageCapture::mutex;
 std::vector<std::pair<QtMsgType, std::string>> MessageCapture::messages;
+std::vector<std::string> MessageCapture::categories;
 
 TEST(ICConsoleLoggerTest, WritesThroughQtMessageOutputAtTheLevelsSeverity) {
   MessageCapture capture;
@@ -251,6 +255,9 @@ TEST(ICConsoleLoggerTest, WritesThroughQtMessageOutputAtTheLevelsSeverity) {
   const QRegularExpression shape(QStringLiteral("^\\[\\d\\d-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d{3}\\] (\\[.\\]) (.*)$"));
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(MessageCapture::messages[i].first, expected[i].first) << i;
+    // A category of its own, which the program's message handler lets through
+    // to the terminal while Qt's other messages go to the log file.
+    EXPECT_EQ(MessageCapture::categories[i], "lumacast.console") << i;
     const auto m = shape.match(QString::fromStdString(MessageCapture::messages[i].second));
     ASSERT_TRUE(m.hasMatch()) << MessageCapture::messages[i].second;
     EXPECT_EQ(m.captured(1).toStdString(), expected[i].second);

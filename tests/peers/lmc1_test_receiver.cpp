@@ -9,32 +9,8 @@
 // announced version or capability flags do not offer, an acknowledgement of
 // no event, a sequence that does not follow) ends that connection, and the
 // "closed" line says why. Lines on standard input make it send events or
-// change its behaviour while it runs.
-//
-//   lmc1_test_receiver [--bind ADDR] [--command-port P]... [--silent-port P]...
-//     [--image-port P]... [--audio-port P] [--version N] [--name TEXT]
-//     [--custom-name TEXT] [--login-code CODE]
-//     [--encryption none|partial|full|full-only]  (full offers both protections)
-//     [--login-key HEX32] [--salsa-key HEX64] [--salsa-iv HEX16]
-//     [--sender-key HEX8] [--image-port-field N] [--cap-size W H]
-//     [--cap-frame-buffer IW IH] [--fbf B] [--fbf2 B] [--fbf3 B] [--codecs 7,4]
-//     [--status HEX4] [--sender-count N] [--ncc N] [--start-result N]
-//     [--login-result N] [--image-open split|wrong] [--image-ack-delay MS]
-//     [--image-dump FILE] [--audio-version N|none] [--audio-ack-until N]
-//     [--pcm-dump FILE]
-//
-// Standard input, one command a line:
-//   event HEX        command prefix + the bytes (code and parameters)
-//   raw HEX          the bytes as they are, on the command connection
-//   silence          from now on nothing is sent on command connections
-//   delay CODE MS    the answer to request CODE (hex) is sent MS later
-//   answer CODE HEX  the answer to request CODE (hex) carries HEX as its
-//                    parameters from now on (a receiver's failure results)
-//   image-ack hold|release, audio-ack hold|release
-//   close [command|image|audio]  closes those connections (command when none
-//                    is named)
-//
-// The first line reports the bound ports: {"ready":true,"command":[...],...}.
+// change its behaviour while it runs. `--help` lists the options and the
+// commands of standard input (kUsage below).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -77,6 +53,61 @@ const Bytes kImagePrefix("vyrib\0\0", 7);
 const Bytes kAudioPrefix("AudioPro", 8);
 
 // ---------------------------------------------------------------- options
+
+const char kUsage[] =
+    "usage: lmc1_test_receiver [OPTION]...\n"
+    "A first-generation receiver for trying and testing Lumacast without a real one. It\n"
+    "listens on the ports it is given, takes log-ins, images and sound, and prints a JSON\n"
+    "line for everything it receives; the first line reports the bound ports:\n"
+    "{\"ready\":true,\"command\":[...],...}. It ends when its standard input ends.\n"
+    "\n"
+    "Where it listens (give at least one command port; a receiver's own ports are\n"
+    "--command-port 3268 --image-port 515 --audio-port 1688, 515 needs root):\n"
+    "  --bind ADDR               listen on this address (default 127.0.0.1)\n"
+    "  --command-port P          a command port (0: the kernel picks); repeatable\n"
+    "  --silent-port P           a command port that reads but never answers; repeatable\n"
+    "  --image-port P            an image port (0: the kernel picks); repeatable\n"
+    "  --audio-port P            the audio port (default: none)\n"
+    "\n"
+    "What it says about itself:\n"
+    "  --version N               protocol version (default 300)\n"
+    "  --name TEXT               receiver name (default \"Test Receiver\")\n"
+    "  --custom-name TEXT        model name (default \"TestModel\")\n"
+    "  --login-code CODE         ask senders for this login code (default: none)\n"
+    "  --encryption none|partial|full|full-only\n"
+    "                            protections offered (full offers both; default none)\n"
+    "  --login-key HEX32         login-field key (with encryption)\n"
+    "  --salsa-key HEX64         full image-block key\n"
+    "  --salsa-iv HEX16          full image-block initialisation vector\n"
+    "  --sender-key HEX8         the key handed to the sender (default 11223344)\n"
+    "  --image-port-field N      image port announced (default: the first image port)\n"
+    "  --cap-size W H            screen size (default 1920 1080)\n"
+    "  --cap-frame-buffer W H    frame buffer size (default 1920 1080)\n"
+    "  --fbf B, --fbf2 B, --fbf3 B  capability flag bytes (default 0)\n"
+    "  --codecs LIST             codecs offered, comma separated (default 7,4)\n"
+    "  --status HEX4             device status answer (default 0000)\n"
+    "  --sender-count N          senders reported (default 1)\n"
+    "  --ncc N                   answer to the NCC check (default 1)\n"
+    "\n"
+    "How it answers (for a sender's failure paths):\n"
+    "  --start-result N          answer to a mirroring start (default: the layout asked for)\n"
+    "  --login-result N          answer to a log-in (default: 1 when the code is right)\n"
+    "  --image-open split|wrong  image connection opening sent in two parts, or wrong\n"
+    "  --image-ack-delay MS      acknowledge each image MS milliseconds late\n"
+    "  --image-dump FILE         append the received image payloads to FILE\n"
+    "  --audio-version N|none    audio version announced (default 4096; none: never sent)\n"
+    "  --audio-ack-until N       acknowledge audio chunks up to number N only\n"
+    "  --pcm-dump FILE           append the received sound to FILE\n"
+    "  -h, --help                show this and end\n"
+    "\n"
+    "Standard input, one command a line:\n"
+    "  event HEX        command prefix + the bytes (code and parameters)\n"
+    "  raw HEX          the bytes as they are, on the command connection\n"
+    "  silence          from now on nothing is sent on command connections\n"
+    "  delay CODE MS    the answer to request CODE (hex) is sent MS later\n"
+    "  answer CODE HEX  the answer to request CODE (hex) carries HEX as its parameters\n"
+    "  image-ack hold|release, audio-ack hold|release\n"
+    "  close [command|image|audio]  closes those connections (command when none is named)\n";
 
 struct Options {
   std::string bind = "127.0.0.1";
@@ -140,9 +171,13 @@ bool Parse(int argc, char** argv) {
   Options& o = gOptions;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      std::exit(0);
+    }
     auto next = [&]() -> std::string {
       if (i + 1 >= argc) {
-        std::fprintf(stderr, "missing value for %s\n", a.c_str());
+        std::fprintf(stderr, "lmc1_test_receiver: missing value for %s; --help lists the options\n", a.c_str());
         std::exit(2);
       }
       return argv[++i];
@@ -186,7 +221,10 @@ bool Parse(int argc, char** argv) {
       return false;
     }
   }
-  if (o.status.size() != 2 || o.senderKey.size() != 4) return false;
+  if (o.status.size() != 2 || o.senderKey.size() != 4) {
+    std::fprintf(stderr, "--status takes 4 hex digits, --sender-key 8\n");
+    return false;
+  }
   return true;
 }
 
@@ -1250,8 +1288,18 @@ void RunControl() {
 
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
-  if (!Parse(argc, argv) || sodium_init() < 0) {
-    std::fprintf(stderr, "usage: see the head of lmc1_test_receiver.cpp\n");
+  bool parsed = false;
+  try {
+    parsed = Parse(argc, argv);
+  } catch (const std::exception&) {
+    std::fprintf(stderr, "lmc1_test_receiver: a number is not a number or out of range\n");
+  }
+  if (!parsed) {
+    std::fprintf(stderr, "lmc1_test_receiver --help lists the options\n");
+    return 2;
+  }
+  if (sodium_init() < 0) {
+    std::fprintf(stderr, "lmc1_test_receiver: the crypto library cannot start\n");
     return 2;
   }
   Options& o = gOptions;

@@ -6,36 +6,20 @@
 // receiving stream classes and reports what arrives as JSON lines on standard
 // output. Keys and passwords are never reported.
 //
-// Options: --port N (0: the kernel picks; reported first), --bind ADDR (a
-// loopback address to listen on instead of 127.0.0.1), --stream-key HEX
-// (32 bytes), --user U --password P, --moderation-password P,
-// --moderation-refusal CODE (the error a refused moderator log-in gets;
-// default -32000),
-// --proto-ver a.b.c.d, --ciphers N, --endpoint N, --login-error CODE,
-// --no-reply-length, --reply-length N (announce N bytes and send nothing),
-// --echo TEXT (answer the keep-alive with TEXT), --dump DIR (payloads per
-// stream: stream<id>.video, .wire, .audio), --hold N (keep the first N video
-// frames of every stream unreleased), --stop-stream-error CODE, --peer-timeout S
-// (a sender silent for S seconds is dropped; default 10, 0 never),
-// --login-code-alphabet digits|alphanumeric (the property asks for a login
-// code of that alphabet; the code is the password).
 // What the protocol does not allow is refused (a connect payload that is not
 // the compact form, a stream announced before its channels, an encrypted
 // start without the agreed cipher) or, where nothing can be answered
 // (frames out of sequence or before their stream started), reported as a
-// "violation" line.
-// Standard input takes commands for the newest sender: "status GID STATUS",
-// "state NAME TYPE MODERATOR", "login-notify ID NAME", "thumbnail GID FILE",
-// "request-stream ID GENDER", "sender-property", "full-frame ID" (asks the
-// sender's stream ID for a full frame, as a receiver does when it lost one),
-// "request METHOD JSON" (any carried request; its answer is reported),
-// "notify METHOD JSON", "quit".
+// "violation" line. `--help` lists the options and the commands of standard
+// input (kUsage below).
 #include <json/reader.h>
 #include <json/value.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -43,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,6 +46,45 @@ namespace plat = lumacast::platform;
 using namespace Lumacast2;
 
 namespace {
+
+const char kUsage[] =
+    "usage: lmc2_test_receiver [OPTION]...\n"
+    "A second-generation receiver for trying and testing Lumacast without a real one. It\n"
+    "takes log-ins and streams and prints a JSON line for everything it receives; the\n"
+    "first line reports the port it listens on: {\"event\":\"listening\",\"port\":N,...}.\n"
+    "It ends on \"quit\" or at the end of its standard input.\n"
+    "\n"
+    "  --port N                  listen on this port (default 0: the kernel picks;\n"
+    "                            a receiver's own is 1234)\n"
+    "  --bind ADDR               listen on this loopback address (default 127.0.0.1)\n"
+    "  --stream-key HEX          stream key, 32 bytes (streams are then encrypted)\n"
+    "  --user U, --password P    accept only this user name and password\n"
+    "  --login-code-alphabet digits|alphanumeric\n"
+    "                            ask senders for a login code of that alphabet (the code\n"
+    "                            is the password)\n"
+    "  --moderation-password P   the moderator's password\n"
+    "  --moderation-refusal CODE the error a refused moderator log-in gets (default -32000)\n"
+    "  --proto-ver a.b.c.d       protocol version announced (default 0.2.13.0)\n"
+    "  --ciphers N               ciphers offered, a bit set (default 2)\n"
+    "  --endpoint N              endpoint type announced (default 100)\n"
+    "  --login-error CODE        refuse every log-in with this error\n"
+    "  --no-reply-length         send the connect reply without its length\n"
+    "  --reply-length N          announce N bytes of connect reply and send nothing\n"
+    "  --echo TEXT               answer the keep-alive with TEXT\n"
+    "  --dump DIR                append the payloads of each stream to DIR/stream<id>.video,\n"
+    "                            .wire and .audio\n"
+    "  --hold N                  keep the first N video frames of every stream unreleased\n"
+    "  --stop-stream-error CODE  refuse a stream stop with this error\n"
+    "  --peer-timeout S          drop a sender silent for S seconds (default 10, 0 never)\n"
+    "  -h, --help                show this and end\n"
+    "\n"
+    "Standard input, one command a line, for the newest sender:\n"
+    "  status GID STATUS, state NAME TYPE MODERATOR, login-notify ID NAME,\n"
+    "  thumbnail GID FILE, request-stream ID GENDER, sender-property,\n"
+    "  full-frame ID      ask the sender's stream ID for a full frame\n"
+    "  request METHOD JSON  any carried request; its answer is reported\n"
+    "  notify METHOD JSON\n"
+    "  quit\n";
 
 struct Options {
   int port = 0;
@@ -711,10 +735,19 @@ void Serve(int s) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  for (int i = 1; i + 1 < argc + 1; ++i) {
+// Reads the command line into g; false, with the reason on standard error,
+// when it is not understood.
+bool Parse(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      std::exit(0);
+    }
+    auto next = [&]() -> std::string {
+      if (i + 1 >= argc) throw std::invalid_argument("missing value for " + a);
+      return argv[++i];
+    };
     if (a == "--port") g.port = std::stoi(next());
     else if (a == "--bind") g.bind = next();
     else if (a == "--stream-key") g.streamKey = FromHex(next());
@@ -738,12 +771,32 @@ int main(int argc, char** argv) {
       std::replace(v.begin(), v.end(), '.', ' ');
       std::istringstream in(v);
       for (auto& part : g.protoVer) in >> part;
+    } else {
+      std::fprintf(stderr, "lmc2_test_receiver: unknown option %s\n", a.c_str());
+      return false;
     }
+  }
+  return true;
+}
+
+int main(int argc, char** argv) {
+  bool parsed = false;
+  try {
+    parsed = Parse(argc, argv);
+  } catch (const std::invalid_argument& e) {
+    std::fprintf(stderr, "lmc2_test_receiver: %s\n",
+                 std::string(e.what()).rfind("missing", 0) == 0 ? e.what() : "a number is not a number");
+  } catch (const std::out_of_range&) {
+    std::fprintf(stderr, "lmc2_test_receiver: a number is out of range\n");
+  }
+  if (!parsed) {
+    std::fprintf(stderr, "lmc2_test_receiver --help lists the options\n");
+    return 2;
   }
   std::uint16_t port = 0;
   const int listener = plat::listenTcp(g.bind.c_str(), static_cast<std::uint16_t>(g.port), 64, &port);
   if (listener < 0) {
-    std::fprintf(stderr, "cannot listen\n");
+    std::fprintf(stderr, "lmc2_test_receiver: cannot listen on %s port %d\n", g.bind.c_str(), g.port);
     return 1;
   }
   Json::Value ready = Event("listening");

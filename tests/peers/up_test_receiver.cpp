@@ -7,74 +7,7 @@
 // alive check and statistics), and reports sessions, sources, requests and
 // every received frame as JSON lines on standard output. Keys, PIN proofs and
 // passcodes never appear in what it reports.
-//
-//   up_test_receiver --port P --cert FILE --key FILE [--pin CODE]
-//                    [--version V[,V...]] [--no-resource] [--base-unit]
-//                    [--verbose]
-//
-//   --port P         control port on 127.0.0.1 (0: chosen by the kernel)
-//   --bind ADDR      listen on this loopback address (127.x.y.z) instead, for
-//                    the control and the media connections
-//   --cert, --key    the receiver's certificate and private key (PEM)
-//   --pin CODE       ask for this PIN (PIN authentication); without it the
-//                    null authentication runs
-//   --version LIST   the protocol versions spoken, of 1.0 and 1.1, comma
-//                    separated or repeated (default 1.0,1.1). A session runs
-//                    the highest version the sender offers too; a sender that
-//                    offers none of them gets an error reply (1004) to
-//                    protocol.connect and the connection is closed
-//   --no-resource    do not offer the resource module
-//   --base-unit      offer the base unit's extension module "vantaboard"
-//                    (server role, the session's version); once a sender sets
-//                    it up, the receiver sends its base-unit notification
-//                    (room name "Test room")
-//   --verbose        the protocol library's log lines on standard error
-//
-// Options that make the receiver answer as some real receivers do, for the
-// sender's failure paths:
-//   --wrong-pin HOW  a wrong PIN gets: notify:CODE (the failure notification
-//                    with that code; the default is notify:5003), error:CODE
-//                    (an error reply to the perform request) or answer (the
-//                    perform reply as if it were right)
-//   --certificate-box     the negotiation picks the certificate box (dcap),
-//                    which a sender without certificates fails with 5002
-//   --connect-error CODE  protocol.connect is answered with this error and
-//                    the connection closed
-//   --share-error CODE    every compositor.shareSource is answered with this
-//                    error (3002 screen full, 3004 update in progress)
-//   --no-source-state  (1.1) shares are accepted but the source's state is
-//                    never told: it never shows (and a frame is refused)
-//   --decoy-keys     the encryption list is NULL, SALSA20, SALSA20: only the
-//                    first SALSA20 entry carries the keys in use
-//   --same-counters  every media connection starts with the same counters
-//                    (a sender must refuse the second one of a session)
-//   --feedback-delay MS  each frame's feedback message goes MS milliseconds
-//                    after the frame: a slow receiver, whose sender must wait
-//                    for its send credit (two frames ahead of the feedback)
-//   --encryption-delay MEDIUM:MS  the encryption start of every audio (or
-//                    video) connection goes MS milliseconds after its preamble:
-//                    that medium cannot carry data until then
-//   --offer-file N   (1.1, with --base-unit) the base unit offers a file of
-//                    N bytes through the whiteboard module and pushes it to
-//                    the sender's resource server role when asked for it
-//   --thumbnail FILE the moderation thumbnails carry this file's bytes
-//   --media-keys C,M every session's media keys (Base64 Salsa20 and VMAC keys)
-//                    instead of fresh random ones (benchmarks)
-//   --dump DIR       every received frame's and audio block's payload is
-//                    appended to DIR/<session>-video.bin / -audio.bin, and
-//                    every whole resource to DIR/<session>-resources.bin
-//   --silent-after EVENT  once a line with this event was reported, the
-//                    receiver stops reading and writing on every connection
-//                    (they stay open): a peer that went silent. It then
-//                    reports "silence" with the time ("ms", steady clock) the
-//                    event was reported, before anything written after it,
-//                    and "closedWhileSilent" (channel "control" or "media",
-//                    "ms") for each connection the sender closes, so a test
-//                    times the sender's windows on this clock
-//
-// The media port is chosen by the kernel; the first line reports both ports.
-// In version 1.1 every share is followed by a source-state notification
-// ("sharing") and every unshare by another ("connected").
+// `--help` lists the options (kUsage below).
 #include "json_lines.h"
 #include "media_connection.h"
 #include "peer_platform.h"
@@ -100,6 +33,77 @@
 using namespace peers;
 
 namespace {
+
+const char kUsage[] =
+    "usage: up_test_receiver --port P --cert FILE --key FILE [OPTION]...\n"
+    "A unified-protocol receiver for trying and testing Lumacast without a real one: it\n"
+    "prints a JSON line for every session, source, request and frame it receives.\n"
+    "SIGINT or SIGTERM ends it.\n"
+    "\n"
+    "  --port P         control port on 127.0.0.1 (0: chosen by the kernel)\n"
+    "  --bind ADDR      listen on this loopback address (127.x.y.z) instead, for\n"
+    "                   the control and the media connections\n"
+    "  --cert, --key    the receiver's certificate and private key (PEM)\n"
+    "  --pin CODE       ask for this PIN (PIN authentication); without it the\n"
+    "                   null authentication runs\n"
+    "  --version LIST   the protocol versions spoken, of 1.0 and 1.1, comma\n"
+    "                   separated or repeated (default 1.0,1.1). A session runs\n"
+    "                   the highest version the sender offers too; a sender that\n"
+    "                   offers none of them gets an error reply (1004) to\n"
+    "                   protocol.connect and the connection is closed\n"
+    "  --no-resource    do not offer the resource module\n"
+    "  --base-unit      offer the base unit's extension module \"vantaboard\"\n"
+    "                   (server role, the session's version); once a sender sets\n"
+    "                   it up, the receiver sends its base-unit notification\n"
+    "                   (room name \"Test room\")\n"
+    "  --verbose        the protocol library's log lines on standard error\n"
+    "  -h, --help       show this and end\n"
+    "\n"
+    "Options that make the receiver answer as some real receivers do, for the\n"
+    "sender's failure paths:\n"
+    "  --wrong-pin HOW  a wrong PIN gets: notify:CODE (the failure notification\n"
+    "                   with that code; the default is notify:5003), error:CODE\n"
+    "                   (an error reply to the perform request) or answer (the\n"
+    "                   perform reply as if it were right)\n"
+    "  --certificate-box     the negotiation picks the certificate box (dcap),\n"
+    "                   which a sender without certificates fails with 5002\n"
+    "  --connect-error CODE  protocol.connect is answered with this error and\n"
+    "                   the connection closed\n"
+    "  --share-error CODE    every compositor.shareSource is answered with this\n"
+    "                   error (3002 screen full, 3004 update in progress)\n"
+    "  --no-source-state  (1.1) shares are accepted but the source's state is\n"
+    "                   never told: it never shows (and a frame is refused)\n"
+    "  --decoy-keys     the encryption list is NULL, SALSA20, SALSA20: only the\n"
+    "                   first SALSA20 entry carries the keys in use\n"
+    "  --same-counters  every media connection starts with the same counters\n"
+    "                   (a sender must refuse the second one of a session)\n"
+    "  --feedback-delay MS  each frame's feedback message goes MS milliseconds\n"
+    "                   after the frame: a slow receiver, whose sender must wait\n"
+    "                   for its send credit (two frames ahead of the feedback)\n"
+    "  --encryption-delay MEDIUM:MS  the encryption start of every audio (or\n"
+    "                   video) connection goes MS milliseconds after its preamble:\n"
+    "                   that medium cannot carry data until then\n"
+    "  --offer-file N   (1.1, with --base-unit) the base unit offers a file of\n"
+    "                   N bytes through the whiteboard module and pushes it to\n"
+    "                   the sender's resource server role when asked for it\n"
+    "  --thumbnail FILE the moderation thumbnails carry this file's bytes\n"
+    "  --media-keys C,M every session's media keys (Base64 Salsa20 and VMAC keys)\n"
+    "                   instead of fresh random ones (benchmarks)\n"
+    "  --dump DIR       every received frame's and audio block's payload is\n"
+    "                   appended to DIR/<session>-video.bin / -audio.bin, and\n"
+    "                   every whole resource to DIR/<session>-resources.bin\n"
+    "  --silent-after EVENT  once a line with this event was reported, the\n"
+    "                   receiver stops reading and writing on every connection\n"
+    "                   (they stay open): a peer that went silent. It then\n"
+    "                   reports \"silence\" with the time (\"ms\", steady clock) the\n"
+    "                   event was reported, before anything written after it,\n"
+    "                   and \"closedWhileSilent\" (channel \"control\" or \"media\",\n"
+    "                   \"ms\") for each connection the sender closes, so a test\n"
+    "                   times the sender's windows on this clock\n"
+    "\n"
+    "The media port is chosen by the kernel; the first line reports both ports.\n"
+    "In version 1.1 every share is followed by a source-state notification\n"
+    "(\"sharing\") and every unshare by another (\"connected\").\n";
 
 volatile sig_atomic_t stopRequested = 0;
 
@@ -131,7 +135,10 @@ bool parse(int argc, char** argv, Arguments& a)
     for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (name == "--verbose") {
+        if (name == "--help" || name == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (name == "--verbose") {
             a.verbose = true;
         } else if (name == "--port" && hasValue) {
             a.port = std::atoi(argv[++i]);
@@ -232,12 +239,8 @@ int main(int argc, char** argv)
 {
     Arguments arguments;
     if (!parse(argc, argv, arguments)) {
-        std::fprintf(stderr, "usage: %s --port P [--bind ADDR] --cert FILE --key FILE [--pin CODE] [--version V[,V...]] "
-                             "[--no-resource] [--base-unit] [--verbose] [--wrong-pin HOW] [--certificate-box] "
-                             "[--connect-error CODE] "
-                             "[--share-error CODE] [--no-source-state] [--decoy-keys] [--same-counters] [--feedback-delay MS] "
-                             "[--encryption-delay MEDIUM:MS] [--offer-file N] "
-                             "[--thumbnail FILE] [--media-keys C,M] [--dump DIR] [--silent-after EVENT]\n", argv[0]);
+        std::fprintf(stderr, "up_test_receiver: an option is unknown, lacks its value or has a wrong one "
+                             "(--port, --cert and --key are needed); --help lists them\n");
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);

@@ -3,6 +3,7 @@
 // ASan), the exact 9,999,999-byte limit, the reuse of moderation image
 // buffers, one base unit per session, and the receiver's compositor requests
 // a sender cannot serve refused rather than left waiting.
+#include "platform/debug_output.h"
 #include "upclient/base_protocol_handler.h"
 #include "upclient/c_base_platform.h"
 #include "upclient/compositor_protocol_handler.h"
@@ -143,15 +144,20 @@ TEST(ResourceProtocolHandler, HostileSegmentTablesNeverReachTheDelegate)
         ReceivedFiles files;
         ResourceProtocolHandler handler(&platform, nullptr, nullptr);
         handler.setDelegate(&files);
+        // The refusal is told on the debugger channel (the program's log),
+        // never on the terminal.
+        std::string warnings;
+        lumacast::platform::SetDebugOutputListener([&warnings](const std::string& line) { warnings += line; });
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         const Push result = push(handler, "f", c.total, c.segments, pattern(c.total < 100000 ? c.total : 16));
-        testing::internal::GetCapturedStdout();
-        const std::string warnings = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        lumacast::platform::SetDebugOutputListener(nullptr);
         EXPECT_EQ(result.accepted, c.accepted);
         if (!c.accepted) {
             EXPECT_EQ(result.code, ERR_RESOURCE_ADDITION_FAILED);
-            EXPECT_NE(warnings.find("exceeds buffer size 9999999"), std::string::npos);
+            EXPECT_NE(warnings.find("do not fit the 9999999 of the receive buffer"), std::string::npos) << warnings;
         }
         EXPECT_EQ(files.files.size(), c.delivered);
     }

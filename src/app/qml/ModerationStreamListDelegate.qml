@@ -35,10 +35,12 @@ Item {
 
     Component.onCompleted: placeholder = choosePlaceholder()
 
-    // A new thumbnail arrived: ask the provider again.
+    // The provider is asked only once the row has a thumbnail (an empty
+    // answer would be a warning for every row); a new one: ask again.
+    readonly property string liveSource: liveThumbnail === undefined ? "" : "image://thumbnails/" + index
     onLiveThumbnailChanged: {
         live.source = ""
-        live.source = "image://thumbnails/" + index
+        live.source = liveThumbnail === undefined ? "" : "image://thumbnails/" + index
     }
 
     Item {
@@ -59,7 +61,7 @@ Item {
             anchors.fill: parent
             cache: false
             fillMode: Image.PreserveAspectFit
-            source: "image://thumbnails/" + index
+            source: cell.liveSource
         }
         Rectangle {
             objectName: "playingFrame"

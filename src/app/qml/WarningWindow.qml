@@ -316,7 +316,8 @@ Window {
             leftAction = function() { ctrl.setSettingsValue("REMOTE_CONTROL_ALLOW_INPUTS_ASKING", !checkBox.checked) }
             break
         default:
-            console.warn("Cannot find warning type.")
+            // Into the application log (the program routes the QML console there).
+            console.warn("Cannot find warning type " + code + ".")
             return
         }
 

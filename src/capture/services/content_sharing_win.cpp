@@ -38,7 +38,7 @@ QString ContentSharingWin::searchText()
 
 void ContentSharingWin::openFile(const QString& path)
 {
-    AppLog() << "ContentSharingWin::openFile" << " aFile:" << path;
+    AppLog() << "Content sharing: opening " << path;
     const QString base = baseName(path);
     AppLog() << QString("croped_fileName %1").arg(base);
     {

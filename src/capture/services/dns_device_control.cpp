@@ -21,7 +21,7 @@ void DNSLog(uint32_t, const char* format, ...)
     std::vsnprintf(text + prefix, sizeof text - static_cast<size_t>(prefix), format, args);
     va_end(args);
     ICLoggerModel::mpInstance()->mpLog(
-        0, QString("EDSDesktop - Ext Desktop Driver: Log message from driver; %1").arg(QString::fromUtf8(text)));
+        0, QString("Extended display driver: %1").arg(QString::fromUtf8(text)));
 }
 
 DNSDeviceBase::~DNSDeviceBase()
@@ -37,7 +37,7 @@ bool DNSDeviceBase::Create(const std::string& path)
     uint32_t error = 0;
     handle_ = platform::OpenDevice(path, &error);
     if (!IsOpen()) {
-        DNSLog(DNS_LOG_ERROR, "DNSDeviceBase::Create CreateFile failed! %s GetLastErrorReturned: %d\n",
+        DNSLog(DNS_LOG_ERROR, "cannot open the extended-desktop driver %s (error %d)\n",
                path.c_str(), static_cast<int>(error));
         return false;
     }
@@ -47,15 +47,14 @@ bool DNSDeviceBase::Create(const std::string& path)
 
 bool DNSDeviceControl::IoctlDesktopDuplicationAdapterIsActive(uint32_t adapterIndex, bool* active)
 {
-    DNSLog(DNS_LOG_TRACE, "DNSDeviceControl::IoctlDesktopDuplicationAdapterIsActive AdapterIndex:%d\n",
+    DNSLog(DNS_LOG_TRACE, "asking whether display adapter %d is active\n",
            static_cast<int>(adapterIndex));
     uint32_t answer = 0, returned = 0, error = 0;
     if (!platform::DeviceIoControl(handle_, kit::kIoctlHookDriverAdapterIsActive, &adapterIndex,
                                    sizeof adapterIndex, &answer, sizeof answer, &returned, &error) ||
         returned < sizeof answer) {
         DNSLog(DNS_LOG_ERROR,
-               "DNSDeviceControl::IoctlDesktopDuplicationAdapterIsActive DeviceIoControl failed! "
-               "GetLastErrorReturned: %d\n",
+               "the driver did not answer whether the display adapter is active (error %d)\n",
                static_cast<int>(error));
         return false;
     }
@@ -66,7 +65,7 @@ bool DNSDeviceControl::IoctlDesktopDuplicationAdapterIsActive(uint32_t adapterIn
 bool DNSDeviceControl::IoctlMonitorPlug(kit::MonitorDescription* description, uint32_t size,
                                         bool* alreadyPlugged)
 {
-    DNSLog(DNS_LOG_TRACE, "DNSDeviceControl::IoctlMonitorPlug m_MonitorIndex %d\n",
+    DNSLog(DNS_LOG_TRACE, "plugging in monitor %d\n",
            static_cast<int>(description->monitorIndex));
     uint32_t returned = 0, error = 0;
     platform::DeviceIoControl(handle_, kit::kIoctlMonitorPlug, nullptr, 0, description, size,
@@ -74,7 +73,7 @@ bool DNSDeviceControl::IoctlMonitorPlug(kit::MonitorDescription* description, ui
     if (alreadyPlugged)
         *alreadyPlugged = error == platform::kDeviceErrorAlreadyExists;
     if (error != platform::kDeviceSuccess && error != platform::kDeviceErrorAlreadyExists) {
-        DNSLog(DNS_LOG_ERROR, "DNSDeviceControl::IoctlMonitorPlug DeviceIoControl failed! GetLastErrorReturned: %d\n",
+        DNSLog(DNS_LOG_ERROR, "the driver did not plug in the monitor (error %d)\n",
                static_cast<int>(error));
         return false;
     }
@@ -83,14 +82,14 @@ bool DNSDeviceControl::IoctlMonitorPlug(kit::MonitorDescription* description, ui
 
 bool DNSDeviceControl::IoctlMonitorUnplug(uint32_t adapterIndex, uint32_t monitorIndex)
 {
-    DNSLog(DNS_LOG_TRACE, "DNSDeviceControl::IoctlMonitorUnplug m_MonitorIndex %d\n",
+    DNSLog(DNS_LOG_TRACE, "unplugging monitor %d\n",
            static_cast<int>(monitorIndex));
     kit::MonitorIndexes indexes{adapterIndex, monitorIndex, 0};
     uint32_t returned = 0, error = 0;
     if (!platform::DeviceIoControl(handle_, kit::kIoctlMonitorUnplug, nullptr, 0, &indexes,
                                    sizeof indexes, &returned, &error)) {
         DNSLog(DNS_LOG_ERROR,
-               "DNSDeviceControl::IoctlMonitorUnplug DeviceIoControl failed! GetLastErrorReturned: %d\n",
+               "the driver did not unplug the monitor (error %d)\n",
                static_cast<int>(error));
         return false;
     }

@@ -39,7 +39,7 @@ void EDSDesktop::mfCopyScreenToBitmap(const Rect& rect, bool captureLayeredWindo
         std::string error;
         screen_ = platform::GdiScreenContext::Create(&error);
         if (!screen_) {
-            std::printf("mfCopyScreenToBitmap::CreateDC failed. Error: %s\n", error.c_str());
+            AppLog(4) << "Screen grab: cannot open the screen: " << QString::fromStdString(error);
             return;
         }
     }
@@ -58,12 +58,12 @@ bool EDSDesktop::mfGetBitmapData(EDSScreenGrabberImage* image)
 {
     const size_t bytes = static_cast<size_t>(bitmap_->width) * 4 * bitmap_->height;
     if (bitmap_->pixels.size() < bytes) {
-        AppLog(4) << "GetObject returned 0 in mfGetBitmapData.";
+        AppLog(4) << "Screen grab: the grabbed picture is smaller than its size says";
         return false;
     }
     if (!image->data() || image->size() < bytes || image->width() != bitmap_->width ||
         image->height() != bitmap_->height) {
-        AppLog(4) << "GetDIBits returned 0 in mfGetBitmapData.";
+        AppLog(4) << "Screen grab: the picture to fill does not match the grabbed one";
         return false;
     }
     std::memcpy(image->data(), bitmap_->pixels.data(), bytes);
@@ -79,7 +79,7 @@ bool EDSDesktop::mfGrabScreenUsingGDI(const Rect& rect, bool captureLayeredWindo
     mfCopyScreenToBitmap(rect, captureLayeredWindows);
     if (bitmap_ && screen_) {
         if (!mfGetBitmapData(image)) {
-            AppLog(4) << QString("[EDSDesktop::mfGrabScreenUsingGDI] Could not retrieve data of HBITMAP (%1x%2).")
+            AppLog(4) << QString("Screen grab: could not take the pixels of the grabbed screen (%1x%2).")
                              .arg(width)
                              .arg(height);
             return false;

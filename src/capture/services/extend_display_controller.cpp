@@ -69,7 +69,7 @@ void ExtendDisplayController::SaveDesktopState()
     std::vector<platform::DisplayMode> modes(modeCount);
     if (env_.displayConfig->Query(&paths, &modes) != platform::kDisplayConfigOk)
         return;
-    std::printf("EDSDesktop: Storing Desktop State...\n");
+    AppLog() << "Extended display: the display layout is kept for restoring";
     env_.storedPaths = std::move(paths);
     env_.storedModes = std::move(modes);
 }
@@ -224,8 +224,7 @@ bool ExtendDisplayController::EnableVDD2()
         if (activeAdapter)
             break;
     }
-    std::printf("EDSDesktop - Ext Desktop Driver: Found a possible candidate with index %d\n",
-                static_cast<int>(adapter));
+    AppLog() << "Extended display: display adapter " << static_cast<int>(adapter) << " can take the extended display";
     int width = 0, height = 0;
     if (env_.primaryScreenSize)
         env_.primaryScreenSize(&width, &height);

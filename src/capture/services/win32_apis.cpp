@@ -12,7 +12,7 @@ namespace Win32APIs {
 
 bool disableScreenSaving()
 {
-    AppLog() << "Win32APIs::disableScreenSaving";
+    AppLog() << "Keeping the screen awake while Lumacast runs";
     lumacast::platform::KeepDisplayAwake();
     return PowerSchemeController::instance().SetScheme("Lumacast");
 }

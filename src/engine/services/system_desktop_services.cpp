@@ -274,11 +274,11 @@ bool SystemDesktopServices::isSupportVDD3() {
                                                                         : ExtendDisplayEnvironment::Process())
                                                .os;
   if (os.productName.rfind("Windows 10", 0) != 0) {
-    EngineLog() << "DesktopClient::isSupportVDD3: NOT Windows 10";
+    EngineLog() << "Extended display: the newer virtual display driver is not offered on this system";
     return false;
   }
   if (os.releaseId.empty()) {
-    EngineLog() << "DesktopClient::isSupportVDD3: CANNOT get Windows update version";
+    EngineLog() << "Extended display: the system release is unknown; the newer virtual display driver is not offered";
     return false;
   }
   const bool supported = ExtendDisplayController::NeedUseVDD3(os);

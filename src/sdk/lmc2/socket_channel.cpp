@@ -160,7 +160,7 @@ int SocketChannel::OpenSocket(const char* host, const std::vector<std::uint16_t>
     candidates.push_back({s, ports[i]});
     InitSocket(s);
     if (!plat::setNonBlocking(s, true))
-      KT_LOG(GetLog(), Logger::LEVEL_WARN, "OpenSocket ioctlsocket(FIONBIO, 1) failed %d", errno);
+      KT_LOG(GetLog(), Logger::LEVEL_WARN, "OpenSocket cannot make the socket non-blocking, error %d", errno);
     sockaddr_storage address{};
     socklen_t length = 0;
     plat::makeAddress(hostText, ports[i], &address, &length);
@@ -207,7 +207,7 @@ int SocketChannel::OpenSocket(const char* host, const std::vector<std::uint16_t>
   if (chosen >= 0) {
     CloseAll(candidates);
     if (!plat::setNonBlocking(chosen, false))
-      KT_LOG(GetLog(), Logger::LEVEL_CRIT, "OpenSocket ioctlsocket(FIONBIO, 0) failed %d", errno);
+      KT_LOG(GetLog(), Logger::LEVEL_CRIT, "OpenSocket cannot make the socket blocking again, error %d", errno);
     wrapper_.Attach(chosen);
     KT_LOG(GetLog(), Logger::LEVEL_INFO, "OpenSocket use port# %hu sock:%d this:%p", chosenPort,
            chosen, static_cast<void*>(this));

@@ -23,6 +23,7 @@ void AppLogLines::mpSlotLogEvent(ICLoggerItem item)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     lines_.push_back(item.text().toStdString());
+    levels_.push_back(item.level());
 }
 
 size_t AppLogLines::mark()
@@ -44,6 +45,15 @@ std::vector<std::string> AppLogLines::linesSince(size_t mark)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return std::vector<std::string>(lines_.begin() + static_cast<long>(std::min(mark, lines_.size())), lines_.end());
+}
+
+std::vector<std::pair<int, std::string>> AppLogLines::itemsSince(size_t mark)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::pair<int, std::string>> items;
+    for (size_t i = mark; i < lines_.size(); ++i)
+        items.emplace_back(levels_[i], lines_[i]);
+    return items;
 }
 
 ScratchHome::ScratchHome(const std::string& label) : dir_(label)

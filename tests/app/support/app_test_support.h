@@ -31,11 +31,14 @@ public:
     // A line written since the mark contains the text.
     bool saidSince(size_t mark, const std::string& text);
     std::vector<std::string> linesSince(size_t mark);
+    // The lines since the mark with their levels.
+    std::vector<std::pair<int, std::string>> itemsSince(size_t mark);
 
 private:
     AppLogLines() : ICLoggerObserver(0, "app-test-log") {}
     std::mutex mutex_;
     std::vector<std::string> lines_;
+    std::vector<int> levels_;
 };
 
 // A scratch home: HOME and the XDG folders point into it for this process

@@ -188,7 +188,7 @@ TEST_F(ExtendDisplayControllerTest, HookDriverMonitorOnTheFirstActiveAdapter)
     EXPECT_EQ(d.refreshRate, 60u);
     EXPECT_EQ(env_.pluggedHookAdapter, 1);
     EXPECT_TRUE(Said("EDSDesktop - Ext Desktop Driver: Plugged in monitor with index 1 and resolution 800 x 600"));
-    EXPECT_TRUE(Said("DNSDeviceControl::IoctlMonitorPlug m_MonitorIndex 0\n"));
+    EXPECT_TRUE(Said("plugging in monitor 0\n"));
     EXPECT_TRUE(Controller().RestoreDisplaySetting());
     EXPECT_FALSE(hook->Plugged(1, 0));
     EXPECT_EQ(env_.pluggedHookAdapter, -1);

@@ -204,8 +204,12 @@ TestCase {
         openWindow()
         compare(cell(101).placeholder, "ClientModeration/img_mdr_thum_mac")
         compare(cell(102).placeholder, "ClientModeration/img_mdr_thum_chromecast")
-        ctrl.setThumbnail(101, "#2F6DB5")
         var live = findChild(cell(101), "liveThumbnail")
+        // Nothing asked of the provider before a thumbnail arrived: its
+        // empty answer would be a warning for each row.
+        compare(live.source.toString(), "")
+        compare(findChild(cell(102), "liveThumbnail").source.toString(), "")
+        ctrl.setThumbnail(101, "#2F6DB5")
         tryCompare(live, "status", Image.Ready)
         compare(live.source.toString(), "image://thumbnails/0")
         compare(live.sourceSize, Qt.size(192, 108))

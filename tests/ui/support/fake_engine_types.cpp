@@ -126,7 +126,8 @@ QVariant FakeModerationStreamListModel::data(const QModelIndex& index, int role)
     case ClientIdRole: return stream->clientID;
     case StreamIdRole: return stream->streamID;
     case NameRole: return stream->name;
-    case ThumbnailRole: return stream->thumbnail;
+    // As the program's model: no thumbnail yet reads as nothing.
+    case ThumbnailRole: return stream->thumbnail.isNull() ? QVariant() : QVariant(stream->thumbnail);
     case StatusRole: return stream->status;
     case DisplayModeRole: return stream->displayMode;
     default: return QVariant();

@@ -3,6 +3,7 @@
 // set length on the threaded main loop's thread.
 
 #include "platform/audio_capture.h"
+#include "platform/debug_output.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -248,8 +249,9 @@ int StartAudioCap(IReceiver* receiver)
     }
     pa_threaded_mainloop_unlock(c.loop);
     if (!ok) {
-        std::fprintf(stderr, "audio capture: %s\n",
-                     c.context ? pa_strerror(pa_context_errno(c.context)) : "no context");
+        lumacast::platform::OutputDebugText(
+            std::string("Sound capture: cannot record the sound server's monitor source: ") +
+            (c.context ? pa_strerror(pa_context_errno(c.context)) : "no connection to the sound server") + "\n");
         Teardown(c);
         return -4;
     }

@@ -1,5 +1,6 @@
 #include "x_connection.h"
 
+#include "platform/debug_output.h"
 #include "platform/linux/x11/virtual_monitors.h"
 
 #include <X11/extensions/Xrandr.h>
@@ -24,8 +25,10 @@ int HandleError(Display* display, XErrorEvent* event)
     }
     char text[128] = {};
     XGetErrorText(display, event->error_code, text, sizeof text);
-    std::fprintf(stderr, "X error %d (%s), request %d.%d\n", event->error_code, text,
-                 event->request_code, event->minor_code);
+    char line[256];
+    std::snprintf(line, sizeof line, "X server refused a request (error %d, %s; request %d.%d)\n",
+                  event->error_code, text, event->request_code, event->minor_code);
+    lumacast::platform::OutputDebugText(line);
     return 0;
 }
 

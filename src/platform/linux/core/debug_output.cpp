@@ -1,6 +1,5 @@
 #include "platform/debug_output.h"
 
-#include <cstdio>
 #include <mutex>
 
 namespace lumacast::platform {
@@ -14,11 +13,8 @@ std::function<void(const std::string&)>* gListener = nullptr;
 void OutputDebugText(const std::string& text)
 {
     std::lock_guard<std::mutex> lock(gMutex);
-    if (gListener) {
+    if (gListener)
         (*gListener)(text);
-        return;
-    }
-    std::fputs(text.c_str(), stderr);
 }
 
 void SetDebugOutputListener(std::function<void(const std::string&)> listener)
