@@ -513,7 +513,7 @@ TEST_F(KipworthDialog, StopLoggingEndsTheRunningLumacastARunHandedOverTo)
     options.logPath = dir_.file("running.log");
     PeerProcess running(inNs({sender_}), options);
     ASSERT_TRUE(running.started()) << running.error();
-    ASSERT_TRUE(testsupport::waitForLine(dir_.file("running.log"), "listen ret:1", kStartLimit, &running))
+    ASSERT_TRUE(testsupport::waitForLine(user_.logFolder() + "/log.dat", "listen ret:1", kStartLimit, &running))
         << testsupport::readFile(dir_.file("running.log"));
 
     startTool();
