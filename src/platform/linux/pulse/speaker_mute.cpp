@@ -463,8 +463,12 @@ void SpeakerMute::Impl::mute()
     }
     newInputs.clear();
     save();
+    size_t playing = 0;
+    if (const std::optional<std::vector<SinkInputInfo>> now = client.sinkInputs())
+        playing = static_cast<size_t>(std::count_if(now->begin(), now->end(),
+                                                     [&](const SinkInputInfo& i) { return i.sink == oursIndex; }));
     log(0, "speaker mute: the PC's sound plays on our sink instead of " + realSink + " (" +
-               std::to_string(moved.size()) + " streams moved)");
+               std::to_string(playing) + " streams now)");
     if (failed)
         log(3, "speaker mute: " + std::to_string(failed) + " streams would not move and still play on " + realSink);
 }
@@ -591,7 +595,7 @@ void SpeakerMute::Impl::restore()
             return;
         }
     }
-    log(0, "speaker mute: the speakers play again" + (realSink.empty() ? std::string() : " on " + realSink));
+    log(0, "speaker mute: ended" + (realSink.empty() ? std::string() : "; " + realSink + " plays again"));
     inPlace = false;
     moved.clear();
     realSink.clear();
