@@ -1,4 +1,5 @@
-// The speakers muted on a private PulseAudio server: a tone played into the
+// The speakers muted on a private PulseAudio server, and on PipeWire's
+// PulseAudio service: a tone played into the
 // user's default sink reaches the sound capture and not the speakers' sink,
 // and the set-up (default sink, every sink's mute and volume, where each
 // stream plays) is found back afterwards: after the mute ends, after a
@@ -7,6 +8,7 @@
 
 #include "platform/linux/pulse/speaker_mute.h"
 
+#include "capture/support/pipewire_server.h"
 #include "capture/support/pulse_server.h"
 #include "capture/support/pulse_state.h"
 #include "support/files.h"
@@ -22,6 +24,7 @@
 #include <memory>
 #include <set>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -38,7 +41,7 @@ using testsupport::waitUntil;
 // busy machine.
 constexpr auto kSettle = 30s;
 
-bool Pactl(const PulseServer& pulse, const std::vector<std::string>& arguments)
+bool Pactl(const SoundServer& pulse, const std::vector<std::string>& arguments)
 {
     std::vector<std::string> argv{"pactl"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -51,14 +54,25 @@ bool Exists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-class SpeakerMuteTest : public ::testing::Test {
+// The sound servers the layer meets: PulseAudio, and PipeWire's PulseAudio
+// service.
+constexpr char kPulseAudio[] = "PulseAudio";
+constexpr char kPipeWire[] = "PipeWire";
+
+class SpeakerMuteBase : public ::testing::Test {
 protected:
+    virtual std::string kind() const = 0;
+
     void SetUp() override
     {
         if (!testsupport::toolAvailable("sox") || !testsupport::toolAvailable("paplay") ||
             !testsupport::toolAvailable("parec"))
             GTEST_SKIP() << "sox/paplay/parec not installed (packages sox, pulseaudio-utils)";
-        pulse_ = std::make_unique<PulseServer>(std::vector<std::string>{"speakers", "other"});
+        const std::vector<std::string> sinks{"speakers", "other"};
+        if (kind() == kPipeWire)
+            pulse_ = std::make_unique<PipeWireServer>(sinks);
+        else
+            pulse_ = std::make_unique<PulseServer>(sinks);
         if (!pulse_->running())
             GTEST_SKIP() << pulse_->whyNot();
         ASSERT_TRUE(testsupport::runTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", tone(), "synth", "120",
@@ -91,7 +105,9 @@ protected:
     {
         PeerOptions o;
         o.env = {{"PULSE_SERVER", pulse_->server()}};
-        std::vector<std::string> argv{"paplay"};
+        // Each a program of its own to the server (which may remember a
+        // program's sink).
+        std::vector<std::string> argv{"paplay", "-n", "tone" + std::to_string(players_.size())};
         if (!sink.empty())
             argv.insert(argv.end(), {"-d", sink});
         argv.push_back(tone());
@@ -136,11 +152,16 @@ protected:
         return RecordSource(pulse_->server(), "speakers.monitor", seconds, pulse_->dir().file("speakers.raw"));
     }
 
-    std::unique_ptr<PulseServer> pulse_;
+    std::unique_ptr<SoundServer> pulse_;
     std::vector<std::unique_ptr<PeerProcess>> players_;
 };
 
-TEST_F(SpeakerMuteTest, TheCaptureHearsTheToneTheSpeakersDoNotAndAllIsPutBack)
+class SpeakerMuteTest : public SpeakerMuteBase, public ::testing::WithParamInterface<std::string> {
+protected:
+    std::string kind() const override { return GetParam(); }
+};
+
+TEST_P(SpeakerMuteTest, TheCaptureHearsTheToneTheSpeakersDoNotAndAllIsPutBack)
 {
     play();               // on the default sink, the speakers
     play("other");        // on a sink of the user's that is not the default
@@ -189,7 +210,7 @@ TEST_F(SpeakerMuteTest, TheCaptureHearsTheToneTheSpeakersDoNotAndAllIsPutBack)
     EXPECT_TRUE(IsToneOf(recordSpeakers(0.5), 1000, 44100));
 }
 
-TEST_F(SpeakerMuteTest, StreamsStartingOnTheSpeakersAreMovedWhileTheUsersOwnChoicesStand)
+TEST_P(SpeakerMuteTest, StreamsStartingOnTheSpeakersAreMovedWhileTheUsersOwnChoicesStand)
 {
     play();
     SpeakerMute mute(options());
@@ -243,11 +264,15 @@ struct KilledCase {
 
 void PrintTo(const KilledCase& c, std::ostream* os) { *os << c.name; }
 
-class SpeakerMuteKilled : public SpeakerMuteTest, public ::testing::WithParamInterface<KilledCase> {};
+class SpeakerMuteKilled : public SpeakerMuteBase,
+                          public ::testing::WithParamInterface<std::tuple<std::string, KilledCase>> {
+protected:
+    std::string kind() const override { return std::get<0>(GetParam()); }
+};
 
 TEST_P(SpeakerMuteKilled, TheNextStartPutsTheSetUpBack)
 {
-    const KilledCase c = GetParam();
+    const KilledCase c = std::get<1>(GetParam());
     play();
     play("other");
     // A stream bound to the speakers by the user, while they are the default.
@@ -303,12 +328,15 @@ TEST_P(SpeakerMuteKilled, TheNextStartPutsTheSetUpBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, SpeakerMuteKilled,
-                         ::testing::Values(KilledCase{"WithItsFile", true, false},
-                                           KilledCase{"WithItsFileMutedAgain", true, true},
-                                           KilledCase{"WithoutAFile", false, false}),
-                         [](const ::testing::TestParamInfo<KilledCase>& info) { return info.param.name; });
+                         ::testing::Combine(::testing::Values(kPulseAudio, kPipeWire),
+                                            ::testing::Values(KilledCase{"WithItsFile", true, false},
+                                                              KilledCase{"WithItsFileMutedAgain", true, true},
+                                                              KilledCase{"WithoutAFile", false, false})),
+                         [](const ::testing::TestParamInfo<std::tuple<std::string, KilledCase>>& info) {
+                             return std::get<0>(info.param) + std::get<1>(info.param).name;
+                         });
 
-TEST_F(SpeakerMuteTest, TheMuteComesBackWithTheSoundServer)
+TEST_P(SpeakerMuteTest, TheMuteComesBackWithTheSoundServer)
 {
     SpeakerMute mute(options());
     mute.setMuted(true);
@@ -331,6 +359,9 @@ TEST_F(SpeakerMuteTest, TheMuteComesBackWithTheSoundServer)
     EXPECT_EQ(after.placement.rbegin()->second, "speakers");
     EXPECT_FALSE(Exists(stateFile()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, SpeakerMuteTest, ::testing::Values(kPulseAudio, kPipeWire),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 TEST(SpeakerMuteWithoutServer, NothingIsMutedAndNothingWaits)
 {

@@ -10,7 +10,7 @@ namespace capture_test {
 
 using namespace testsupport;
 
-PulseServer::PulseServer(std::vector<std::string> sinks) : sinks_(std::move(sinks))
+PulseServer::PulseServer(std::vector<std::string> sinks) : SoundServer("pulse"), sinks_(std::move(sinks))
 {
     if (!toolAvailable("pulseaudio") || !toolAvailable("pactl")) {
         whyNot_ = "pulseaudio/pactl not installed (packages pulseaudio, pulseaudio-utils)";

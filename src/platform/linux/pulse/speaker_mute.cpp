@@ -30,8 +30,14 @@ constexpr char kStateHeader[] = "lumacast-speakers 1";
 constexpr size_t kMaxStateBytes = 64 * 1024;
 constexpr size_t kMaxMoved = 4096;
 constexpr size_t kMaxNameBytes = 512;
-// Events the server sends faster than they are handled are handled together.
+// New streams are watched this long for being placed on the user's sink
+// (PipeWire's service places a stream a moment after it announced it).
 constexpr size_t kMaxNewInputs = 4096;
+constexpr auto kNewInputWatch = std::chrono::seconds(2);
+// Streams that follow the default sink have followed it once the streams on
+// a sink stayed the same this long (PipeWire's session manager moves them a
+// moment after the default changed; PulseAudio at once).
+constexpr milliseconds kFollowQuiet{150};
 // How often ours is made the default sink again, or put in place again,
 // before another program that insists is left to win.
 constexpr size_t kInsistCount = 3;
@@ -231,6 +237,8 @@ private:
     void keepInPlace();
     void restore();
     void publish();
+    std::optional<std::vector<SinkInfo>> sinksOnceThey(bool holdOurs);
+    std::optional<std::vector<SinkInputInfo>> inputsOnceFollowed(const std::vector<uint32_t>& sinks);
     bool nothingLeft() const;
     void settle(uint64_t request);
     bool mayInsist();
@@ -246,7 +254,7 @@ private:
     bool dirty = true;
     bool muteFailed = false;
     bool toldNoSink = false;
-    std::vector<uint32_t> newInputs;
+    std::map<uint32_t, Clock::time_point> newInputs;
     std::deque<Clock::time_point> insisted;
 };
 
@@ -346,7 +354,7 @@ bool SpeakerMute::Impl::connectAndRecover(bool wanted)
             if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SINK_INPUT &&
                 (type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) == PA_SUBSCRIPTION_EVENT_NEW &&
                 newInputs.size() < kMaxNewInputs)
-                newInputs.push_back(index);
+                newInputs.emplace(index, Clock::now());
         });
     if (!subscribed)
         return false;
@@ -434,7 +442,7 @@ void SpeakerMute::Impl::mute()
         }
         return;
     }
-    const std::optional<std::vector<SinkInfo>> withOurs = client.sinks();
+    const std::optional<std::vector<SinkInfo>> withOurs = sinksOnceThey(true);
     const SinkInfo* ours = withOurs ? Find(*withOurs, kMutedSinkName) : nullptr;
     if (!ours || !client.setDefaultSink(kMutedSinkName)) {
         if (client.connected()) {
@@ -447,9 +455,9 @@ void SpeakerMute::Impl::mute()
     }
     inPlace = true;
     const uint32_t oursIndex = ours->index;
-    // Streams that follow the default sink have moved with it; those bound
-    // to the user's sink are moved here.
-    const std::optional<std::vector<SinkInputInfo>> inputs = client.sinkInputs();
+    // Streams that follow the default sink move with it; those bound to the
+    // user's sink are moved here (and so bound to ours).
+    const std::optional<std::vector<SinkInputInfo>> inputs = inputsOnceFollowed({realIndex});
     if (!inputs)
         return;
     size_t failed = 0;
@@ -475,8 +483,6 @@ void SpeakerMute::Impl::mute()
 
 void SpeakerMute::Impl::keepInPlace()
 {
-    std::vector<uint32_t> fresh;
-    fresh.swap(newInputs);
     const std::optional<std::string> defaultSink = client.defaultSink();
     const std::optional<std::vector<SinkInfo>> sinks = client.sinks();
     const std::optional<std::vector<SinkInputInfo>> inputs = client.sinkInputs();
@@ -515,14 +521,21 @@ void SpeakerMute::Impl::keepInPlace()
     // Streams that started on the user's sink by name. Streams the user
     // moved there since are left where the user wants them.
     const SinkInfo* real = realSink.empty() ? nullptr : Find(*sinks, realSink);
-    for (uint32_t index : fresh) {
+    const auto now = Clock::now();
+    for (auto it = newInputs.begin(); it != newInputs.end();) {
+        const uint32_t index = it->first;
         const auto input = std::find_if(inputs->begin(), inputs->end(),
                                         [index](const SinkInputInfo& i) { return i.index == index; });
-        if (input == inputs->end() || !real || input->sink != real->index)
-            continue;
-        if (client.moveSinkInput(index, ours->index)) {
-            moved[index] = realSink;
-            changedState = true;
+        if (input != inputs->end() && real && input->sink == real->index) {
+            if (client.moveSinkInput(index, ours->index)) {
+                moved[index] = realSink;
+                changedState = true;
+            }
+            it = newInputs.erase(it);
+        } else if (input == inputs->end() || now - it->second > kNewInputWatch) {
+            it = newInputs.erase(it);
+        } else {
+            ++it;
         }
     }
     for (auto it = moved.begin(); it != moved.end();) {
@@ -571,9 +584,10 @@ void SpeakerMute::Impl::restore()
             else
                 log(3, "speaker mute: the sink to put back as the default is gone; the server chooses one");
         }
-        // The rest follow the default sink (those that came while muted).
+        // The rest follow the default sink (those that came while muted);
+        // what is still on ours then is moved.
+        inputs = inputsOnceFollowed(ours);
         const std::optional<std::string> nowDefault = client.defaultSink();
-        inputs = client.sinkInputs();
         sinks = client.sinks();
         if (!nowDefault || !inputs || !sinks)
             return;
@@ -587,7 +601,7 @@ void SpeakerMute::Impl::restore()
             if (sink && sink->ownerModule != PA_INVALID_INDEX)
                 client.unloadModule(sink->ownerModule);
         }
-        sinks = client.sinks();
+        sinks = sinksOnceThey(false);
         if (!sinks)
             return;
         if (Find(*sinks, kMutedSinkName)) {
@@ -600,6 +614,46 @@ void SpeakerMute::Impl::restore()
     moved.clear();
     realSink.clear();
     forget();
+}
+
+// The streams, once those on these sinks stayed the same for a moment (or
+// none is left on them), within a bound.
+std::optional<std::vector<SinkInputInfo>> SpeakerMute::Impl::inputsOnceFollowed(const std::vector<uint32_t>& on)
+{
+    const auto deadline = Clock::now() + PulseClient::kRequestLimit;
+    std::vector<uint32_t> last;
+    auto since = Clock::now();
+    for (bool first = true;; first = false) {
+        std::optional<std::vector<SinkInputInfo>> inputs = client.sinkInputs();
+        if (!inputs)
+            return inputs;
+        std::vector<uint32_t> there;
+        for (const SinkInputInfo& input : *inputs)
+            if (std::find(on.begin(), on.end(), input.sink) != on.end())
+                there.push_back(input.index);
+        const auto now = Clock::now();
+        if (first || there != last) {
+            last = there;
+            since = now;
+        }
+        if (there.empty() || now - since >= kFollowQuiet || now >= deadline)
+            return inputs;
+        client.iterate(milliseconds(20));
+    }
+}
+
+// The sinks, once ours is among them (or gone from them): PipeWire's
+// PulseAudio service answers a module's loading or unloading before its
+// sink comes or goes.
+std::optional<std::vector<SinkInfo>> SpeakerMute::Impl::sinksOnceThey(bool holdOurs)
+{
+    const auto deadline = Clock::now() + PulseClient::kRequestLimit;
+    for (;;) {
+        std::optional<std::vector<SinkInfo>> sinks = client.sinks();
+        if (!sinks || (Find(*sinks, kMutedSinkName) != nullptr) == holdOurs || Clock::now() >= deadline)
+            return sinks;
+        client.iterate(milliseconds(20));
+    }
 }
 
 void SpeakerMute::Impl::publish()
