@@ -1,18 +1,18 @@
 #pragma once
 // The PC's own speakers switched off, in place of the Core Audio endpoint
-// volume's mute. On Windows the sound capture records the playback device
-// before its mute; on Linux a muted PulseAudio sink also silences its monitor,
-// which the capture records. So muting here never mutes the user's sink:
+// volume's mute. The sound capture must hear what the PC plays whatever the
+// speakers do, and a muted PulseAudio sink also silences its monitor, which
+// the capture records. So muting here never mutes the user's sink:
 // what the PC plays is led to a sink of ours that plays nowhere, and the
 // capture records that one (PipeWire's PulseAudio service answers the same
 // way). The user's sink, its mute and volume are never touched; ending the
 // mute, quitting, or the next start after a crash puts every stream and the
 // default sink back where they were.
 //
-// Every call returns at once: the sound server is talked to on a thread of
-// the layer's own, so that no caller waits on it. The first call of any of
-// them starts that thread, which then undoes what an earlier run of the
-// program left in place.
+// Every call returns at once (RestoreSpeakers within its bound): the sound
+// server is talked to on a thread of the layer's own, so that no caller
+// waits on it. The first call of any of them starts that thread, which then
+// undoes what an earlier run of the program left in place.
 
 #include <chrono>
 #include <functional>

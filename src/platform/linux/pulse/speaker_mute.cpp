@@ -380,8 +380,11 @@ void SpeakerMute::Impl::recover(bool wanted)
         return;
     }
     inPlace = true;
-    realSink = saved.realSink;
-    moved = saved.moved;
+    // Without a file this run's own knowledge stands (none after a crash).
+    if (haveFile) {
+        realSink = saved.realSink;
+        moved = saved.moved;
+    }
     if (wanted) {
         log(0, "speaker mute: taking over the mute an earlier run left in place");
         return;
