@@ -17,4 +17,14 @@ if(TARGET lumacast)
     DEPS app Qt5::Gui
     TIMEOUT 420)
   add_dependencies(app_program_tests lumacast lmc1_test_receiver)
+
+  # The program's sound with its default settings, against a private
+  # PulseAudio server.
+  lumacast_test(app_program_sound_tests LABEL app
+    SOURCES program_sound_test.cpp support/app_test_support.cpp
+      ${PROJECT_SOURCE_DIR}/tests/capture/support/pulse_server.cpp
+      ${PROJECT_SOURCE_DIR}/tests/capture/support/pulse_state.cpp
+    DEPS app capture Qt5::Gui
+    TIMEOUT 420)
+  add_dependencies(app_program_sound_tests lumacast lmc1_test_receiver)
 endif()

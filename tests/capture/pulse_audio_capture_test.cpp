@@ -1,12 +1,17 @@
-// Sound played into PulseAudio comes back through the audio chunk queue.
+// Sound played into PulseAudio comes back through the audio chunk queue,
+// from the default sink's monitor: also after another sink became the
+// default, and after the sound server went away and came back.
 
 #include "capture/audio_encoder_imp.h"
 
 #include "capture/support/pulse_server.h"
+#include "capture/support/pulse_state.h"
+#include "support/readiness.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -132,6 +137,67 @@ TEST(PulseAudioCapture, ToneComesBackAsChunks)
     EXPECT_NEAR(energy / (expected * expected) / 44100, 1.0, 0.02);
     // One second of tone is 16 chunks; even in pieces most are whole.
     EXPECT_GE(wholeToneChunks, 8);
+}
+
+TEST(PulseAudioCapture, FollowsTheDefaultSinkAndASoundServerThatComesBack)
+{
+    if (!toolAvailable("sox") || !toolAvailable("paplay"))
+        GTEST_SKIP() << "sox/paplay not installed (packages sox, pulseaudio-utils)";
+    PulseServer pulse({"speakers", "other"});
+    if (!pulse.running())
+        GTEST_SKIP() << pulse.whyNot();
+    const std::string tone = pulse.dir().file("tone.wav");
+    ASSERT_EQ(runTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", tone, "synth", "120", "sine", "1000",
+                       "vol", "0.5"})
+                  .exitCode,
+              0);
+    PeerOptions options;
+    options.env = {{"PULSE_SERVER", pulse.server()}};
+    const auto play = [&](const std::vector<std::string>& device) {
+        std::vector<std::string> argv{"paplay"};
+        argv.insert(argv.end(), device.begin(), device.end());
+        argv.push_back(tone);
+        return std::make_unique<PeerProcess>(argv, options);
+    };
+    constexpr auto kLimit = std::chrono::seconds(30);
+    const auto hearsTone = [](AudioEncoderImp& encoder) { return IsToneOf(CapturedSound(encoder, 4), 1000, 44100); };
+
+    // A microphone (a 440 Hz one) is the default source: never recorded.
+    const auto microphone = [&] {
+        const std::map<std::string, std::string> env{{"PULSE_SERVER", pulse.server()}};
+        return runTool({"pactl", "load-module", "module-sine-source", "source_name=mic", "frequency=440"}, kLimit, env)
+                       .exitCode == 0 &&
+               runTool({"pactl", "set-default-source", "mic"}, kLimit, env).exitCode == 0;
+    };
+    ASSERT_TRUE(microphone());
+
+    setenv("PULSE_SERVER", pulse.server().c_str(), 1);
+    AudioEncoderImp encoder;
+    ASSERT_EQ(encoder.Init(100, 44100, 2, 16, 11008), 0);
+    ASSERT_EQ(encoder.Start(), 0);
+    auto onOther = play({"-d", "other"});
+    ASSERT_TRUE(onOther->started()) << onOther->error();
+    ASSERT_TRUE(waitUntil([&] { return ReadPulseState(pulse.server()).placement.size() == 1; }, kLimit));
+    // The default sink plays nothing.
+    const std::vector<double> quiet = CapturedSound(encoder, 4);
+    ASSERT_FALSE(quiet.empty());
+    EXPECT_EQ(Rms(quiet), 0.0);
+
+    // Another sink becomes the default: the capture records that one.
+    ASSERT_EQ(runTool({"pactl", "set-default-sink", "other"}, kLimit, {{"PULSE_SERVER", pulse.server()}}).exitCode, 0);
+    EXPECT_TRUE(waitUntil([&] { return hearsTone(encoder); }, kLimit));
+
+    // The server goes away and comes back: the capture records again.
+    onOther.reset();
+    pulse.kill();
+    ASSERT_TRUE(pulse.start()) << pulse.whyNot();
+    ASSERT_TRUE(microphone());
+    auto onDefault = play({});
+    ASSERT_TRUE(onDefault->started()) << onDefault->error();
+    EXPECT_TRUE(waitUntil([&] { return hearsTone(encoder); }, kLimit));
+    encoder.Stop();
+    onDefault.reset();
+    unsetenv("PULSE_SERVER");
 }
 
 } // namespace

@@ -2,17 +2,23 @@
 // server whose test authority comes through the program's own setting, the
 // driver downloads with their redirects ending in a recording xdg-open,
 // tablet pairing, USB over IP over the simulated library, the screenshot,
-// and the PC's mute switch on a PulseAudio null sink.
+// and the PC's speakers muted on a private PulseAudio server.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
+#include <cstdio>
 #include <fstream>
+#include <thread>
 
 #include "capture/services/uoip_controller.h"
 #include "capture/support/pulse_server.h"
+#include "capture/support/pulse_state.h"
 #include "discovery/services/app_log_recorder.h"
 #include "discovery/services/curl_controller.h"
 #include "discovery/services/tabwing_controller.h"
@@ -485,58 +491,155 @@ TEST(DeviceInfo, ASecondGenerationReceiverSeesAConnectionComeAndGo) {
 
 // ---- PC mute ----
 
-std::string SinkMute(const capture_test::PulseServer& server) {
-  const auto r = testsupport::runTool({"pactl", "get-sink-mute", "null"}, std::chrono::seconds(10),
-                                      {{"PULSE_SERVER", server.server()}});
-  return r.out;
+// The PulseAudio server of a test, reached through PULSE_SERVER, with the
+// user's runtime folder (where what is to be put back is written) in a
+// scratch folder; both as they were afterwards.
+class PcMuteServer {
+ public:
+  explicit PcMuteServer(const std::string& server) {
+    previousServer_ = qgetenv("PULSE_SERVER");
+    previousRuntime_ = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("PULSE_SERVER", QByteArray::fromStdString(server));
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime_.path()));
+  }
+  ~PcMuteServer() {
+    qputenv("PULSE_SERVER", previousServer_);
+    qputenv("XDG_RUNTIME_DIR", previousRuntime_);
+  }
+
+ private:
+  testsupport::ScratchDir runtime_{"runtime"};
+  QByteArray previousServer_;
+  QByteArray previousRuntime_;
+};
+
+bool Pactl(const capture_test::PulseServer& server, const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{"pactl"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return testsupport::runTool(argv, std::chrono::seconds(20), {{"PULSE_SERVER", server.server()}}).exitCode == 0;
 }
 
-TEST(PcMute, FollowsTheDefaultSinkAndShutDownPutsItBack) {
-  capture_test::PulseServer server;
+constexpr auto kPulseSettle = std::chrono::seconds(30);
+constexpr char kOurSink[] = "lumacast_speakers_muted";
+
+// The speakers' sink keeps its mute and volume, the tone's stream plays on
+// our sink while muted and comes back to the speakers; the full client's
+// end puts the speakers back, a light client's end does not.
+TEST(PcMute, TheSpeakersAreSilencedWithoutMutingTheUsersSinkAndTheEndPutsThemBack) {
+  if (!testsupport::toolAvailable("paplay") || !testsupport::toolAvailable("sox"))
+    GTEST_SKIP() << "paplay/sox not installed";
+  capture_test::PulseServer server({"speakers"});
   if (!server.running()) GTEST_SKIP() << server.whyNot();
-  const QByteArray previous = qgetenv("PULSE_SERVER");
-  qputenv("PULSE_SERVER", QByteArray::fromStdString(server.server()));
+  PcMuteServer use(server.server());
+  ASSERT_TRUE(Pactl(server, {"set-sink-volume", "speakers", "70%"}));
+  const std::string tone = server.dir().file("tone.wav");
+  ASSERT_EQ(testsupport::runTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", tone, "synth", "120", "sine",
+                                  "1000", "vol", "0.5"})
+                .exitCode,
+            0);
+  testsupport::PeerOptions options;
+  options.env = {{"PULSE_SERVER", server.server()}};
+  testsupport::PeerProcess player({"paplay", tone}, options);
+  ASSERT_TRUE(player.started()) << player.error();
+  const auto stateOf = [&] { return capture_test::ReadPulseState(server.server()); };
+  ASSERT_TRUE(testsupport::waitUntil([&] { return stateOf().placement.size() == 1; }, kPulseSettle));
+  const capture_test::PulseState before = stateOf();
+  const auto muted = [&] {
+    const capture_test::PulseState now = stateOf();
+    return now.defaultSink == kOurSink && !now.placement.empty() && now.placement.begin()->second == kOurSink;
+  };
+  const auto asBefore = [&] {
+    const capture_test::PulseState now = stateOf();
+    return now.defaultSink == before.defaultSink && now.sinks == before.sinks && now.placement == before.placement &&
+           now.levels == before.levels;
+  };
   {
     ServicesKit kit;
+    auto client = kit.make(true);
+    client->mutePC(true);
+    EXPECT_TRUE(testsupport::waitUntil(muted, kPulseSettle)) << capture_test::Describe(stateOf());
+    EXPECT_EQ(stateOf().levels.at("speakers"), before.levels.at("speakers")) << "the user's sink keeps its mute and volume";
+    EXPECT_TRUE(testsupport::waitUntil([&] { return ServicesKit::of(*client).getMutePC(); }, kPulseSettle));
+    // A light client leaves the mute as it is when it goes.
+    kit.make(false).reset();
+    EXPECT_TRUE(muted());
+    client->mutePC(false);
+    EXPECT_TRUE(testsupport::waitUntil(asBefore, kPulseSettle)) << capture_test::Describe(stateOf());
+    EXPECT_FALSE(ServicesKit::of(*client).getMutePC());
+    client->mutePC(true);
+    EXPECT_TRUE(testsupport::waitUntil(muted, kPulseSettle)) << capture_test::Describe(stateOf());
+  }
+  // The end puts the speakers back (without waiting long for the server:
+  // what is left is finished shortly after).
+  EXPECT_TRUE(testsupport::waitUntil(asBefore, kPulseSettle)) << capture_test::Describe(stateOf());
+}
+
+// The user's own mute is the user's: our switch neither lifts it nor
+// reports it away, and the end leaves it on.
+TEST(PcMute, TheUsersOwnMuteStays) {
+  capture_test::PulseServer server({"speakers"});
+  if (!server.running()) GTEST_SKIP() << server.whyNot();
+  PcMuteServer use(server.server());
+  ASSERT_TRUE(Pactl(server, {"set-sink-mute", "speakers", "1"}));
+  {
+    ServicesKit kit;
+    auto client = kit.make(true);
+    client->mutePC(false);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return ServicesKit::of(*client).getMutePC(); }, kPulseSettle));
+    client->mutePC(true);
+    client->mutePC(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(ServicesKit::of(*client).getMutePC());
+  }
+  const capture_test::PulseState after = capture_test::ReadPulseState(server.server());
+  EXPECT_NE(after.levels.at("speakers").find("Mute: yes"), std::string::npos) << capture_test::Describe(after);
+  EXPECT_EQ(after.defaultSink, "speakers");
+}
+
+// A unix socket that takes connections and never answers: a hung server.
+class SilentSoundServer {
+ public:
+  SilentSoundServer() {
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = dir_.file("pa");
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    ready_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+             ::listen(fd_, 16) == 0;
+    server_ = "unix:" + path;
+  }
+  ~SilentSoundServer() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool ready() const { return ready_; }
+  const std::string& server() const { return server_; }
+
+ private:
+  testsupport::ScratchDir dir_{"silentpulse"};
+  int fd_ = -1;
+  bool ready_ = false;
+  std::string server_;
+};
+
+// Without a sound server, or with one that never answers, nothing is
+// muted and nothing the caller does waits on it.
+TEST(PcMute, NoServerOrAHungOneNeverHoldsTheCaller) {
+  testsupport::ScratchDir dir("nopulse");
+  SilentSoundServer silent;
+  ASSERT_TRUE(silent.ready());
+  for (const std::string& address : {"unix:" + dir.file("none"), silent.server()}) {
+    SCOPED_TRACE(address);
+    PcMuteServer use(address);
+    ServicesKit kit;
+    const auto started = std::chrono::steady_clock::now();
     auto client = kit.make(true);
     EXPECT_FALSE(ServicesKit::of(*client).getMutePC());
     client->mutePC(true);
-    EXPECT_NE(SinkMute(server).find("yes"), std::string::npos) << SinkMute(server);
-    EXPECT_TRUE(ServicesKit::of(*client).getMutePC());
-    // A light client leaves the switch as it is when it goes.
-    kit.make(false).reset();
-    EXPECT_NE(SinkMute(server).find("yes"), std::string::npos);
-    client->mutePC(false);
-    EXPECT_NE(SinkMute(server).find("no"), std::string::npos);
-    client->mutePC(true);
+    EXPECT_FALSE(ServicesKit::of(*client).getMutePC());
+    client.reset();
+    // Each used to wait up to 3 s for the server (and the end twice).
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
   }
-  EXPECT_NE(SinkMute(server).find("no"), std::string::npos) << "unmuted at start, unmuted again at the end";
-  // Muted at start: the end mutes again.
-  ASSERT_EQ(testsupport::runTool({"pactl", "set-sink-mute", "null", "1"}, std::chrono::seconds(10),
-                                 {{"PULSE_SERVER", server.server()}})
-                .exitCode,
-            0);
-  {
-    ServicesKit kit;
-    auto client = kit.make(true);
-    client->mutePC(false);
-    EXPECT_NE(SinkMute(server).find("no"), std::string::npos);
-  }
-  EXPECT_NE(SinkMute(server).find("yes"), std::string::npos);
-  qputenv("PULSE_SERVER", previous);
 }
-
-TEST(PcMute, WithoutASoundServerNothingIsMuted) {
-  const QByteArray previous = qgetenv("PULSE_SERVER");
-  testsupport::ScratchDir dir("nopulse");
-  qputenv("PULSE_SERVER", QByteArray::fromStdString("unix:" + dir.file("none")));
-  ServicesKit kit;
-  auto client = kit.make(true);
-  EXPECT_FALSE(ServicesKit::of(*client).getMutePC());
-  client->mutePC(true);
-  EXPECT_FALSE(ServicesKit::of(*client).getMutePC());
-  client.reset();
-  qputenv("PULSE_SERVER", previous);
-}
-
 }  // namespace

@@ -8,11 +8,13 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <thread>
 
 #include "capture/support/pulse_server.h"
+#include "capture/support/pulse_state.h"
 #include "engine/desktop_client.h"
 #include "engine/desktop_client_container.h"
 #include "engine/shared_screen_capture.h"
@@ -217,6 +219,93 @@ TEST_P(SoundEndToEnd, ATonePlayedOnThePcArrivesInChunksOfTheGenerationsFormat) {
   std::string error;
   const double peak = PeakFrequency(path, unified ? 22050 : 44100, unified ? 1 : 2, &error);
   EXPECT_NEAR(peak, 1000.0, 40.0) << error;
+}
+
+// As a new user starts it: the PC's speakers muted (the setting's
+// default) through the engine's full client, a tone playing on the user's
+// default sink. The receiver gets the tone, the speakers' sink none of it,
+// and the engine's end puts the sound set-up back as it was.
+TEST_P(SoundEndToEnd, WithThePcMutedTheReceiverGetsTheToneAndTheSpeakersNone) {
+  const int generation = GetParam();
+  if (!testsupport::toolAvailable("paplay") || !testsupport::toolAvailable("parec"))
+    GTEST_SKIP() << "paplay/parec are not installed";
+  capture_test::PulseServer pulse({"speakers"});
+  if (!pulse.running()) GTEST_SKIP() << pulse.whyNot();
+  const std::string tone = scratch.file("tone.wav");
+  ASSERT_EQ(testsupport::runTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", tone, "synth", "120", "sine",
+                                  "1000", "vol", "0.5"})
+                .exitCode,
+            0);
+  // What is to be put back is written to the user's runtime folder.
+  testsupport::ScratchDir runtime("runtime");
+  const char* previousRuntime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string keptRuntime = previousRuntime ? previousRuntime : "";
+  setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  setenv("PULSE_SERVER", pulse.server().c_str(), 1);
+  testsupport::PeerOptions options;
+  options.env = {{"PULSE_SERVER", pulse.server()}};
+  testsupport::PeerProcess player({"paplay", tone}, options);
+  ASSERT_TRUE(player.started()) << player.error();
+  const auto stateOf = [&] { return capture_test::ReadPulseState(pulse.server()); };
+  ASSERT_TRUE(testsupport::waitUntil([&] { return stateOf().placement.size() == 1; }, std::chrono::seconds(30)));
+  const capture_test::PulseState before = stateOf();
+
+  Receiver receiver(generation);
+  ASSERT_TRUE(receiver.ready()) << receiver.error();
+  const Lumacast2::ReceiverPorts ports = receiver.ports();
+  std::vector<double> speakers;
+  {
+    DesktopClientContainer container(nullptr, [&ports](const QString& key, bool full) {
+      return new DesktopClient(nullptr, full,
+                               ClientOptions(key == QStringLiteral("127.0.0.1") ? ports : Lumacast2::ReceiverPorts()));
+    });
+    container.mutePC(true);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+          const capture_test::PulseState now = stateOf();
+          return now.defaultSink == "lumacast_speakers_muted" && !now.placement.empty() &&
+                 now.placement.begin()->second == now.defaultSink;
+        },
+        std::chrono::seconds(30)))
+        << capture_test::Describe(stateOf());
+    Device device(QStringLiteral("receiver"), QStringLiteral("127.0.0.1"));
+    container.setUserName(receiver.user());
+    container.login(&device, receiver.code());
+    ASSERT_TRUE(container.isConnected(device.getIp())) << receiver.reports();
+    container.setAudioProjecton(true);
+    container.startMirroring(&device);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return receiver.sound().size() >= 12; }, std::chrono::seconds(40)))
+        << receiver.reports();
+    speakers = capture_test::RecordSource(pulse.server(), "speakers.monitor", 1.0, scratch.file("speakers.raw"));
+    container.stopMirroring(&device);
+    container.logout(&device);
+  }
+  // The end put it back (what did not fit in its bound follows at once).
+  EXPECT_TRUE(testsupport::waitUntil(
+      [&] {
+        const capture_test::PulseState now = stateOf();
+        return now.defaultSink == before.defaultSink && now.sinks == before.sinks &&
+               now.placement == before.placement && now.levels == before.levels;
+      },
+      std::chrono::seconds(30)))
+      << "before:\n" << capture_test::Describe(before) << "after:\n" << capture_test::Describe(stateOf());
+  unsetenv("PULSE_SERVER");
+  if (previousRuntime)
+    setenv("XDG_RUNTIME_DIR", keptRuntime.c_str(), 1);
+  else
+    unsetenv("XDG_RUNTIME_DIR");
+
+  ASSERT_FALSE(speakers.empty());
+  EXPECT_EQ(capture_test::Rms(speakers), 0.0) << "the speakers' sink carried the tone";
+  const bool unified = generation == Lumacast2::PROTOCOL_TYPE_UP;
+  std::string pcm;
+  for (const Received& block : receiver.sound()) pcm += block.bytes;
+  const std::vector<double> first = capture_test::FirstChannel(pcm, unified ? 1 : 2);
+  EXPECT_GT(capture_test::Rms(first), 1000.0) << "the receiver got sound, not silence";
+  const std::string path = scratch.file("sound.raw");
+  Write(path, pcm);
+  std::string error;
+  EXPECT_NEAR(PeakFrequency(path, unified ? 22050 : 44100, unified ? 1 : 2, &error), 1000.0, 40.0) << error;
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, SoundEndToEnd, ::testing::Values(10, 20, 30),

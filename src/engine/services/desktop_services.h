@@ -36,8 +36,8 @@ class DesktopServices {
   // ---- construction steps, in the desktop client's order ----
   // Full client: takes the process-wide USB-over-IP controller.
   virtual void takeProcessServices() {}
-  // Full client: keeps the PC's mute state found now (restoreMute goes back
-  // to it) and keeps the display and the system awake.
+  // Full client: puts back the speakers an earlier run left muted, and
+  // keeps the display and the system awake.
   virtual void rememberStartState() {}
   // Every client: the update object's signals to the client's slots.
   virtual void connectUpdateSignals() {}
@@ -53,7 +53,7 @@ class DesktopServices {
   // Puts the display configuration back when the extended display was
   // switched on.
   virtual void restoreDisplay() {}
-  // Full client: the mute state found at start, when it changed since.
+  // Full client: the speakers as they were at start (our mute ended).
   virtual void restoreMute() {}
   // Disables USB over IP when it is enabled, and lets go of the controller.
   virtual void releaseUsbOverIp() {}

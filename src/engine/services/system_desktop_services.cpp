@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QSignalMapper>
 #include <QThreadPool>
+#include <chrono>
+#include <string>
 
 #include "capture/services/do_uoip_thread.h"
 #include "capture/services/extend_display_controller.h"
@@ -82,7 +84,14 @@ SystemDesktopServices::~SystemDesktopServices() {
 
 void SystemDesktopServices::takeProcessServices() { uoip_ = UoIPController::getInstance(); }
 
-void SystemDesktopServices::rememberStartState() { startMuted_ = getMutePC(); }
+void SystemDesktopServices::rememberStartState() {
+  // The first word to the sound layer starts its thread, which puts back
+  // what an earlier run that ended without doing so left muted.
+  lumacast::platform::SetSoundServerLog([](int level, const std::string& text) {
+    EngineLog(level) << QString::fromStdString(text);
+  });
+  getMutePC();
+}
 
 void SystemDesktopServices::connectUpdateSignals() {
   QObject::connect(update_.get(), &CheckForUpdate::sgSoftwareUpdateProgressChange, &client(),
@@ -128,7 +137,12 @@ void SystemDesktopServices::restoreDisplay() {
 }
 
 void SystemDesktopServices::restoreMute() {
-  if (getMutePC() != startMuted_) mutePC(startMuted_);
+  // Our mute never touched the user's own sink: ending it is all there is
+  // to put back. Bounded, as the program is ending; the rest is done at the
+  // next start.
+  if (!lumacast::platform::RestoreSpeakers(std::chrono::milliseconds(kRestoreSpeakersMs)))
+    EngineLog(3) << "restoreMute: the sound set-up is put back at the next start";
+  lumacast::platform::SetSoundServerLog(nullptr);
 }
 
 void SystemDesktopServices::waitForUoIPWorkers() {
@@ -238,16 +252,17 @@ bool SystemDesktopServices::isAZERTYKeyboard() {
 
 // ---- sound and picture ----
 
+// The speakers are silenced without silencing what the sound capture
+// records (see platform/endpoint_volume.h); both calls return at once.
 bool SystemDesktopServices::getMutePC() {
-  const bool muted = lumacast::platform::DefaultPlaybackMuted().value_or(false);
+  const bool muted = lumacast::platform::SpeakersMuted().value_or(false);
   EngineLog() << "DesktopClient::getMutePC " << muted;
   return muted;
 }
 
 void SystemDesktopServices::mutePC(bool mute) {
   EngineLog() << "mutePC: " << mute;
-  if (!lumacast::platform::SetDefaultPlaybackMuted(mute))
-    EngineLog(3) << "mutePC: no default sound device to switch";
+  lumacast::platform::SetSpeakersMuted(mute);
 }
 
 void SystemDesktopServices::onImageReceived(Device*, QImage* image) {

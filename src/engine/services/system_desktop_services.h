@@ -1,11 +1,11 @@
 #pragma once
 // The desktop services over this PC: global hot keys (an X11 key grab),
-// the keyboard layout, the default sound device's mute switch (PulseAudio),
+// the keyboard layout, the PC's speakers switched off (PulseAudio),
 // the screenshot of the last received picture, the extended display
 // (XRandR), USB over IP, the update check and the downloads of the
 // application and of drivers, tablet pairing and the receiver's information
 // screen. The full client owns the process-wide parts (USB over IP, tablet
-// pairing, the update fetcher, the mute state restored at the end); a light
+// pairing, the update fetcher, the speakers put back at the end); a light
 // client has only what every client has.
 //
 // Everything runs on the client's thread; the USB-over-IP worker, the
@@ -144,7 +144,7 @@ class SystemDesktopServices : public DesktopServices {
   QPointer<QSignalMapper> mapper_;
 
   // Sound and picture.
-  bool startMuted_ = false;
+  static constexpr int kRestoreSpeakersMs = 500;
   std::mutex imageLock_;
   QImage lastImage_;
 

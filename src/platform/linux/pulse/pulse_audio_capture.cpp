@@ -1,16 +1,23 @@
 // Sound capture from the monitor of PulseAudio's default sink: what the PC
 // plays, as interleaved PCM in the asked format, delivered in chunks of the
-// set length on the threaded main loop's thread.
+// set length on a thread of the capture's own.
+//
+// The default sink is followed: when another sink becomes the default (the
+// user switched speakers, or the speaker mute put its own sink in place) the
+// capture records that one's monitor from then on. A sound server that goes
+// away is connected to again once it is back.
 
 #include "platform/audio_capture.h"
-#include "platform/debug_output.h"
 
-#include <pulse/pulseaudio.h>
+#include "platform/linux/pulse/pulse_client.h"
+#include "platform/linux/pulse/pulse_log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <cstdio>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -18,24 +25,243 @@
 namespace lumacast::platform {
 namespace {
 
-constexpr auto kConnectTimeout = std::chrono::seconds(5);
+using pulse::PulseClient;
+using std::chrono::milliseconds;
+
+constexpr milliseconds kConnectLimit{5000};
+// Waits between attempts while there is no server or no sink to record.
+constexpr milliseconds kRetry{1000};
+constexpr milliseconds kIdleWait{5000};
+
+// Records on its own thread from Start to Stop.
+class Recorder {
+public:
+    Recorder(const pa_sample_spec& spec, size_t chunkBytes, IReceiver* receiver)
+        : spec_(spec), chunk_(chunkBytes, 0), silence_(spec.format == PA_SAMPLE_U8 ? 0x80 : 0),
+          receiver_(receiver), client_(std::string(), "Lumacast sound capture")
+    {
+    }
+
+    ~Recorder() { stop(); }
+
+    // 0 once the first stream records; negative when none could be made.
+    int start()
+    {
+        thread_ = std::thread([this] { run(); });
+        std::unique_lock<std::mutex> lock(mutex_);
+        startChanged_.wait(lock, [this] { return startResult_ != kPending; });
+        return startResult_;
+    }
+
+    // Returns once no callback runs any more.
+    void stop()
+    {
+        quit_.store(true);
+        client_.wakeup();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    static constexpr int kPending = 1;
+
+    void reportStart(int result)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            startResult_ = result;
+        }
+        startChanged_.notify_all();
+    }
+
+    bool connect(milliseconds limit)
+    {
+        if (!client_.connect(limit))
+            return false;
+        return client_.subscribe(
+            static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SINK),
+            [this](pa_subscription_event_type_t type, uint32_t) {
+                const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+                const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+                // A new default sink, or a sink that came or went.
+                if (facility == PA_SUBSCRIPTION_EVENT_SERVER || kind != PA_SUBSCRIPTION_EVENT_CHANGE)
+                    follow_ = true;
+            });
+    }
+
+    void run()
+    {
+        if (!connect(kConnectLimit)) {
+            pulse::Log(3, "sound capture: no sound server answers");
+            reportStart(-4);
+            return;
+        }
+        if (!follow()) {
+            pulse::Log(3, "sound capture: the default sink's monitor cannot be recorded");
+            dropStream();
+            client_.disconnect();
+            reportStart(-4);
+            return;
+        }
+        reportStart(0);
+        auto nextTry = std::chrono::steady_clock::now();
+        bool told = false;
+        while (!quit_.load()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (!client_.connected()) {
+                dropStream();
+                if (!told)
+                    pulse::Log(3, "sound capture: the sound server went away; recording again once it is back");
+                told = true;
+                if (now >= nextTry) {
+                    nextTry = now + kRetry;
+                    if (connect(PulseClient::kRequestLimit)) {
+                        told = false;
+                        follow_ = true;
+                        continue;
+                    }
+                    client_.disconnect();
+                }
+                client_.iterate(std::max(milliseconds(1), std::chrono::duration_cast<milliseconds>(nextTry - now)));
+                continue;
+            }
+            if ((follow_ || !stream_) && now >= nextTry) {
+                follow_ = false;
+                if (!follow()) {
+                    // Tried again on the next change, or after a pause.
+                    dropStream();
+                    nextTry = now + kRetry;
+                }
+                continue;
+            }
+            const milliseconds wait = (follow_ || !stream_)
+                                          ? std::chrono::duration_cast<milliseconds>(nextTry - now)
+                                          : kIdleWait;
+            client_.iterate(std::max(milliseconds(1), wait));
+        }
+        dropStream();
+        client_.disconnect();
+    }
+
+    // Records the default sink's monitor, staying on the stream that does so
+    // already; false when there is none to record.
+    bool follow()
+    {
+        const std::optional<std::string> defaultSink = client_.defaultSink();
+        const std::optional<std::vector<pulse::SinkInfo>> sinks = client_.sinks();
+        if (!defaultSink || !sinks)
+            return false;
+        const auto sink = std::find_if(sinks->begin(), sinks->end(),
+                                       [&](const pulse::SinkInfo& s) { return s.name == *defaultSink; });
+        if (sink == sinks->end() || sink->monitor.empty())
+            return false;
+        if (stream_ && sink->monitor == source_ && PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)))
+            return true;
+        dropStream();
+        stream_ = pa_stream_new(client_.context(), "Desktop sound", &spec_, nullptr);
+        if (!stream_)
+            return false;
+        pa_stream_set_read_callback(stream_, &Recorder::onRead, this);
+        pa_stream_set_state_callback(stream_, &Recorder::onState, this);
+        pa_buffer_attr attr;
+        std::memset(&attr, 0xFF, sizeof attr);  // server defaults, except:
+        attr.fragsize = static_cast<uint32_t>(chunk_.size());
+        // Not moved elsewhere (a microphone) when the monitor goes: the
+        // stream fails instead, and the default sink's monitor is found
+        // again.
+        if (pa_stream_connect_record(stream_, sink->monitor.c_str(), &attr,
+                                     static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE)) <
+            0)
+            return false;
+        const bool ready = client_.iterateUntil(
+            [this] {
+                const pa_stream_state_t state = pa_stream_get_state(stream_);
+                return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+            },
+            PulseClient::kRequestLimit);
+        if (!ready || pa_stream_get_state(stream_) != PA_STREAM_READY)
+            return false;
+        source_ = sink->monitor;
+        pulse::Log(0, "sound capture: recording " + source_);
+        return true;
+    }
+
+    void dropStream()
+    {
+        if (!stream_)
+            return;
+        pa_stream_set_read_callback(stream_, nullptr, nullptr);
+        pa_stream_set_state_callback(stream_, nullptr, nullptr);
+        if (client_.connected())
+            pa_stream_disconnect(stream_);
+        pa_stream_unref(stream_);
+        stream_ = nullptr;
+        source_.clear();
+    }
+
+    static void onState(pa_stream* stream, void* user)
+    {
+        auto* self = static_cast<Recorder*>(user);
+        if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+            self->follow_ = true;
+    }
+
+    // Runs on the recorder's thread, inside the loop's dispatch.
+    static void onRead(pa_stream* stream, size_t, void* user)
+    {
+        auto* self = static_cast<Recorder*>(user);
+        const void* data = nullptr;
+        size_t length = 0;
+        while (pa_stream_readable_size(stream) > 0) {
+            if (pa_stream_peek(stream, &data, &length) < 0 || length == 0)
+                return;
+            self->take(static_cast<const uint8_t*>(data), length);
+            pa_stream_drop(stream);
+        }
+    }
+
+    void take(const uint8_t* data, size_t length)
+    {
+        size_t offset = 0;
+        while (offset < length) {
+            const size_t take = std::min(length - offset, chunk_.size() - filled_);
+            if (data)
+                std::memcpy(chunk_.data() + filled_, data + offset, take);
+            else  // a hole in the stream is silence
+                std::memset(chunk_.data() + filled_, silence_, take);
+            filled_ += take;
+            offset += take;
+            if (filled_ == chunk_.size()) {
+                filled_ = 0;
+                receiver_->OnReceive(chunk_.data(), static_cast<int32_t>(chunk_.size()));
+            }
+        }
+    }
+
+    const pa_sample_spec spec_;
+    std::vector<uint8_t> chunk_;
+    size_t filled_ = 0;
+    const uint8_t silence_;
+    IReceiver* const receiver_;
+    PulseClient client_;
+    pa_stream* stream_ = nullptr;
+    std::string source_;
+    bool follow_ = false;
+    std::atomic<bool> quit_{false};
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable startChanged_;
+    int startResult_ = kPending;
+};
 
 struct Capture {
-    // Guards the settings and the running objects against the control calls;
-    // the stream callbacks run under the main loop's own lock.
+    // Guards the settings and the running recorder against the control calls.
     std::mutex mutex;
     int16_t channels = 2;
     int16_t bits = 16;
     int32_t rate = 44100;
     int32_t chunkBytes = 11008;
-
-    pa_threaded_mainloop* loop = nullptr;
-    pa_context* context = nullptr;
-    pa_stream* stream = nullptr;
-    IReceiver* receiver = nullptr;
-    std::vector<uint8_t> chunk;
-    size_t filled = 0;
-    uint8_t silence = 0;
+    std::unique_ptr<Recorder> recorder;
 };
 
 Capture& State()
@@ -51,88 +277,6 @@ pa_sample_format_t FormatFor(int16_t bits)
     case 24: return PA_SAMPLE_S24LE;
     case 32: return PA_SAMPLE_S32LE;
     default: return PA_SAMPLE_S16LE;
-    }
-}
-
-void OnContextState(pa_context*, void* loop)
-{
-    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
-}
-
-void OnStreamState(pa_stream*, void* loop)
-{
-    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
-}
-
-// Runs on the main loop's thread with its lock held.
-void OnStreamRead(pa_stream* stream, size_t, void* userdata)
-{
-    auto* c = static_cast<Capture*>(userdata);
-    const void* data = nullptr;
-    size_t length = 0;
-    while (pa_stream_readable_size(stream) > 0) {
-        if (pa_stream_peek(stream, &data, &length) < 0 || length == 0)
-            return;
-        size_t offset = 0;
-        while (offset < length) {
-            const size_t take = std::min(length - offset, c->chunk.size() - c->filled);
-            if (data)
-                std::memcpy(c->chunk.data() + c->filled, static_cast<const uint8_t*>(data) + offset, take);
-            else  // a hole in the stream is silence
-                std::memset(c->chunk.data() + c->filled, c->silence, take);
-            c->filled += take;
-            offset += take;
-            if (c->filled == c->chunk.size()) {
-                c->filled = 0;
-                if (c->receiver)
-                    c->receiver->OnReceive(c->chunk.data(), static_cast<int32_t>(c->chunk.size()));
-            }
-        }
-        pa_stream_drop(stream);
-    }
-}
-
-// Tears down whatever Start built; called without the main loop lock.
-void Teardown(Capture& c)
-{
-    if (!c.loop)
-        return;
-    pa_threaded_mainloop_lock(c.loop);
-    if (c.stream) {
-        pa_stream_set_read_callback(c.stream, nullptr, nullptr);
-        pa_stream_set_state_callback(c.stream, nullptr, nullptr);
-        pa_stream_disconnect(c.stream);
-        pa_stream_unref(c.stream);
-        c.stream = nullptr;
-    }
-    if (c.context) {
-        pa_context_set_state_callback(c.context, nullptr, nullptr);
-        pa_context_disconnect(c.context);
-        pa_context_unref(c.context);
-        c.context = nullptr;
-    }
-    c.receiver = nullptr;
-    pa_threaded_mainloop_unlock(c.loop);
-    pa_threaded_mainloop_stop(c.loop);
-    pa_threaded_mainloop_free(c.loop);
-    c.loop = nullptr;
-}
-
-// Waits under the main loop lock until `ready` says yes or no, or time runs out.
-template <typename Ready>
-bool WaitFor(pa_threaded_mainloop* loop, Ready ready)
-{
-    const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
-    for (;;) {
-        const int r = ready();
-        if (r != 0)
-            return r > 0;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        // Woken by the state callbacks; the time-out needs a periodic look.
-        pa_threaded_mainloop_unlock(loop);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        pa_threaded_mainloop_lock(loop);
     }
 }
 
@@ -183,14 +327,14 @@ void StopAudioCap()
 {
     Capture& c = State();
     std::lock_guard<std::mutex> lock(c.mutex);
-    Teardown(c);
+    c.recorder.reset();
 }
 
 int StartAudioCap(IReceiver* receiver)
 {
     Capture& c = State();
     std::lock_guard<std::mutex> lock(c.mutex);
-    Teardown(c);
+    c.recorder.reset();
     if (!receiver)
         return -1;
 
@@ -203,58 +347,12 @@ int StartAudioCap(IReceiver* receiver)
     size_t chunkBytes = static_cast<size_t>(c.chunkBytes) / frameBytes * frameBytes;
     if (chunkBytes == 0)
         chunkBytes = frameBytes;
-    c.chunk.assign(chunkBytes, 0);
-    c.filled = 0;
-    c.silence = sampleSpec.format == PA_SAMPLE_U8 ? 0x80 : 0;
 
-    c.loop = pa_threaded_mainloop_new();
-    if (!c.loop)
-        return -2;
-    c.context = pa_context_new(pa_threaded_mainloop_get_api(c.loop), "Lumacast");
-    if (!c.context) {
-        Teardown(c);
-        return -2;
-    }
-    pa_context_set_state_callback(c.context, &OnContextState, c.loop);
-    if (pa_context_connect(c.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
-        pa_threaded_mainloop_start(c.loop) < 0) {
-        Teardown(c);
-        return -3;
-    }
-
-    pa_threaded_mainloop_lock(c.loop);
-    bool ok = WaitFor(c.loop, [&] {
-        const pa_context_state_t s = pa_context_get_state(c.context);
-        return s == PA_CONTEXT_READY ? 1 : !PA_CONTEXT_IS_GOOD(s) ? -1 : 0;
-    });
-    if (ok) {
-        c.stream = pa_stream_new(c.context, "Desktop sound", &sampleSpec, nullptr);
-        ok = c.stream != nullptr;
-    }
-    if (ok) {
-        c.receiver = receiver;
-        pa_stream_set_state_callback(c.stream, &OnStreamState, c.loop);
-        pa_stream_set_read_callback(c.stream, &OnStreamRead, &c);
-        pa_buffer_attr attr;
-        std::memset(&attr, 0xFF, sizeof attr);  // server defaults, except:
-        attr.fragsize = static_cast<uint32_t>(chunkBytes);
-        ok = pa_stream_connect_record(c.stream, "@DEFAULT_MONITOR@", &attr,
-                                      PA_STREAM_ADJUST_LATENCY) == 0;
-    }
-    if (ok) {
-        ok = WaitFor(c.loop, [&] {
-            const pa_stream_state_t s = pa_stream_get_state(c.stream);
-            return s == PA_STREAM_READY ? 1 : !PA_STREAM_IS_GOOD(s) ? -1 : 0;
-        });
-    }
-    pa_threaded_mainloop_unlock(c.loop);
-    if (!ok) {
-        lumacast::platform::OutputDebugText(
-            std::string("Sound capture: cannot record the sound server's monitor source: ") +
-            (c.context ? pa_strerror(pa_context_errno(c.context)) : "no connection to the sound server") + "\n");
-        Teardown(c);
-        return -4;
-    }
+    auto recorder = std::make_unique<Recorder>(sampleSpec, chunkBytes, receiver);
+    const int started = recorder->start();
+    if (started < 0)
+        return started;
+    c.recorder = std::move(recorder);
     return 0;
 }
 
