@@ -251,6 +251,9 @@ class DesktopClient : public ClientEngineBase {
   // Restarts the capture at the size the stream wants (caller holds the
   // control lock and has stopped the capture).
   bool openScreenCapture(int width, int height);
+  // A start whose stream the receiver took but whose screen cannot be
+  // captured: the stream is closed again and the failure reported.
+  void abandonMirroringStart(Device* device);
   // Makes the capture engine the screen's (after a document window's).
   void ensureScreenEngine();
   void startCapture();

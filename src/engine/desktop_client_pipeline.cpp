@@ -470,20 +470,30 @@ void DesktopClient::startMirroring(Device* device) {
   mCaptureHeight.store(captureHeight);
   const int layout = layoutType();
   const QSize size = startSendVideo(device, captureWidth, captureHeight, layout);
+  // A refused start was reported by the engine base; no stream runs.
+  if (size == QSize(-1, -1)) {
+    EngineLog() << "DesktopClient::startSendVideo: Size is empty.";
+    return;
+  }
   if (size.width() < 1 || size.height() < 1 || mCaptureWidth.load() < 1 || mCaptureHeight.load() < 1) {
     EngineLog() << "DesktopClient::startSendVideo: Size is empty.";
+    abandonMirroringStart(device);
     return;
   }
   if (!UsableSize(size.width(), size.height())) {
     EngineLog() << "DesktopClient::startSendVideo: size " << size.width() << "x" << size.height()
                 << " is not usable.";
+    abandonMirroringStart(device);
     return;
   }
   const int width = size.width();
   const int height = size.height();
   mCaptureWidth.store(width);
   mCaptureHeight.store(height);
-  openScreenCapture(width, height);
+  if (!openScreenCapture(width, height)) {
+    abandonMirroringStart(device);
+    return;
+  }
   {
     std::lock_guard<std::mutex> wake(mEncodeWakeLock);
     mMirroring.store(true);
@@ -515,6 +525,14 @@ void DesktopClient::startMirroring(Device* device) {
   emit mirrorResult(device, MIRROR_STARTED);
   clientInfo->setSharingType(ClientInfo::SCREEN_MIRROR);
   EngineLog() << "DesktopClient::startMirroring done";
+}
+
+void DesktopClient::abandonMirroringStart(Device* device) {
+  EngineLog() << "DesktopClient::startMirroring: the screen cannot be captured, the stream is closed again";
+  stopCapture();
+  stopSendVideo(device);
+  clientInfo->setStreamState(ClientInfo::STREAM_STOP);
+  emit mirrorResult(device, kMirrorCaptureFailed);
 }
 
 void DesktopClient::stopMirroring(Device* device) {
@@ -605,7 +623,17 @@ bool DesktopClient::onSenderRequestChangeScreenParam(int nStreamID, Lumacast2::S
   const int height = size.height();
   mCaptureWidth.store(width);
   mCaptureHeight.store(height);
-  openScreenCapture(width, height);
+  if (!openScreenCapture(width, height)) {
+    // Mirroring cannot go on at the size the receiver wants. The send and
+    // sound threads stay idle (no frames, no started stream) until the next
+    // stop or start joins them: this is an SDK thread, which joins nothing.
+    {
+      std::lock_guard<std::mutex> encoder(mEncoderLock);
+      mMirroring.store(false);
+    }
+    abandonMirroringStart(currentDevice());
+    return true;
+  }
   mStreamWidth.store(width);
   mStreamHeight.store(height);
   const int layout = layoutType();

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <chrono>
 #include <thread>
 
@@ -276,6 +277,52 @@ TEST(DesktopPipelineTest, NewScreenParametersRestartCaptureAndStreamOnlyWhileMir
   kit.api->setPreferredSize(QSize(60000, 2));
   EXPECT_TRUE(client.onSenderRequestChangeScreenParam(0, Lumacast2::ScreenParamType()));
   EXPECT_EQ(kit.api->starts().size(), 2u);
+  client.logout(&device);
+}
+
+// A screen that cannot be captured never counts as mirrored: the stream the
+// start opened on the receiver is closed again and the start reports the
+// capture's failure, at the user's start and at a receiver's request alike.
+TEST(DesktopPipelineTest, AScreenThatCannotBeCapturedStopsTheStreamAndIsReported) {
+  FakeKit kit;
+  DesktopClient client(nullptr, false, kit.options(20));
+  Device device(QStringLiteral("r"), QStringLiteral("127.0.0.1"));
+  LogIn(client, device);
+  QSignalSpy results(&client, &ClientEngine::mirrorResult);
+  kit.screen->openResult = -1;
+  client.startMirroring(&device);
+  ASSERT_EQ(results.count(), 1);
+  EXPECT_EQ(results.at(0).at(1).toInt(), kMirrorCaptureFailed);
+  EXPECT_EQ(kit.api->starts().size(), 1u);
+  EXPECT_EQ(kit.api->stops(), 1) << "the stream the start opened is closed again";
+  EXPECT_FALSE(client.mirroring());
+  EXPECT_EQ(client.getClientInfo()->sharingType(), ClientInfo::SHARE_NONE);
+  EXPECT_EQ(client.getClientInfo()->streamState(), ClientInfo::STREAM_STOP);
+  EXPECT_FALSE(Deliver(*kit.screen, 640, 360, 1));
+
+  // The screen comes back: mirroring starts as usual.
+  kit.screen->openResult = 0;
+  client.startMirroring(&device);
+  ASSERT_EQ(results.count(), 2);
+  EXPECT_EQ(results.at(1).at(1).toInt(), MIRROR_STARTED);
+  SendFrames(kit, 1);
+
+  // The receiver asks for new parameters and the screen cannot be captured
+  // at them: mirroring ends and says why.
+  kit.screen->openResult = -1;
+  kit.api->setPreferredSize(QSize(320, 180));
+  const int stops = kit.api->stops();
+  EXPECT_TRUE(client.onSenderRequestChangeScreenParam(0, Lumacast2::ScreenParamType()));
+  ASSERT_EQ(results.count(), 3);
+  EXPECT_EQ(results.at(2).at(1).toInt(), kMirrorCaptureFailed);
+  EXPECT_EQ(kit.api->stops(), stops + 1);
+  EXPECT_FALSE(client.mirroring());
+  EXPECT_EQ(client.getClientInfo()->sharingType(), ClientInfo::SHARE_NONE);
+  const std::size_t sent = kit.api->frames().size();
+  EXPECT_FALSE(Deliver(*kit.screen, 320, 180, 2));
+  QTest::qWait(200);
+  EXPECT_EQ(kit.api->frames().size(), sent);
+  client.stopMirroring(&device);
   client.logout(&device);
 }
 

@@ -121,12 +121,17 @@ bool RecordingApi::waitForThumbnails(std::size_t count, std::chrono::millisecond
 
 int32_t HandCapture::Open(CaptureCallback callback, void* user, int32_t width, int32_t height, uintptr_t) {
   std::lock_guard<std::mutex> guard(state_->lock);
+  ++state_->opens;
+  if (state_->openResult < 0) {
+    state_->callback = nullptr;
+    state_->started = false;
+    return state_->openResult;
+  }
   state_->callback = callback;
   state_->user = user;
   state_->width = width;
   state_->height = height;
   state_->started = false;
-  ++state_->opens;
   return 0;
 }
 

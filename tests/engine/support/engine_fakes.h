@@ -99,6 +99,8 @@ class HandCapture : public CaptureEngine {
     int screenWidth = 640;
     int screenHeight = 360;
     int opens = 0;
+    // What Open answers (a negative value: the screen cannot be captured).
+    int openResult = 0;
   };
   explicit HandCapture(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
