@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -205,6 +206,44 @@ TEST_F(ContainerTest, AHostNameThatDoesNotResolveIsReportedAsAPreparationFailure
   ASSERT_EQ(results.count(), 1);
   EXPECT_EQ(results.at(0).at(0).value<Device*>(), nullptr);
   EXPECT_EQ(results.at(0).at(1).value<LoginResultCode>(), LOGIN_PREPARE_FAILED);
+}
+
+// A log-out on the main thread hands the client's deletion to the creator;
+// while the creator is still busy, a new log-in to the same receiver makes a
+// client of its own instead of logging in through the one about to go.
+TEST_F(ContainerTest, ALoginNeverReusesAClientWhoseDeletionIsQueued) {
+  DesktopClientContainer container(nullptr, kits.factory());
+  const QString ip = QStringLiteral("10.0.0.9");
+  container.login(device("10.0.0.9"), QString());
+  ASSERT_NE(container.clientFor(ip), nullptr);
+
+  // The creator thread is held until the test lets it go.
+  QSemaphore release;
+  auto* busy = new QObject;
+  busy->moveToThread(container.creatorThread());
+  QMetaObject::invokeMethod(busy, [&release] { release.acquire(); }, Qt::QueuedConnection);
+
+  container.logout(devices[0].get());
+  QSignalSpy results(&container, &ClientEngine::loginResult);
+  Device* again = device("10.0.0.9");
+  QFuture<void> login = QtConcurrent::run([&] { container.login(again, QString()); });
+  QTest::qWait(300);
+  release.release();
+  QTRY_VERIFY_WITH_TIMEOUT(login.isFinished(), 10000);
+
+  QTRY_VERIFY_WITH_TIMEOUT(results.count() >= 1, 5000);
+  EXPECT_EQ(results.last().at(1).value<LoginResultCode>(), LOGIN_SUCCESS);
+  // The creator has done all it was asked; what stays is the new client.
+  QSemaphore settled;
+  QMetaObject::invokeMethod(busy, [&settled] { settled.release(); }, Qt::QueuedConnection);
+  ASSERT_TRUE(settled.tryAcquire(1, 10000));
+  busy->deleteLater();
+  DesktopClient* now = container.clientFor(ip);
+  ASSERT_NE(now, nullptr) << "the log-in reported success for a client that was then deleted";
+  EXPECT_TRUE(container.isConnected(ip));
+  EXPECT_EQ(container.clientIPs(), QStringList{ip});
+  container.logout(again);
+  QTRY_COMPARE_WITH_TIMEOUT(container.clientKeys(), QStringList{QStringLiteral("DEFAULT")}, 10000);
 }
 
 // While a login waits seconds for its receiver on the pool, and clients are
