@@ -212,6 +212,8 @@ class DesktopClient : public ClientEngineBase {
 
  public slots:
   // ---- the SDK's events (the engine base connects them directly) ----
+  bool onSenderStart(int nStreamID, Lumacast2::ScreenParamType* pScreenParam,
+                     Lumacast2::LayoutActionTypeEnum nLayoutAction) override;
   bool onSenderRequestChangeScreenParam(int nStreamID, Lumacast2::ScreenParamType ScreenParam) override;
   bool onSenderRequestFullFrame(int nStreamID) override;
   void onSenderTouchNotification(int nStreamID, Lumacast2::TouchNotificationParams params) override;

@@ -340,9 +340,14 @@ void DesktopClientContainer::connectClientSignals(DesktopClient* client, bool fu
 
 void DesktopClientContainer::reconnectClientSignalsForV1(DesktopClient* client) {
   EngineLog() << "DesktopClientContainer::reconnectClientSignalsForV1";
+  // Queued, never blocking: the receiver's command thread that raises the
+  // start must not wait for the main thread, which may be ending that very
+  // connection (a log-out joins the thread). The stream's size is settled on
+  // that thread before the receiver's start work runs (the desktop client's
+  // onSenderStart); mirroring starts here afterwards.
   disconnect(client, &ClientEngine::receiveSenderStartEvent, this, &DesktopClientContainer::onReceiveSenderStartEvent);
   connect(client, &ClientEngine::receiveSenderStartEvent, this, &DesktopClientContainer::onReceiveSenderStartEvent,
-          Qt::BlockingQueuedConnection);
+          Qt::QueuedConnection);
   client->setProperty(kFirstGenerationProperty, true);
 }
 

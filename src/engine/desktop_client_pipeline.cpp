@@ -599,6 +599,27 @@ bool DesktopClient::lockForRequest(ControlLock& lock, const char* request) {
   return false;
 }
 
+bool DesktopClient::onSenderStart(int nStreamID, Lumacast2::ScreenParamType* pScreenParam,
+                                  Lumacast2::LayoutActionTypeEnum nLayoutAction) {
+  // A first-generation receiver starts the stream itself, on its command
+  // thread, right after this returns, and with the size settled here: the
+  // size this PC's screen gives the stream, as the start of mirroring would
+  // settle it. Mirroring itself starts later, off this thread (the engine
+  // does not hold the receiver's thread while it waits for the main thread).
+  Lumacast2::Lumacast2ClientAPI* api = sdkClient();
+  if (api && api->GetProtocolType() == Lumacast2::PROTOCOL_TYPE_LMCV1) {
+    ControlLock lock;
+    if (lockForRequest(lock, "onSenderStart") && mCapEngine && !mCapEngineIsWindow) {
+      std::int32_t width = 0, height = 0;
+      mCapEngine->SetScreenCapture(width, height);
+      const int layout = static_cast<int>(nLayoutAction);
+      const bool h264 = layout == ClientInfo::AUTO_LAYOUT || layout == ClientInfo::FULL_SCREEN;
+      if (UsableSize(width, height)) api->StartSend(nStreamID, width, height, layout, h264 ? kCodecH264 : kCodecJpeg);
+    }
+  }
+  return ClientEngineBase::onSenderStart(nStreamID, pScreenParam, nLayoutAction);
+}
+
 bool DesktopClient::onSenderRequestFullFrame(int) {
   EngineLog() << "DesktopClient::onSenderRequestFullFrame";
   mKeyFrameRequested.store(true);
