@@ -69,6 +69,18 @@ bool UsableSize(int width, int height) {
   return width >= 1 && height >= 1 && width <= kMaxFrameSide && height <= kMaxFrameSide;
 }
 
+// What the capture can give a stream: the screen at up to its own size, or a
+// smaller screen scaled up to at most 4K (a first-generation receiver shows
+// only whole frames of its own size). Beyond that a receiver's wish would
+// only cost buffers (8192 x 8192 BGRA is 256 MB a frame) and carry nothing
+// more of the screen.
+constexpr int kMaxScaledWidth = 3840;
+constexpr int kMaxScaledHeight = 2160;
+
+bool CaptureGives(int width, int height, int screenWidth, int screenHeight) {
+  return width <= std::max(screenWidth, kMaxScaledWidth) && height <= std::max(screenHeight, kMaxScaledHeight);
+}
+
 // Logs the first of a kind of drop and then every 300th, so that a stream
 // of bad frames neither goes unnoticed nor floods the log.
 bool LogThisDrop(std::atomic<std::uint64_t>& count) { return count.fetch_add(1) % 300 == 0; }
@@ -480,9 +492,10 @@ void DesktopClient::startMirroring(Device* device) {
     abandonMirroringStart(device);
     return;
   }
-  if (!UsableSize(size.width(), size.height())) {
+  if (!UsableSize(size.width(), size.height()) ||
+      !CaptureGives(size.width(), size.height(), captureWidth, captureHeight)) {
     EngineLog() << "DesktopClient::startSendVideo: size " << size.width() << "x" << size.height()
-                << " is not usable.";
+                << " is not usable for a screen of " << captureWidth << "x" << captureHeight << ".";
     abandonMirroringStart(device);
     return;
   }
@@ -635,7 +648,8 @@ bool DesktopClient::onSenderRequestChangeScreenParam(int nStreamID, Lumacast2::S
   std::int32_t captureWidth = 0, captureHeight = 0;
   mCapEngine->SetScreenCapture(captureWidth, captureHeight);
   const QSize size = api->calcPreferredSizeByStream(nStreamID, captureWidth, captureHeight);
-  if (!UsableSize(size.width(), size.height())) {
+  if (!UsableSize(size.width(), size.height()) ||
+      !CaptureGives(size.width(), size.height(), captureWidth, captureHeight)) {
     EngineLog() << "DesktopClient::onSenderRequestChangeScreenParam: size " << size.width() << "x" << size.height()
                 << " dropped";
     return true;
