@@ -247,6 +247,10 @@ int main(int argc, char** argv)
         if (!logManager.getLogFileName(existing))
             logManager.enableFileLogging(logPath);
     }
+    // The instance mark and the relay were placed before the log existed:
+    // a runtime folder other than the usual one is said here.
+    if (!AppPaths::runtimeFolderNote().isEmpty())
+        AppLog(3) << AppPaths::runtimeFolderNote();
 
     FileProxy fileProxy(engine.rootContext());
     QObject::connect(&app, &BrisoltApplication::saveDocument, &fileProxy, &FileProxy::onSaveFile);
