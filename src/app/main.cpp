@@ -42,6 +42,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTextCodec>
 #include <QThread>
 #include <QTimer>
@@ -169,13 +170,8 @@ int main(int argc, char** argv)
     if (!instanceGuard.isFirstInstance())
         return runSecondInstance(argc, argv, relay, hasCommand, record, started);
 
-    // The display scale is Qt's own: the screen's DPI (Xft.dpi where the
-    // desktop sets it) scales the windows by whole factors (2 from 144 DPI
-    // on), so a screen of 100 DPI is not blurred by a factor of 1.04;
-    // QT_SCALE_FACTOR sets any other factor.
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    // The display scale: the desktop's DPI over 96, as the rule gives it.
+    Startup::prepareDisplayScale();
 
     const QString noDisplay = Startup::displayProblem();
     if (!noDisplay.isEmpty()) {
@@ -186,6 +182,11 @@ int main(int argc, char** argv)
     AppPaths::applyApplicationIdentity();
     BrisoltApplication app(argc, argv);
     installQtMessagePump();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QString ratio = Startup::scaleRatioText(screen->devicePixelRatio());
+        if (!ratio.isEmpty())
+            qDebug().noquote() << "\nscale ratio: " + ratio;
+    }
     QLoggingCategory::setFilterRules(QStringLiteral("qt.scenegraph.general=true"));
 
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QMLSCENE_DEVICE")) {
