@@ -4,9 +4,12 @@
 // client deletion holds up.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
@@ -18,6 +21,7 @@
 
 #include "engine/desktop_client.h"
 #include "engine/desktop_client_container.h"
+#include "engine/services/system_desktop_services.h"
 #include "support/engine_fakes.h"
 
 using enginetest::FakeKit;
@@ -206,6 +210,48 @@ TEST_F(ContainerTest, AHostNameThatDoesNotResolveIsReportedAsAPreparationFailure
   ASSERT_EQ(results.count(), 1);
   EXPECT_EQ(results.at(0).at(0).value<Device*>(), nullptr);
   EXPECT_EQ(results.at(0).at(1).value<LoginResultCode>(), LOGIN_PREPARE_FAILED);
+}
+
+// A screenshot of a receiver goes to that receiver's client (made on demand),
+// which writes the last picture it received under the name it is given, as
+// the controller names it; without a picture nothing is written. (Pictures
+// reach a client only through onImageReceived: no receive path fills it.)
+TEST_F(ContainerTest, AScreenshotWritesTheReceiversLastPictureUnderItsName) {
+  DesktopClientContainer container(nullptr, [](const QString&, bool full) {
+    FakeKit kit;
+    DesktopClient::Options options = kit.options(20);
+    SystemDesktopServices::Options services;
+    services.tabletDiscoveryPort = 0;
+    services.tabletCommandPort = 0;
+    services.tabletBindAddress = QStringLiteral("127.0.0.1");
+    options.services = [services](DesktopClient& client, bool isFull) {
+      return std::make_unique<SystemDesktopServices>(client, isFull, services);
+    };
+    return new DesktopClient(nullptr, full, std::move(options));
+  });
+  QTemporaryDir desktop;
+  ASSERT_TRUE(desktop.isValid());
+  const QString path = desktop.filePath(QDateTime::currentDateTime().toString("yyyy_MM_dd_hh_mm_ss") + ".jpg");
+  Device* receiver = device("10.0.0.9");
+  container.screenShot(receiver, path);
+  DesktopClient* client = container.clientFor(QStringLiteral("10.0.0.9"));
+  ASSERT_NE(client, nullptr) << "made on demand";
+  EXPECT_FALSE(QFileInfo::exists(path)) << "no picture received yet";
+
+  QImage picture(320, 180, QImage::Format_RGB32);
+  picture.fill(QColor(200, 40, 40));
+  for (int y = 0; y < 180; ++y)
+    for (int x = 160; x < 320; ++x) picture.setPixelColor(x, y, QColor(30, 60, 220));
+  client->onImageReceived(receiver, &picture);
+  container.screenShot(receiver, path);
+  const QImage back(path, "JPEG");
+  ASSERT_FALSE(back.isNull()) << path.toStdString();
+  EXPECT_EQ(back.size(), QSize(320, 180));
+  auto near = [](QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 && std::abs(a.blue() - b.blue()) < 24;
+  };
+  EXPECT_TRUE(near(back.pixelColor(40, 90), QColor(200, 40, 40))) << back.pixelColor(40, 90).name().toStdString();
+  EXPECT_TRUE(near(back.pixelColor(280, 90), QColor(30, 60, 220))) << back.pixelColor(280, 90).name().toStdString();
 }
 
 // A log-out on the main thread hands the client's deletion to the creator;
