@@ -305,10 +305,10 @@ TEST_F(EndToEnd, TheReceiversPointerMovesTheXPointerOnlyWhileRemoteControlIsAllo
 // ---- the receiver's own start ----
 
 // A first-generation receiver puts the sender on its screen by itself: its
-// start request comes on the command client's thread, reaches the container
-// (which hands it to the main thread and waits), and mirroring starts there.
-// The receiver gets the acknowledgement with the layout and then pictures;
-// its stop takes the sender off again.
+// start request comes on the command client's thread, which settles the
+// stream's size and runs the receiver's start work, while the container
+// starts mirroring on the main thread. The receiver gets the acknowledgement
+// with the layout and then pictures; its stop takes the sender off again.
 TEST_F(EndToEnd, AFirstGenerationReceiverStartsAndStopsTheSenderItself) {
   Receiver receiver(Lumacast2::PROTOCOL_TYPE_LMCV1, LoopbackAddress(8));
   ASSERT_TRUE(receiver.ready()) << receiver.error();
