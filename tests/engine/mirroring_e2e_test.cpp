@@ -367,12 +367,12 @@ TEST_F(EndToEnd, AFirstGenerationReceiversStartNeverHoldsALogOutOnTheMainThread)
   DesktopClient* client = container.clientFor(ip);
   ASSERT_NE(client, nullptr);
 
-  // The engine takes the receiver's layout just before it passes the start on.
-  std::atomic<bool> arrived{false};
-  QObject::connect(client->getClientInfo(), &ClientInfo::layoutTypeChanged, client->getClientInfo(),
-                   [&arrived] { arrived = true; }, Qt::DirectConnection);
+  // The engine takes the receiver's layout (the whole screen) just before it
+  // passes the start on.
+  ASSERT_EQ(client->getClientInfo()->layoutType(), ClientInfo::AUTO_LAYOUT);
   ASSERT_TRUE(receiver.startFromReceiver(ClientInfo::AUTO_LAYOUT));
-  ASSERT_TRUE(testsupport::waitUntil([&] { return arrived.load(); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(testsupport::waitUntil(
+      [&] { return client->getClientInfo()->layoutType() == ClientInfo::FULL_SCREEN; }, std::chrono::seconds(20)));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
   // A hang here is the failure: a watchdog names it instead of the time-out.
