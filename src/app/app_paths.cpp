@@ -7,9 +7,15 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "app/app_log.h"
+
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace AppPaths {
@@ -128,31 +134,101 @@ QString logFilePath()
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/log.dat");
 }
 
-QString runtimeFolder(QString* why)
+namespace {
+
+std::mutex gNoteLock;
+QString gRuntimeNote;
+// The fresh folder this process made, so that its instance mark and its
+// relay meet in one folder.
+QByteArray gFreshFolder;
+
+void setRuntimeNote(const QString& note)
+{
+    std::lock_guard<std::mutex> guard(gNoteLock);
+    gRuntimeNote = note;
+    if (!note.isEmpty())
+        app_detail::AppLog(3) << note;
+}
+
+// Room for "<folder>/LumacastIPC" in a local socket's address.
+bool fitsSocketPath(const QByteArray& folder)
+{
+    return folder.size() + static_cast<int>(sizeof "/LumacastIPC") <= static_cast<int>(sizeof(sockaddr_un::sun_path));
+}
+
+// A folder this user made and nobody else may enter (not a link).
+bool ownPrivateFolder(const QByteArray& path)
+{
+    struct stat st {};
+    return lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+           (st.st_mode & 0777) == 0700;
+}
+
+} // namespace
+
+QString runtimeFolder(QString* why) { return runtimeFolderIn(QStringLiteral("/tmp"), why); }
+
+QString runtimeFolderIn(const QString& temporaryBase, QString* why)
 {
     const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
-    if (!xdg.isEmpty() && xdg.startsWith('/') && isPrivateFolder(xdg))
+    if (!xdg.isEmpty() && xdg.startsWith('/') && isPrivateFolder(xdg)) {
+        setRuntimeNote(QString());
         return QFile::decodeName(xdg);
+    }
 
-    const QByteArray fallback = "/tmp/lumacast-runtime-" + QByteArray::number(static_cast<qulonglong>(geteuid()));
-    if (mkdir(fallback.constData(), 0700) != 0 && errno != EEXIST) {
+    const QByteArray usual = QFile::encodeName(temporaryBase) + "/lumacast-runtime-" +
+                             QByteArray::number(static_cast<qulonglong>(geteuid()));
+    // mkdir never follows a link put in its place; only what this user made
+    // with nobody else let in is used. A folder of this user's whose mode
+    // once let others in is not made private again: what they may have put
+    // inside meanwhile stays untrusted.
+    if (mkdir(usual.constData(), 0700) == 0 || errno == EEXIST) {
+        if (ownPrivateFolder(usual)) {
+            setRuntimeNote(QString());
+            return QFile::decodeName(usual);
+        }
+    }
+    const QString taken = QFile::decodeName(usual);
+
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (!cache.isEmpty() && cache.startsWith(QLatin1Char('/'))) {
+        const QString folder = cache + QStringLiteral("/Velto/lumacast/runtime");
+        if (fitsSocketPath(QFile::encodeName(folder)) && makePrivateFolder(folder)) {
+            setRuntimeNote(QStringLiteral("The runtime folder %1 is not this user's alone (another user, a link "
+                                          "or its permissions); using %2 instead")
+                               .arg(taken, folder));
+            return folder;
+        }
+    }
+
+    {
+        std::lock_guard<std::mutex> guard(gNoteLock);
+        if (gFreshFolder.startsWith(usual + "-") && ownPrivateFolder(gFreshFolder))
+            return QFile::decodeName(gFreshFolder);
+    }
+    QByteArray fresh = usual + "-XXXXXX";
+    if (!mkdtemp(fresh.data())) {
         if (why)
-            *why = QStringLiteral("cannot make %1: %2").arg(QFile::decodeName(fallback), QString::fromLocal8Bit(strerror(errno)));
+            *why = QStringLiteral("%1 is not this user's alone and no private folder can be made: %2")
+                       .arg(taken, QString::fromLocal8Bit(strerror(errno)));
+        setRuntimeNote(QStringLiteral("No runtime folder: ") + (why ? *why : taken));
         return QString();
     }
-    struct stat st {};
-    if (lstat(fallback.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
-        // Someone else made it first (or put a link there): not ours to use.
-        if (why)
-            *why = QStringLiteral("%1 is not a folder of this user").arg(QFile::decodeName(fallback));
-        return QString();
+    {
+        std::lock_guard<std::mutex> guard(gNoteLock);
+        gFreshFolder = fresh;
     }
-    if ((st.st_mode & 077) != 0 && chmod(fallback.constData(), 0700) != 0) {
-        if (why)
-            *why = QStringLiteral("cannot restrict %1 to this user").arg(QFile::decodeName(fallback));
-        return QString();
-    }
-    return QFile::decodeName(fallback);
+    setRuntimeNote(QStringLiteral("The runtime folder %1 is not this user's alone and the cache folder cannot "
+                                  "hold it; using the fresh private folder %2 (another start will not find "
+                                  "this one)")
+                       .arg(taken, QFile::decodeName(fresh)));
+    return QFile::decodeName(fresh);
+}
+
+QString runtimeFolderNote()
+{
+    std::lock_guard<std::mutex> guard(gNoteLock);
+    return gRuntimeNote;
 }
 
 QString localPathOf(const QString& pathOrUrl)

@@ -9,7 +9,9 @@
 //   shared data        <first $XDG_DATA_DIRS entry>/Lumacast (the old orvelt.ini)
 //   temporary          $TMPDIR or /tmp
 //   log folder         $XDG_CACHE_HOME/Velto/lumacast/log   (0700, holds "log.dat")
-//   runtime folder     $XDG_RUNTIME_DIR, else /tmp/lumacast-runtime-<uid> (0700): relay socket and lock
+//   runtime folder     $XDG_RUNTIME_DIR, else /tmp/lumacast-runtime-<uid> (0700, this user's alone),
+//                      else $XDG_CACHE_HOME/Velto/lumacast/runtime, else a fresh private folder in /tmp:
+//                      relay socket and lock
 
 #include <QString>
 
@@ -53,9 +55,18 @@ QString logFilePath();
 
 // The per-user runtime folder for the relay socket and the instance lock:
 // $XDG_RUNTIME_DIR when it is a folder of this user that no one else may
-// enter, else /tmp/lumacast-runtime-<uid> made with mode 0700. Empty (with
-// *why) when neither can be used safely.
+// enter; else /tmp/lumacast-runtime-<uid> when it is (made with mode 0700
+// when missing); else, since another user or a link got that name first or
+// its mode let others in (who could have put anything inside), the user's
+// own cache folder's Velto/lumacast/runtime (0700); else a fresh private
+// folder in /tmp. Empty (with *why) when none can be had. Falling back is
+// logged and kept for runtimeFolderNote().
 QString runtimeFolder(QString* why = nullptr);
+// The same, with `temporaryBase` in place of /tmp.
+QString runtimeFolderIn(const QString& temporaryBase, QString* why = nullptr);
+// Why the last runtimeFolder call did not use its usual folder (empty when
+// it did): the start-up writes it to the log once the log is there.
+QString runtimeFolderNote();
 
 // Makes `path` and its missing parents; the folders made here, and `path`
 // itself, get mode 0700. False when it is not a folder of this user

@@ -284,8 +284,9 @@ void Controller::startLiveCamera(QString deviceIP)
         qCritical() << "[Controller::startLiveCamera] ERROR: m_pDevice is NULL";
         return;
     }
-    // Nothing to share before the QML handed a camera over.
-    if (!m_camera) {
+    // Nothing to share before the QML handed a camera over, nor when the
+    // camera it handed over is not there (no device, or no camera service).
+    if (!m_camera || !m_camera->isAvailable()) {
         qCritical() << "[Controller::startLiveCamera] ERROR: no camera";
         return;
     }

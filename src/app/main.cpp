@@ -43,6 +43,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTextCodec>
 #include <QThread>
 #include <QTimer>
@@ -170,13 +171,8 @@ int main(int argc, char** argv)
     if (!instanceGuard.isFirstInstance())
         return runSecondInstance(argc, argv, relay, hasCommand, record, started);
 
-    // The display scale is Qt's own: the screen's DPI (Xft.dpi where the
-    // desktop sets it) scales the windows by whole factors (2 from 144 DPI
-    // on), so a screen of 100 DPI is not blurred by a factor of 1.04;
-    // QT_SCALE_FACTOR sets any other factor.
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    // The display scale: the desktop's DPI over 96, as the rule gives it.
+    Startup::prepareDisplayScale();
 
     const QString noDisplay = Startup::displayProblem();
     if (!noDisplay.isEmpty()) {
@@ -191,6 +187,11 @@ int main(int argc, char** argv)
     AppPaths::applyApplicationIdentity();
     BrisoltApplication app(argc, argv);
     installQtMessagePump();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QString ratio = Startup::scaleRatioText(screen->devicePixelRatio());
+        if (!ratio.isEmpty())
+            qDebug().noquote() << "\nscale ratio: " + ratio;
+    }
     QLoggingCategory::setFilterRules(QStringLiteral("qt.scenegraph.general=true"));
 
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QMLSCENE_DEVICE")) {
@@ -228,6 +229,10 @@ int main(int argc, char** argv)
             logManager.enableFileLogging(logPath);
     }
     logRouting.logReady();
+    // The instance mark and the relay were placed before the log existed:
+    // a runtime folder other than the usual one is said here.
+    if (!AppPaths::runtimeFolderNote().isEmpty())
+        AppLog(3) << AppPaths::runtimeFolderNote();
 
     const QStringList arguments = app.arguments();
     const QString lastArgument = arguments.isEmpty() ? QString() : arguments.last();

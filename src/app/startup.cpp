@@ -3,12 +3,14 @@
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QTranslator>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -83,6 +85,73 @@ bool isOpenGLRenderingUsable(QString* description)
         *description = QStringLiteral("OpenGL vendor: %1, renderer: %2, version: %3").arg(vendor, renderer, version);
     // Qt Quick's OpenGL renderer needs OpenGL (ES) 2.0.
     return format.majorVersion() >= 2 && !renderer.isEmpty();
+}
+
+namespace {
+
+// The DPI the desktop's settings give (the Xft.dpi resource on the root
+// window of the X display), the counterpart of the user's applied DPI; 0
+// when there is none (another platform, no display, no such resource).
+int desktopDpi()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const QByteArray display = qgetenv("DISPLAY");
+    if ((!platform.isEmpty() && !platform.startsWith("xcb")) || display.isEmpty())
+        return 0;
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(display.constData(), &screenNumber);
+    int dpi = 0;
+    if (xcb_connection_has_error(connection) == 0) {
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+            xcb_screen_next(&screens);
+        if (screens.rem > 0) {
+            // The resources are text of at most a few kilobytes; 64 KiB is read.
+            const xcb_get_property_cookie_t cookie =
+                xcb_get_property(connection, 0, screens.data->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 16384);
+            if (xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr)) {
+                const QByteArray resources(static_cast<const char*>(xcb_get_property_value(reply)),
+                                           xcb_get_property_value_length(reply));
+                free(reply);
+                for (const QByteArray& line : resources.split('\n')) {
+                    const int colon = line.indexOf(':');
+                    if (colon > 0 && line.left(colon).trimmed() == "Xft.dpi") {
+                        bool number = false;
+                        const double value = line.mid(colon + 1).trimmed().toDouble(&number);
+                        if (number && value > 0 && value < 10000)
+                            dpi = static_cast<int>(value + 0.5);
+                    }
+                }
+            }
+        }
+    }
+    xcb_disconnect(connection);
+    return dpi;
+}
+
+} // namespace
+
+void prepareDisplayScale()
+{
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    // The rule scales by the DPI the user chose over 96, exactly as it is
+    // (120 gives 1.25). Qt takes the same quotient from Xft.dpi when it is
+    // passed through unrounded; without a chosen DPI the windows are not
+    // scaled at all (Qt would otherwise guess from the monitor's size).
+    // QT_SCALE_FACTOR still sets a factor of the user's own.
+    if (desktopDpi() > 0) {
+        QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+        QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    } else {
+        QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
+    }
+}
+
+QString scaleRatioText(double ratio)
+{
+    if (!(ratio > 1.0))
+        return QString();
+    return QString::number(static_cast<float>(ratio), 'g', 6);
 }
 
 QString displayProblem()

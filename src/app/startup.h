@@ -40,6 +40,15 @@ bool isOpenGLRenderingUsable(QString* description = nullptr);
 // display named, or the named X display refuses us); empty when one can.
 QString displayProblem();
 
+// Before the application object exists: the windows are scaled by the
+// desktop's DPI (Xft.dpi on X) over 96 exactly as the start-up rule asks
+// (120 DPI gives 1.25), not rounded to a whole factor; 96 and less, or no
+// DPI given, leave them unscaled.
+void prepareDisplayScale();
+// The factor as the start-up's log line writes it: the shortest form with at
+// most six significant digits ("1.25", "1.5", "2"); empty for 1 and less.
+QString scaleRatioText(double ratio);
+
 // The addresses "-Update <address>" names, each time it occurs (the value
 // after "-Update", compared ignoring case; every argument is looked at,
 // values too). The first argument is the program.

@@ -212,6 +212,8 @@ class DesktopClient : public ClientEngineBase {
 
  public slots:
   // ---- the SDK's events (the engine base connects them directly) ----
+  bool onSenderStart(int nStreamID, Lumacast2::ScreenParamType* pScreenParam,
+                     Lumacast2::LayoutActionTypeEnum nLayoutAction) override;
   bool onSenderRequestChangeScreenParam(int nStreamID, Lumacast2::ScreenParamType ScreenParam) override;
   bool onSenderRequestFullFrame(int nStreamID) override;
   void onSenderTouchNotification(int nStreamID, Lumacast2::TouchNotificationParams params) override;
@@ -251,6 +253,9 @@ class DesktopClient : public ClientEngineBase {
   // Restarts the capture at the size the stream wants (caller holds the
   // control lock and has stopped the capture).
   bool openScreenCapture(int width, int height);
+  // A start whose stream the receiver took but whose screen cannot be
+  // captured: the stream is closed again and the failure reported.
+  void abandonMirroringStart(Device* device);
   // Makes the capture engine the screen's (after a document window's).
   void ensureScreenEngine();
   void startCapture();

@@ -244,10 +244,26 @@ void DesktopClientContainer::requestDeletion(const QString& key) {
     return;
   }
   if (QThread::currentThread() == thread()) {
-    // The container's own (main) thread is not held while the client goes.
-    QMetaObject::invokeMethod(mClientCreator, "onDeleteObject", Qt::QueuedConnection, Q_ARG(QString, key),
-                              Q_ARG(DesktopClientMap*, &mClientMap), Q_ARG(QStringList*, &mClientIPs),
-                              Q_ARG(QReadWriteLock*, &mClientMapLock));
+    // The container's own (main) thread is not held while the client goes,
+    // but the client leaves the map at once: a log-in that comes while the
+    // creator is still busy makes a client of its own instead of logging in
+    // through this one, which the creator is about to delete.
+    DesktopClient* taken = nullptr;
+    {
+      QWriteLocker write(&mClientMapLock);
+      taken = mClientMap.take(key);
+      mClientIPs.removeOne(key);
+    }
+    if (!taken) return;
+    ClientPins* pins = &mPins;
+    QMetaObject::invokeMethod(
+        mClientCreator,
+        [pins, taken] {
+          // No call is using it any more once its last pin went.
+          pins->waitUnpinned(taken);
+          delete taken;
+        },
+        Qt::QueuedConnection);
     return;
   }
   emit deleteClientObject(key, &mClientMap, &mClientIPs, &mClientMapLock);
@@ -324,9 +340,14 @@ void DesktopClientContainer::connectClientSignals(DesktopClient* client, bool fu
 
 void DesktopClientContainer::reconnectClientSignalsForV1(DesktopClient* client) {
   EngineLog() << "DesktopClientContainer::reconnectClientSignalsForV1";
+  // Queued, never blocking: the receiver's command thread that raises the
+  // start must not wait for the main thread, which may be ending that very
+  // connection (a log-out joins the thread). The stream's size is settled on
+  // that thread before the receiver's start work runs (the desktop client's
+  // onSenderStart); mirroring starts here afterwards.
   disconnect(client, &ClientEngine::receiveSenderStartEvent, this, &DesktopClientContainer::onReceiveSenderStartEvent);
   connect(client, &ClientEngine::receiveSenderStartEvent, this, &DesktopClientContainer::onReceiveSenderStartEvent,
-          Qt::BlockingQueuedConnection);
+          Qt::QueuedConnection);
   client->setProperty(kFirstGenerationProperty, true);
 }
 

@@ -69,6 +69,18 @@ bool UsableSize(int width, int height) {
   return width >= 1 && height >= 1 && width <= kMaxFrameSide && height <= kMaxFrameSide;
 }
 
+// What the capture can give a stream: the screen at up to its own size, or a
+// smaller screen scaled up to at most 4K (a first-generation receiver shows
+// only whole frames of its own size). Beyond that a receiver's wish would
+// only cost buffers (8192 x 8192 BGRA is 256 MB a frame) and carry nothing
+// more of the screen.
+constexpr int kMaxScaledWidth = 3840;
+constexpr int kMaxScaledHeight = 2160;
+
+bool CaptureGives(int width, int height, int screenWidth, int screenHeight) {
+  return width <= std::max(screenWidth, kMaxScaledWidth) && height <= std::max(screenHeight, kMaxScaledHeight);
+}
+
 // Logs the first of a kind of drop and then every 300th, so that a stream
 // of bad frames neither goes unnoticed nor floods the log.
 bool LogThisDrop(std::atomic<std::uint64_t>& count) { return count.fetch_add(1) % 300 == 0; }
@@ -470,20 +482,31 @@ void DesktopClient::startMirroring(Device* device) {
   mCaptureHeight.store(captureHeight);
   const int layout = layoutType();
   const QSize size = startSendVideo(device, captureWidth, captureHeight, layout);
-  if (size.width() < 1 || size.height() < 1 || mCaptureWidth.load() < 1 || mCaptureHeight.load() < 1) {
+  // A refused start was reported by the engine base; no stream runs.
+  if (size == QSize(-1, -1)) {
     EngineLog() << "DesktopClient::startSendVideo: Size is empty.";
     return;
   }
-  if (!UsableSize(size.width(), size.height())) {
+  if (size.width() < 1 || size.height() < 1 || mCaptureWidth.load() < 1 || mCaptureHeight.load() < 1) {
+    EngineLog() << "DesktopClient::startSendVideo: Size is empty.";
+    abandonMirroringStart(device);
+    return;
+  }
+  if (!UsableSize(size.width(), size.height()) ||
+      !CaptureGives(size.width(), size.height(), captureWidth, captureHeight)) {
     EngineLog() << "DesktopClient::startSendVideo: size " << size.width() << "x" << size.height()
-                << " is not usable.";
+                << " is not usable for a screen of " << captureWidth << "x" << captureHeight << ".";
+    abandonMirroringStart(device);
     return;
   }
   const int width = size.width();
   const int height = size.height();
   mCaptureWidth.store(width);
   mCaptureHeight.store(height);
-  openScreenCapture(width, height);
+  if (!openScreenCapture(width, height)) {
+    abandonMirroringStart(device);
+    return;
+  }
   {
     std::lock_guard<std::mutex> wake(mEncodeWakeLock);
     mMirroring.store(true);
@@ -515,6 +538,14 @@ void DesktopClient::startMirroring(Device* device) {
   emit mirrorResult(device, MIRROR_STARTED);
   clientInfo->setSharingType(ClientInfo::SCREEN_MIRROR);
   EngineLog() << "DesktopClient::startMirroring done";
+}
+
+void DesktopClient::abandonMirroringStart(Device* device) {
+  EngineLog() << "DesktopClient::startMirroring: the screen cannot be captured, the stream is closed again";
+  stopCapture();
+  stopSendVideo(device);
+  clientInfo->setStreamState(ClientInfo::STREAM_STOP);
+  emit mirrorResult(device, kMirrorCaptureFailed);
 }
 
 void DesktopClient::stopMirroring(Device* device) {
@@ -581,6 +612,27 @@ bool DesktopClient::lockForRequest(ControlLock& lock, const char* request) {
   return false;
 }
 
+bool DesktopClient::onSenderStart(int nStreamID, Lumacast2::ScreenParamType* pScreenParam,
+                                  Lumacast2::LayoutActionTypeEnum nLayoutAction) {
+  // A first-generation receiver starts the stream itself, on its command
+  // thread, right after this returns, and with the size settled here: the
+  // size this PC's screen gives the stream, as the start of mirroring would
+  // settle it. Mirroring itself starts later, off this thread (the engine
+  // does not hold the receiver's thread while it waits for the main thread).
+  Lumacast2::Lumacast2ClientAPI* api = sdkClient();
+  if (api && api->GetProtocolType() == Lumacast2::PROTOCOL_TYPE_LMCV1) {
+    ControlLock lock;
+    if (lockForRequest(lock, "onSenderStart") && mCapEngine && !mCapEngineIsWindow) {
+      std::int32_t width = 0, height = 0;
+      mCapEngine->SetScreenCapture(width, height);
+      const int layout = static_cast<int>(nLayoutAction);
+      const bool h264 = layout == ClientInfo::AUTO_LAYOUT || layout == ClientInfo::FULL_SCREEN;
+      if (UsableSize(width, height)) api->StartSend(nStreamID, width, height, layout, h264 ? kCodecH264 : kCodecJpeg);
+    }
+  }
+  return ClientEngineBase::onSenderStart(nStreamID, pScreenParam, nLayoutAction);
+}
+
 bool DesktopClient::onSenderRequestFullFrame(int) {
   EngineLog() << "DesktopClient::onSenderRequestFullFrame";
   mKeyFrameRequested.store(true);
@@ -596,7 +648,8 @@ bool DesktopClient::onSenderRequestChangeScreenParam(int nStreamID, Lumacast2::S
   std::int32_t captureWidth = 0, captureHeight = 0;
   mCapEngine->SetScreenCapture(captureWidth, captureHeight);
   const QSize size = api->calcPreferredSizeByStream(nStreamID, captureWidth, captureHeight);
-  if (!UsableSize(size.width(), size.height())) {
+  if (!UsableSize(size.width(), size.height()) ||
+      !CaptureGives(size.width(), size.height(), captureWidth, captureHeight)) {
     EngineLog() << "DesktopClient::onSenderRequestChangeScreenParam: size " << size.width() << "x" << size.height()
                 << " dropped";
     return true;
@@ -605,7 +658,17 @@ bool DesktopClient::onSenderRequestChangeScreenParam(int nStreamID, Lumacast2::S
   const int height = size.height();
   mCaptureWidth.store(width);
   mCaptureHeight.store(height);
-  openScreenCapture(width, height);
+  if (!openScreenCapture(width, height)) {
+    // Mirroring cannot go on at the size the receiver wants. The send and
+    // sound threads stay idle (no frames, no started stream) until the next
+    // stop or start joins them: this is an SDK thread, which joins nothing.
+    {
+      std::lock_guard<std::mutex> encoder(mEncoderLock);
+      mMirroring.store(false);
+    }
+    abandonMirroringStart(currentDevice());
+    return true;
+  }
   mStreamWidth.store(width);
   mStreamHeight.store(height);
   const int layout = layoutType();

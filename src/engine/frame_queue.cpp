@@ -15,6 +15,20 @@ namespace {
 // machine), short against a frame interval (0.3 % of a 30 fps frame time).
 constexpr auto kSpin = std::chrono::microseconds(100);
 
+std::atomic<std::int64_t> gMemoryBudget{FrameQueue::kDefaultMemoryBudget};
+std::atomic<std::int64_t> gMemoryHeld{0};
+
+// Takes `bytes` of the budget; false (nothing taken) when they do not fit.
+bool TakeBudget(std::int64_t bytes) {
+  std::int64_t held = gMemoryHeld.load();
+  do {
+    if (held + bytes > gMemoryBudget.load()) return false;
+  } while (!gMemoryHeld.compare_exchange_weak(held, held + bytes));
+  return true;
+}
+
+void GiveBudget(std::int64_t bytes) { gMemoryHeld.fetch_sub(bytes); }
+
 inline void relax() {
 #if defined(__x86_64__) || defined(__i386__)
   _mm_pause();
@@ -33,13 +47,17 @@ inline void relax() {
 // slot the ring let go of lives until its frame is dropped, and the
 // producer fills only a slot the ring alone holds.
 struct FrameQueue::Slot {
-  explicit Slot(std::uint8_t* bytes, Slot* keeping = nullptr) : data(bytes), keep(keeping) {}
+  explicit Slot(std::uint8_t* bytes, Slot* keeping = nullptr, std::int64_t counted = 0)
+      : data(bytes), size(counted), keep(keeping) {}
   ~Slot() {
     delete[] data;
+    if (size) GiveBudget(size);
     if (keep) release(keep);
   }
-  // The buffer (null for a descriptor that owns no buffer).
+  // The buffer (null for a descriptor that owns no buffer), and the bytes
+  // of the memory budget it takes.
   std::uint8_t* data;
+  std::int64_t size;
   ScreenFrame descriptor;
   std::atomic<int> users{1};
   // A slot whose bytes this descriptor describes and keeps alive (a frame
@@ -88,18 +106,28 @@ FrameQueue::~FrameQueue() {
   for (Slot* slot : ring_) release(slot);
 }
 
+std::int64_t FrameQueue::memoryBudget() { return gMemoryBudget.load(); }
+
+void FrameQueue::setMemoryBudget(std::int64_t bytes) { gMemoryBudget.store(bytes); }
+
+std::int64_t FrameQueue::memoryHeld() { return gMemoryHeld.load(); }
+
 bool FrameQueue::reserveBuffers(std::int64_t bytes) {
   if (bytes < 0 || bytes > kMaxBufferBytes) return false;
   if (bufferSize_ >= bytes && !ring_.empty()) return true;
+  const std::int64_t each = bytes ? bytes : 1;
+  const int count = capacity_ + 1;
+  if (!TakeBudget(each * count)) return false;
   // Every new buffer first: on failure the ring stays as it was.
   std::vector<Slot*> fresh;
-  fresh.reserve(static_cast<std::size_t>(capacity_) + 1);
-  for (int i = 0; i <= capacity_; ++i) {
-    std::uint8_t* data = new (std::nothrow) std::uint8_t[static_cast<std::size_t>(bytes ? bytes : 1)];
-    Slot* slot = data ? new (std::nothrow) Slot(data) : nullptr;
+  fresh.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    std::uint8_t* data = new (std::nothrow) std::uint8_t[static_cast<std::size_t>(each)];
+    Slot* slot = data ? new (std::nothrow) Slot(data, nullptr, each) : nullptr;
     if (!slot) {
       delete[] data;
-      for (Slot* made : fresh) delete made;
+      for (Slot* made : fresh) delete made;  // each gives its own share back
+      GiveBudget(each * (count - static_cast<std::int64_t>(fresh.size())));
       return false;
     }
     fresh.push_back(slot);

@@ -53,6 +53,15 @@ class FrameQueue {
   static constexpr unsigned long kForever = ~0UL;
   // The largest buffer the ring holds (an 8K BGRA frame fits).
   static constexpr std::int64_t kMaxBufferBytes = std::int64_t(1) << 28;
+  // The bytes the buffers of all rings of the process may hold together:
+  // a receiver's frame size, and the number of receivers, never take the
+  // process past it (a 4K BGRA stream's two rings hold about 200 MB).
+  static constexpr std::int64_t kDefaultMemoryBudget = std::int64_t(1) << 30;
+  static std::int64_t memoryBudget();
+  static void setMemoryBudget(std::int64_t bytes);
+  // The bytes the buffers of all rings (and the old buffers frames still
+  // hold) take now.
+  static std::int64_t memoryHeld();
 
   explicit FrameQueue(int capacity);
   // Drops the queued frames; each buffer goes with the last frame holding
@@ -65,7 +74,9 @@ class FrameQueue {
 
   // Producer. Makes every buffer of the ring hold at least `bytes` (never
   // shrinks). False, with the ring unchanged, when the size is negative,
-  // above kMaxBufferBytes or cannot be allocated.
+  // above kMaxBufferBytes, would take the process past its memory budget
+  // (the new ring is counted before the old one goes), or cannot be
+  // allocated.
   bool reserveBuffers(std::int64_t bytes);
   std::int64_t bufferSize() const { return bufferSize_; }
   // Producer. The buffer to fill next; null before the first reserveBuffers

@@ -30,6 +30,9 @@ enum MirrorResultCode : int {
 // The SDK's error codes the controller acts on when they come in mirrorResult.
 constexpr int kMirrorCompositionFull = -6529002;
 constexpr int kMirrorConferenceMode = -6528316;
+// The SDK's code for a screen capture that cannot be opened: a start (or a
+// receiver's new parameters) that cannot capture the screen ends with it.
+constexpr int kMirrorCaptureFailed = -6528201;
 
 // The argument of keyDown; the system defines and sends no value.
 enum HardwareKeyCode : int {};

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace lumacast::platform {
 
@@ -27,5 +28,9 @@ bool CurrentKeyboardLayout(KeyboardLayout* out);
 // Shift) in the keyboard group in use (the X key code is the scan code + 8);
 // 0 when the key gives none or there is no display.
 uint32_t CurrentKeysymOfScanCode(uint32_t scanCode, unsigned level = 0);
+
+// The keysyms the keys give without a modifier in the keyboard group in use,
+// one for each key that gives one; empty without a display.
+std::vector<uint32_t> CurrentUnshiftedKeysyms();
 
 } // namespace lumacast::platform

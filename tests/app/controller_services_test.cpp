@@ -6,6 +6,7 @@
 #include "app/command_line_parser.h"
 #include "engine/client_info.h"
 
+#include <QCamera>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -373,6 +374,34 @@ TEST_F(ControllerServices, TheCameraIsSharedOnlyOnceTheQmlHandedOneOver)
     engine->clearCalls();
     ctrl->onVideoFrameProbed(QVideoFrame());
     EXPECT_EQ(engine->calls(), QStringList{"sendCameraFrame(10.0.0.5)"});
+}
+
+// The system's own camera through QtMultimedia on a machine that has none:
+// the controller says so and shares nothing, as without any camera object.
+QStringList gCameraMessages;
+void CaptureCameraMessage(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    if (text.contains(QLatin1String("Camera")))
+        gCameraMessages << text;
+}
+
+TEST_F(ControllerServices, ACameraThatIsNotThereIsReportedAndNothingIsShared)
+{
+    QCamera camera;  // the default camera of this machine
+    if (camera.isAvailable())
+        GTEST_SKIP() << "this machine has a camera";
+    loginResult(device("R", "10.0.0.5"), LOGIN_SUCCESS);
+    engine->clearCalls();
+    QObject cameraItem;  // as the QML camera item hands its camera over
+    cameraItem.setProperty("mediaObject", QVariant::fromValue<QObject*>(&camera));
+    gCameraMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(CaptureCameraMessage);
+    ctrl->setCameraObject(&cameraItem);
+    ctrl->startLiveCamera("10.0.0.5");
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(engine->calls().isEmpty()) << show(engine->calls());
+    EXPECT_TRUE(gCameraMessages.filter(QStringLiteral("no camera")).size() == 1) << show(gCameraMessages);
+    EXPECT_EQ(camera.state(), QCamera::UnloadedState) << "a missing camera is not touched";
 }
 
 // ---- command records ----

@@ -10,6 +10,9 @@ lumacast_test(app_startup_tests LABEL app
   DEPS app app_ui Qt5::Gui PkgConfig::APP_TEST_GLIB
   ENV "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp:print_suppressions=0"
   TIMEOUT 120)
+# The display scale is read in a probe process of its own (the factor is
+# decided before the application object exists).
+add_dependencies(app_startup_tests app_probe)
 
 if(TARGET lumacast)
   lumacast_test(app_program_tests LABEL app

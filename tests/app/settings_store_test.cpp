@@ -11,6 +11,8 @@
 #include <QSettings>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -452,6 +454,69 @@ TEST(AppPaths, RuntimeFolderIsOnlyOneNobodyElseCanEnter)
     EXPECT_EQ(fileMode(fallback), 0700);
     unsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(AppPaths::runtimeFolder().toStdString(), fallback);
+}
+
+// Without a runtime folder of the session, the per-user folder in the
+// temporary folder is used only when it is this user's and open to nobody
+// else; one that another user (or a link, or lax permissions) got there
+// first is left alone and a folder in the user's own cache is taken, or,
+// when even that cannot be had, a fresh private one. The log says so.
+TEST(AppPaths, AFallbackRuntimeFolderThatSomeoneElseCouldClaimIsNeverUsed)
+{
+    ScratchHome home;
+    unsetenv("XDG_RUNTIME_DIR");
+    testsupport::ScratchDir tmp("runtime-base");
+    const QString base = QString::fromStdString(tmp.path());
+    const std::string usual = tmp.path() + "/lumacast-runtime-" + std::to_string(geteuid());
+    const std::string cached = home.home() + "/.cache/Velto/lumacast/runtime";
+    QString why;
+    EXPECT_EQ(AppPaths::runtimeFolderIn(base, &why).toStdString(), usual);
+    EXPECT_EQ(fileMode(usual), 0700);
+    EXPECT_TRUE(AppPaths::runtimeFolderNote().isEmpty());
+
+    // Open to others: whatever they put inside meanwhile is not trusted.
+    chmod(usual.c_str(), 0777);
+    EXPECT_EQ(AppPaths::runtimeFolderIn(base, &why).toStdString(), cached);
+    EXPECT_EQ(fileMode(cached), 0700);
+    EXPECT_NE(AppPaths::runtimeFolderNote().indexOf(QString::fromStdString(usual)), -1)
+        << AppPaths::runtimeFolderNote().toStdString();
+    EXPECT_NE(AppPaths::runtimeFolderNote().indexOf(QString::fromStdString(cached)), -1);
+
+    // A link in its place is not followed.
+    rmdir(usual.c_str());
+    const std::string elsewhere = tmp.file("elsewhere");
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+    ASSERT_EQ(symlink(elsewhere.c_str(), usual.c_str()), 0);
+    EXPECT_EQ(AppPaths::runtimeFolderIn(base, &why).toStdString(), cached);
+    EXPECT_EQ(fileMode(elsewhere), 0755);
+
+    // Another user's folder (needs root to make one).
+    uid_t uid;
+    gid_t gid;
+    std::string whyNot;
+    if (otherUser(&uid, &gid, &whyNot)) {
+        unlink(usual.c_str());
+        ASSERT_EQ(mkdir(usual.c_str(), 0700), 0);
+        ASSERT_EQ(chown(usual.c_str(), uid, gid), 0);
+        EXPECT_EQ(AppPaths::runtimeFolderIn(base, &why).toStdString(), cached);
+    }
+
+    // No cache folder to be had either: a fresh private folder.
+    const std::string notAFolder = tmp.file("cache-file");
+    writeFile(notAFolder, "x");
+    setenv("XDG_CACHE_HOME", notAFolder.c_str(), 1);
+    setenv("HOME", notAFolder.c_str(), 1);
+    const std::string fresh = AppPaths::runtimeFolderIn(base, &why).toStdString();
+    EXPECT_EQ(fresh.rfind(usual + "-", 0), 0u) << fresh;
+    EXPECT_EQ(fileMode(fresh), 0700);
+    struct stat st {};
+    ASSERT_EQ(lstat(fresh.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_NE(AppPaths::runtimeFolderNote().indexOf(QStringLiteral("fresh")), -1)
+        << AppPaths::runtimeFolderNote().toStdString();
+    // The instance mark and the relay of one process meet in it.
+    EXPECT_EQ(AppPaths::runtimeFolderIn(base, &why).toStdString(), fresh);
 }
 
 TEST(AppPaths, DataFoldersFollowXdgAndFileUrlsBecomeLocalPaths)

@@ -14,6 +14,7 @@
 #include <QTranslator>
 
 #include <chrono>
+#include <map>
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -194,6 +195,45 @@ TEST(Startup, DisplayProblemNamesAMissingOrUnreachableDisplay)
     EnvValue platform("QT_QPA_PLATFORM", nullptr);
     EnvValue display("DISPLAY", xvfb.display().c_str());
     EXPECT_TRUE(Startup::displayProblem().isEmpty()) << Startup::displayProblem().toStdString();
+}
+
+// The start-up rule scales the windows by the desktop's DPI over 96 as it
+// is (120 gives 1.25), never rounded to whole factors; 96 and less, or no
+// DPI given by the desktop, leave them unscaled. The desktop's DPI on X is
+// the Xft.dpi resource its settings write.
+TEST(Startup, TheDisplayScaleIsTheRulesFactorOfTheDesktopsDpi)
+{
+    EXPECT_EQ(Startup::scaleRatioText(120.0 / 96), QStringLiteral("1.25"));
+    EXPECT_EQ(Startup::scaleRatioText(144.0 / 96), QStringLiteral("1.5"));
+    EXPECT_EQ(Startup::scaleRatioText(192.0 / 96), QStringLiteral("2"));
+    EXPECT_EQ(Startup::scaleRatioText(100.0 / 96), QStringLiteral("1.04167"));
+    EXPECT_TRUE(Startup::scaleRatioText(1.0).isEmpty());
+
+    if (!testsupport::toolAvailable("xrdb"))
+        GTEST_SKIP() << "xrdb is not installed (x11-xserver-utils)";
+    struct Row {
+        int dpi;  // 0: the desktop gives none
+        const char* ratio;
+    } rows[] = {{0, "1"}, {96, "1"}, {120, "1.25"}, {144, "1.5"}, {168, "1.75"}, {192, "2"}};
+    app_test::ScratchHome home("scale");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.dpi);
+        // The resources live as long as the server, not as its first client.
+        app_test::XvfbServer xvfb("800x600x24", {"-noreset"});
+        if (xvfb.display().empty())
+            GTEST_SKIP() << xvfb.whyNot();
+        std::map<std::string, std::string> env = home.environment();
+        env["DISPLAY"] = xvfb.display();
+        env["QT_QPA_PLATFORM"] = "xcb";
+        if (row.dpi) {
+            const std::string resources = home.file("resources");
+            testsupport::writeFile(resources, "Xft.dpi: " + std::to_string(row.dpi) + "\n");
+            ASSERT_EQ(testsupport::runTool({"xrdb", "-merge", resources}, 20s, env).exitCode, 0);
+        }
+        const testsupport::RunResult probe = testsupport::runTool({app_test::probePath(), "scale"}, 60s, env);
+        EXPECT_EQ(probe.exitCode, 0) << probe.err;
+        EXPECT_EQ(app_test::linesStartingWith(probe.out, "ratio "), std::vector<std::string>{row.ratio}) << probe.out;
+    }
 }
 
 TEST(Startup, TerminationSignalsArriveOnTheEventLoop)

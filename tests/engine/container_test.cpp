@@ -4,8 +4,12 @@
 // client deletion holds up.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
@@ -20,6 +24,7 @@
 
 #include "engine/desktop_client.h"
 #include "engine/desktop_client_container.h"
+#include "engine/services/system_desktop_services.h"
 #include "support/engine_fakes.h"
 #include "support/support.h"
 
@@ -255,6 +260,86 @@ TEST_F(ContainerTest, AHostNameThatDoesNotResolveIsReportedAsAPreparationFailure
   ASSERT_EQ(results.count(), 1);
   EXPECT_EQ(results.at(0).at(0).value<Device*>(), nullptr);
   EXPECT_EQ(results.at(0).at(1).value<LoginResultCode>(), LOGIN_PREPARE_FAILED);
+}
+
+// A screenshot of a receiver goes to that receiver's client (made on demand),
+// which writes the last picture it received under the name it is given, as
+// the controller names it; without a picture nothing is written. (Pictures
+// reach a client only through onImageReceived: no receive path fills it.)
+TEST_F(ContainerTest, AScreenshotWritesTheReceiversLastPictureUnderItsName) {
+  DesktopClientContainer container(nullptr, [](const QString&, bool full) {
+    FakeKit kit;
+    DesktopClient::Options options = kit.options(20);
+    SystemDesktopServices::Options services;
+    services.tabletDiscoveryPort = 0;
+    services.tabletCommandPort = 0;
+    services.tabletBindAddress = QStringLiteral("127.0.0.1");
+    options.services = [services](DesktopClient& client, bool isFull) {
+      return std::make_unique<SystemDesktopServices>(client, isFull, services);
+    };
+    return new DesktopClient(nullptr, full, std::move(options));
+  });
+  QTemporaryDir desktop;
+  ASSERT_TRUE(desktop.isValid());
+  const QString path = desktop.filePath(QDateTime::currentDateTime().toString("yyyy_MM_dd_hh_mm_ss") + ".jpg");
+  Device* receiver = device("10.0.0.9");
+  container.screenShot(receiver, path);
+  DesktopClient* client = container.clientFor(QStringLiteral("10.0.0.9"));
+  ASSERT_NE(client, nullptr) << "made on demand";
+  EXPECT_FALSE(QFileInfo::exists(path)) << "no picture received yet";
+
+  QImage picture(320, 180, QImage::Format_RGB32);
+  picture.fill(QColor(200, 40, 40));
+  for (int y = 0; y < 180; ++y)
+    for (int x = 160; x < 320; ++x) picture.setPixelColor(x, y, QColor(30, 60, 220));
+  client->onImageReceived(receiver, &picture);
+  container.screenShot(receiver, path);
+  const QImage back(path, "JPEG");
+  ASSERT_FALSE(back.isNull()) << path.toStdString();
+  EXPECT_EQ(back.size(), QSize(320, 180));
+  auto near = [](QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 && std::abs(a.blue() - b.blue()) < 24;
+  };
+  EXPECT_TRUE(near(back.pixelColor(40, 90), QColor(200, 40, 40))) << back.pixelColor(40, 90).name().toStdString();
+  EXPECT_TRUE(near(back.pixelColor(280, 90), QColor(30, 60, 220))) << back.pixelColor(280, 90).name().toStdString();
+}
+
+// A log-out on the main thread hands the client's deletion to the creator;
+// while the creator is still busy, a new log-in to the same receiver makes a
+// client of its own instead of logging in through the one about to go.
+TEST_F(ContainerTest, ALoginNeverReusesAClientWhoseDeletionIsQueued) {
+  DesktopClientContainer container(nullptr, kits.factory());
+  const QString ip = QStringLiteral("10.0.0.9");
+  container.login(device("10.0.0.9"), QString());
+  ASSERT_NE(container.clientFor(ip), nullptr);
+
+  // The creator thread is held until the test lets it go.
+  QSemaphore release;
+  auto* busy = new QObject;
+  busy->moveToThread(container.creatorThread());
+  QMetaObject::invokeMethod(busy, [&release] { release.acquire(); }, Qt::QueuedConnection);
+
+  container.logout(devices[0].get());
+  QSignalSpy results(&container, &ClientEngine::loginResult);
+  Device* again = device("10.0.0.9");
+  QFuture<void> login = QtConcurrent::run([&] { container.login(again, QString()); });
+  QTest::qWait(300);
+  release.release();
+  QTRY_VERIFY_WITH_TIMEOUT(login.isFinished(), 10000);
+
+  QTRY_VERIFY_WITH_TIMEOUT(results.count() >= 1, 5000);
+  EXPECT_EQ(results.last().at(1).value<LoginResultCode>(), LOGIN_SUCCESS);
+  // The creator has done all it was asked; what stays is the new client.
+  QSemaphore settled;
+  QMetaObject::invokeMethod(busy, [&settled] { settled.release(); }, Qt::QueuedConnection);
+  ASSERT_TRUE(settled.tryAcquire(1, 10000));
+  busy->deleteLater();
+  DesktopClient* now = container.clientFor(ip);
+  ASSERT_NE(now, nullptr) << "the log-in reported success for a client that was then deleted";
+  EXPECT_TRUE(container.isConnected(ip));
+  EXPECT_EQ(container.clientIPs(), QStringList{ip});
+  container.logout(again);
+  QTRY_COMPARE_WITH_TIMEOUT(container.clientKeys(), QStringList{QStringLiteral("DEFAULT")}, 10000);
 }
 
 // While a login waits seconds for its receiver on the pool, and clients are

@@ -9,11 +9,13 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <chrono>
 #include <thread>
 
 #include "engine/desktop_client.h"
 #include "engine/file_name_parser.h"
+#include "engine/frame_queue.h"
 #include "support/engine_fakes.h"
 
 using enginetest::Deliver;
@@ -276,6 +278,87 @@ TEST(DesktopPipelineTest, NewScreenParametersRestartCaptureAndStreamOnlyWhileMir
   kit.api->setPreferredSize(QSize(60000, 2));
   EXPECT_TRUE(client.onSenderRequestChangeScreenParam(0, Lumacast2::ScreenParamType()));
   EXPECT_EQ(kit.api->starts().size(), 2u);
+  client.logout(&device);
+}
+
+// A screen that cannot be captured never counts as mirrored: the stream the
+// start opened on the receiver is closed again and the start reports the
+// capture's failure, at the user's start and at a receiver's request alike.
+TEST(DesktopPipelineTest, AScreenThatCannotBeCapturedStopsTheStreamAndIsReported) {
+  FakeKit kit;
+  DesktopClient client(nullptr, false, kit.options(20));
+  Device device(QStringLiteral("r"), QStringLiteral("127.0.0.1"));
+  LogIn(client, device);
+  QSignalSpy results(&client, &ClientEngine::mirrorResult);
+  kit.screen->openResult = -1;
+  client.startMirroring(&device);
+  ASSERT_EQ(results.count(), 1);
+  EXPECT_EQ(results.at(0).at(1).toInt(), kMirrorCaptureFailed);
+  EXPECT_EQ(kit.api->starts().size(), 1u);
+  EXPECT_EQ(kit.api->stops(), 1) << "the stream the start opened is closed again";
+  EXPECT_FALSE(client.mirroring());
+  EXPECT_EQ(client.getClientInfo()->sharingType(), ClientInfo::SHARE_NONE);
+  EXPECT_EQ(client.getClientInfo()->streamState(), ClientInfo::STREAM_STOP);
+  EXPECT_FALSE(Deliver(*kit.screen, 640, 360, 1));
+
+  // The screen comes back: mirroring starts as usual.
+  kit.screen->openResult = 0;
+  client.startMirroring(&device);
+  ASSERT_EQ(results.count(), 2);
+  EXPECT_EQ(results.at(1).at(1).toInt(), MIRROR_STARTED);
+  SendFrames(kit, 1);
+
+  // The receiver asks for new parameters and the screen cannot be captured
+  // at them: mirroring ends and says why.
+  kit.screen->openResult = -1;
+  kit.api->setPreferredSize(QSize(320, 180));
+  const int stops = kit.api->stops();
+  EXPECT_TRUE(client.onSenderRequestChangeScreenParam(0, Lumacast2::ScreenParamType()));
+  ASSERT_EQ(results.count(), 3);
+  EXPECT_EQ(results.at(2).at(1).toInt(), kMirrorCaptureFailed);
+  EXPECT_EQ(kit.api->stops(), stops + 1);
+  EXPECT_FALSE(client.mirroring());
+  EXPECT_EQ(client.getClientInfo()->sharingType(), ClientInfo::SHARE_NONE);
+  const std::size_t sent = kit.api->frames().size();
+  EXPECT_FALSE(Deliver(*kit.screen, 320, 180, 2));
+  QTest::qWait(200);
+  EXPECT_EQ(kit.api->frames().size(), sent);
+  client.stopMirroring(&device);
+  client.logout(&device);
+}
+
+// A receiver's wish for a frame bigger than this screen's capture can give
+// (beyond the screen's own size and beyond 4K scaled up from a smaller one)
+// reserves no buffers for it: the start fails as a capture that cannot be
+// opened does, and new parameters of that size are not taken. A first-
+// generation receiver's own full size above a small screen is still given.
+TEST(DesktopPipelineTest, SizesAboveWhatTheCaptureGivesAreRefusedBeforeAnyBuffer) {
+  FakeKit kit;
+  DesktopClient client(nullptr, false, kit.options(20));
+  Device device(QStringLiteral("r"), QStringLiteral("127.0.0.1"));
+  LogIn(client, device);
+  QSignalSpy results(&client, &ClientEngine::mirrorResult);
+  const std::int64_t before = FrameQueue::memoryHeld();
+  kit.api->setPreferredSize(QSize(8192, 8192));
+  client.startMirroring(&device);
+  ASSERT_EQ(results.count(), 1);
+  EXPECT_EQ(results.at(0).at(1).toInt(), kMirrorCaptureFailed);
+  EXPECT_EQ(kit.api->stops(), 1);
+  EXPECT_FALSE(client.mirroring());
+  EXPECT_LT(FrameQueue::memoryHeld() - before, std::int64_t{64} << 20) << "no ring for 8192 x 8192";
+
+  kit.api->setPreferredSize(QSize(1920, 1080));
+  client.startMirroring(&device);
+  ASSERT_EQ(results.count(), 2);
+  EXPECT_EQ(results.at(1).at(1).toInt(), MIRROR_STARTED);
+  SendFrames(kit, 1, 1920, 1080);
+  kit.api->setPreferredSize(QSize(7680, 4320));
+  const std::size_t starts = kit.api->starts().size();
+  EXPECT_TRUE(client.onSenderRequestChangeScreenParam(0, Lumacast2::ScreenParamType()));
+  EXPECT_EQ(kit.api->starts().size(), starts) << "not taken";
+  EXPECT_TRUE(client.mirroring());
+  SendFrames(kit, 1, 1920, 1080);
+  client.stopMirroring(&device);
   client.logout(&device);
 }
 

@@ -1,18 +1,21 @@
 // The desktop services over the PC: the update check against a local TLS
 // server whose test authority comes through the program's own setting, the
-// driver downloads with their redirects ending in a recording xdg-open,
-// tablet pairing, USB over IP over the simulated library, the screenshot,
-// and the PC's speakers muted on a private PulseAudio server.
+// driver downloads checked as the installer is and opened by a recording
+// xdg-open, tablet pairing, USB over IP over the simulated library, the
+// screenshot, and the PC's speakers muted on a private PulseAudio server.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 #include <cstdio>
+#include <QTimer>
 #include <fstream>
 #include <thread>
 
@@ -218,63 +221,80 @@ TEST(UpdateCheckWithout, ADocumentWithoutAVersionIsAFailureNeverUpToDate) {
 
 // ---- driver downloads ----
 
+// A driver download is checked as the installer is: fetched over https
+// (following at most five redirects, never away from https) into the user's
+// download folder, its detached signature checked against the publisher's
+// key, and only then opened; the program goes on running. An address that
+// is not https is not even taken from the document.
 struct DownloadRow {
   const char* name;
   std::string (*target)(const updatetest::UpdateServer&);  // the driver's address in the document
-  std::string (*opened)(const updatetest::UpdateServer&);  // what xdg-open gets ("" for nothing)
+  bool opened;                                              // the checked file is handed to the desktop
+  bool taken = true;                                        // the document's address is taken at all
 };
 
 class DriverDownload : public ::testing::TestWithParam<DownloadRow> {};
 
-TEST_P(DriverDownload, FollowsHttpsRedirectsAndOpensOnlyAnHttpsEnd) {
+TEST_P(DriverDownload, IsOpenedOnlyOnceFetchedOverHttpsAndItsSignatureChecked) {
   const DownloadRow& row = GetParam();
   updatetest::UpdateServer server;
   if (!server.skipReason().empty()) GTEST_SKIP() << server.skipReason();
   server.addFile("drivers/Velto", R"({"app": [{"product": "Lumacast", "winversion": "2.5.4.70", "winurl": ""}],
     "driver": [{"product": "UoIP", "url": ")" + row.target(server) + R"("}]})");
-  UpdateSettings settings({{"INFO_URL", server.https("/drivers/Velto")}, {"CA_FILE", server.caFile()}});
+  testsupport::ScratchDir dir("driver-download");
+  testsupport::writeFile(dir.file("publisher.pem"), server.publicKey());
+  UpdateSettings settings({{"INFO_URL", server.https("/drivers/Velto")},
+                           {"CA_FILE", server.caFile()},
+                           {"SIGNATURE_KEY_FILE", dir.file("publisher.pem")}});
+  const std::string folder = dir.file("downloads");
   RecordingOpener opener;
   ServicesKit kit;
+  kit.options.downloadFolder = QString::fromStdString(folder);
   auto client = kit.make(true);
   ServicesKit::of(*client).curl()->setReplyTimeoutMs(20000);
   auto& log = servicestest::AppLogRecorder::instance();
   const size_t mark = log.mark();
   client->getUpdateInfo();
+  EXPECT_EQ(ServicesKit::of(*client).curl()->getUpdateInfoResult().uoipPath.isEmpty(), !row.taken);
   client->downloadDriver(ClientInfo::DOWNLOAD_UOIP_DRIVER);
-  const std::string expected = row.opened(server);
-  if (!expected.empty()) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !opener.opened().empty(); }, 15000));
-    EXPECT_EQ(opener.opened(), std::vector<std::string>{expected});
+  if (row.opened) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opener.opened().empty(); }, 20000));
+    EXPECT_EQ(opener.opened(), std::vector<std::string>{"file://" + folder + "/installer.bin"});
+    EXPECT_EQ(testsupport::readFile(folder + "/installer.bin"), server.installer());
+    // The program is not asked to end, as it is for its own installer.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-99); });
+    guard.start(2500);
+    EXPECT_EQ(QCoreApplication::exec(), -99);
     return;
   }
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return log.countSince(mark, "Download refused") + log.countSince(mark, "Download file failed") > 0; },
-      15000));
+  if (row.taken) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.countSince(mark, "Download file failed") > 0; }, 20000));
+  }
   QTest::qWait(300);
   EXPECT_TRUE(opener.opened().empty()) << opener.opened()[0];
+  EXPECT_TRUE(QDir(QString::fromStdString(folder)).entryList(QDir::Files).isEmpty()) << "a file was left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Targets, DriverDownload,
     ::testing::Values(
-        DownloadRow{"Direct", [](const updatetest::UpdateServer& s) { return s.https("/installer.bin"); },
-                    [](const updatetest::UpdateServer& s) { return s.https("/installer.bin"); }},
-        DownloadRow{"TwoRedirects", [](const updatetest::UpdateServer& s) { return s.https("/r2"); },
-                    [](const updatetest::UpdateServer& s) { return s.https("/installer.bin"); }},
-        DownloadRow{"FiveRedirects", [](const updatetest::UpdateServer& s) { return s.https("/r5"); },
-                    [](const updatetest::UpdateServer& s) { return s.https("/installer.bin"); }},
-        DownloadRow{"SixRedirects", [](const updatetest::UpdateServer& s) { return s.https("/r6"); },
-                    [](const updatetest::UpdateServer&) { return std::string(); }},
-        DownloadRow{"RedirectToHttp", [](const updatetest::UpdateServer& s) { return s.https("/down"); },
-                    [](const updatetest::UpdateServer&) { return std::string(); }},
-        DownloadRow{"HttpAddress", [](const updatetest::UpdateServer& s) { return s.http("/installer.bin"); },
-                    [](const updatetest::UpdateServer&) { return std::string(); }},
+        DownloadRow{"Direct", [](const updatetest::UpdateServer& s) { return s.https("/installer.bin"); }, true},
+        DownloadRow{"TwoRedirects", [](const updatetest::UpdateServer& s) { return s.https("/r2"); }, true},
+        DownloadRow{"FiveRedirects", [](const updatetest::UpdateServer& s) { return s.https("/r5"); }, true},
+        DownloadRow{"SixRedirects", [](const updatetest::UpdateServer& s) { return s.https("/r6"); }, false},
+        DownloadRow{"RedirectToHttp", [](const updatetest::UpdateServer& s) { return s.https("/down"); }, false},
+        DownloadRow{"Unsigned", [](const updatetest::UpdateServer& s) { return s.https("/unsigned.bin"); }, false},
+        DownloadRow{"Tampered", [](const updatetest::UpdateServer& s) { return s.https("/tampered.bin"); }, false},
+        DownloadRow{"HttpAddress", [](const updatetest::UpdateServer& s) { return s.http("/installer.bin"); }, false,
+                    false},
         DownloadRow{"FileAddress", [](const updatetest::UpdateServer&) { return std::string("file:///etc/passwd"); },
-                    [](const updatetest::UpdateServer&) { return std::string(); }},
+                    false, false},
         DownloadRow{"UntrustedServer", [](const updatetest::UpdateServer& s) { return s.selfSigned("/installer.bin"); },
-                    [](const updatetest::UpdateServer&) { return std::string(); }},
+                    false},
         DownloadRow{"NotFound", [](const updatetest::UpdateServer& s) { return s.https("/no-such-driver.zip"); },
-                    [](const updatetest::UpdateServer&) { return std::string(); }}),
+                    false}),
     [](const ::testing::TestParamInfo<DownloadRow>& info) { return std::string(info.param.name); });
 
 // ---- tablet pairing ----

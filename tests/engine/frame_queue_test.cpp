@@ -149,6 +149,45 @@ TEST(FrameQueueRing, ReserveGrowsOnlyAndRefusesWhatItCannotHold) {
   EXPECT_EQ(fresh.count(first), 0u) << "all capacity + 1 buffers replaced";
 }
 
+// The rings of every queue of the process share one memory budget: a ring
+// that would take the process past it is refused (its queue keeps what it
+// had), and what rings and held frames give back is free again.
+TEST(FrameQueueRing, TheRingsOfAllQueuesStayWithinOneBudget) {
+  const std::int64_t budget = FrameQueue::memoryBudget();
+  ASSERT_EQ(FrameQueue::memoryHeld(), 0);
+  FrameQueue::setMemoryBudget(10000);
+  {
+    FrameQueue a(2), c(2);
+    auto b = std::make_unique<FrameQueue>(2);
+    ASSERT_TRUE(a.reserveBuffers(1000));  // 3 buffers of 1000
+    ASSERT_TRUE(b->reserveBuffers(2000));
+    EXPECT_EQ(FrameQueue::memoryHeld(), 9000);
+    EXPECT_FALSE(c.reserveBuffers(500)) << "past the budget";
+    EXPECT_EQ(c.currentBuffer(), nullptr);
+    // Growing needs the new ring before the old one goes.
+    EXPECT_FALSE(a.reserveBuffers(1100));
+    EXPECT_EQ(a.bufferSize(), 1000);
+    EXPECT_NE(a.currentBuffer(), nullptr);
+    EXPECT_EQ(FrameQueue::memoryHeld(), 9000);
+
+    b.reset();
+    EXPECT_EQ(FrameQueue::memoryHeld(), 3000);
+    // A frame held past a size change keeps its old buffer, and its bytes
+    // count, until it is dropped.
+    a.push(FrameAt(a.currentBuffer(), 1000, 1));
+    auto held = a.front();
+    a.pop();
+    ASSERT_TRUE(a.reserveBuffers(2000));
+    EXPECT_EQ(FrameQueue::memoryHeld(), 6000 + 1000);
+    held.reset();
+    EXPECT_EQ(FrameQueue::memoryHeld(), 6000);
+    EXPECT_TRUE(c.reserveBuffers(1000));
+    EXPECT_EQ(FrameQueue::memoryHeld(), 9000);
+  }
+  EXPECT_EQ(FrameQueue::memoryHeld(), 0);
+  FrameQueue::setMemoryBudget(budget);
+}
+
 // A size change while the consumer holds one frame and another is queued:
 // both keep their bytes (the old buffers go with them), the producer gets
 // new buffers at once.

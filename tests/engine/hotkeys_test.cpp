@@ -150,6 +150,32 @@ TEST_F(Hotkeys, AFrenchLayoutIsAzertyAndItsDefaultsWorkAsTyped) {
   EXPECT_FALSE(client_->isAZERTYKeyboard());
 }
 
+// The rule counts the French keyboards (of France and Monaco, Belgium,
+// Switzerland and Canada) and the Belgian Dutch one: on X it is read from
+// the keys themselves, whatever the layout is called, so French keyboards
+// that are not AZERTY (Canadian, Swiss, bepo) count, and a French-named
+// layout with US keys does not.
+TEST_F(Hotkeys, AzertyIsDecidedFromTheKeysOfTheLayoutInUse) {
+  if (!testsupport::toolAvailable("setxkbmap")) GTEST_SKIP() << "setxkbmap is not installed (x11-xkb-utils)";
+  struct Row {
+    const char* layout;
+    const char* variant;
+    bool azerty;
+  } rows[] = {
+      {"fr", "", true},      {"fr", "oss", true},   {"fr", "bepo", true},    {"fr", "us", false},
+      {"be", "", true},      {"ch", "fr", true},    {"ca", "", true},        {"ca", "multix", true},
+      {"ca", "eng", false},  {"ch", "", false},     {"us", "", false},       {"us", "intl", false},
+      {"de", "", false},     {"it", "", false},     {"cz", "", false},       {"gb", "", false},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> command{"setxkbmap", row.layout};
+    if (*row.variant) command.insert(command.end(), {"-variant", row.variant});
+    ASSERT_EQ(testsupport::runCommand(command), 0) << row.layout << " " << row.variant;
+    EXPECT_EQ(client_->isAZERTYKeyboard(), row.azerty) << row.layout << "(" << row.variant << ")";
+  }
+  ASSERT_EQ(testsupport::runCommand({"setxkbmap", "us"}), 0);
+}
+
 TEST_F(Hotkeys, AfterUnregisteringNothingFires) {
   RegisterDefaults();
   ASSERT_EQ(Press("ctrl+shift+m"), 8);

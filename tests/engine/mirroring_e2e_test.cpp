@@ -5,12 +5,16 @@
 // layouts and shared images, sox for the sound, xdotool for remote input.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <atomic>
 #include <cstdlib>
+#include <condition_variable>
+#include <cstdio>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "capture/support/pulse_server.h"
@@ -385,6 +389,105 @@ TEST_F(EndToEnd, TheReceiversPointerMovesTheXPointerOnlyWhileRemoteControlIsAllo
   ASSERT_TRUE(screen->pointer(&x, &y));
   EXPECT_NEAR(x, kScreenWidth / 2, 2);
   client.logout(&device);
+}
+
+// ---- the receiver's own start ----
+
+// A first-generation receiver puts the sender on its screen by itself: its
+// start request comes on the command client's thread, which settles the
+// stream's size and runs the receiver's start work, while the container
+// starts mirroring on the main thread. The receiver gets the acknowledgement
+// with the layout and then pictures; its stop takes the sender off again.
+TEST_F(EndToEnd, AFirstGenerationReceiverStartsAndStopsTheSenderItself) {
+  Receiver receiver(Lumacast2::PROTOCOL_TYPE_LMCV1, LoopbackAddress(8));
+  ASSERT_TRUE(receiver.ready()) << receiver.error();
+  const Lumacast2::ReceiverPorts ports = receiver.ports();
+  DesktopClientContainer container(nullptr, [ports](const QString&, bool full) {
+    return new DesktopClient(nullptr, full, ClientOptions(ports));
+  });
+  const QString ip = QString::fromStdString(receiver.address());
+  Device device(QStringLiteral("r"), ip);
+  container.setUserName(receiver.user());
+  container.login(&device, receiver.code());
+  ASSERT_TRUE(container.isConnected(ip)) << receiver.reports();
+  DesktopClient* client = container.clientFor(ip);
+  ASSERT_NE(client, nullptr);
+
+  QSignalSpy started(&container, &ClientEngine::receiveSenderStartEvent);
+  ASSERT_TRUE(receiver.startFromReceiver(ClientInfo::AUTO_LAYOUT));
+  // The main thread keeps its event loop running meanwhile, as the program's does.
+  std::atomic<int> acknowledged{-2};
+  std::thread waiter([&] { acknowledged = receiver.startAcknowledged(std::chrono::seconds(30)); });
+  QTRY_VERIFY_WITH_TIMEOUT(acknowledged.load() != -2, 35000);
+  waiter.join();
+  EXPECT_EQ(acknowledged.load(), ClientInfo::AUTO_LAYOUT) << "the sender acknowledged the start with its layout\n"
+                                                          << receiver.reports();
+  EXPECT_EQ(started.count(), 1);
+  QTRY_VERIFY_WITH_TIMEOUT(client->pipelineStats().sent >= 5, 30000);
+  EXPECT_TRUE(receiver.waitForFrames(3, std::chrono::seconds(30))) << Stats(*client) << receiver.reports();
+  EXPECT_EQ(client->getClientInfo()->sharingType(), ClientInfo::SCREEN_MIRROR);
+  QTRY_COMPARE_WITH_TIMEOUT(container.getClientInfo()->sharingType(), ClientInfo::SCREEN_MIRROR, 5000);
+
+  QSignalSpy stopped(&container, &ClientEngine::receiveSenderStopEvent);
+  ASSERT_TRUE(receiver.stopFromReceiver());
+  QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 30000);
+  QTRY_COMPARE_WITH_TIMEOUT(client->getClientInfo()->sharingType(), ClientInfo::SHARE_NONE, 30000);
+  EXPECT_FALSE(client->mirroring());
+  container.logout(&device);
+  QTRY_COMPARE_WITH_TIMEOUT(container.clientKeys(), QStringList{QStringLiteral("DEFAULT")}, 20000);
+}
+
+// The receiver's start comes on the command client's thread while the main
+// thread is busy logging out of that receiver (the controller logs out on
+// the main thread): the log-out ends the command connection, which waits for
+// that thread, so the start must never wait for the main thread in turn.
+TEST_F(EndToEnd, AFirstGenerationReceiversStartNeverHoldsALogOutOnTheMainThread) {
+  Receiver receiver(Lumacast2::PROTOCOL_TYPE_LMCV1, LoopbackAddress(9));
+  ASSERT_TRUE(receiver.ready()) << receiver.error();
+  const Lumacast2::ReceiverPorts ports = receiver.ports();
+  DesktopClientContainer container(nullptr, [ports](const QString&, bool full) {
+    return new DesktopClient(nullptr, full, ClientOptions(ports));
+  });
+  const QString ip = QString::fromStdString(receiver.address());
+  Device device(QStringLiteral("r"), ip);
+  container.setUserName(receiver.user());
+  container.login(&device, receiver.code());
+  ASSERT_TRUE(container.isConnected(ip)) << receiver.reports();
+  DesktopClient* client = container.clientFor(ip);
+  ASSERT_NE(client, nullptr);
+
+  // The engine takes the receiver's layout (the whole screen) just before it
+  // passes the start on.
+  ASSERT_EQ(client->getClientInfo()->layoutType(), ClientInfo::AUTO_LAYOUT);
+  ASSERT_TRUE(receiver.startFromReceiver(ClientInfo::AUTO_LAYOUT));
+  ASSERT_TRUE(testsupport::waitUntil(
+      [&] { return client->getClientInfo()->layoutType() == ClientInfo::FULL_SCREEN; }, std::chrono::seconds(20)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  // A hang here is the failure: a watchdog names it instead of the time-out.
+  std::mutex lock;
+  std::condition_variable doneChanged;
+  bool done = false;
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> guard(lock);
+    if (!doneChanged.wait_for(guard, std::chrono::seconds(60), [&] { return done; })) {
+      std::fprintf(stderr, "FAILED: the log-out on the main thread waits for the receiver's start, which waits for "
+                           "the main thread\n");
+      std::_Exit(1);
+    }
+  });
+  QElapsedTimer clock;
+  clock.start();
+  container.logout(&device);
+  const qint64 spent = clock.elapsed();
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    done = true;
+  }
+  doneChanged.notify_all();
+  watchdog.join();
+  EXPECT_LT(spent, 15000) << "the log-out took " << spent << " ms";
+  QTRY_COMPARE_WITH_TIMEOUT(container.clientKeys(), QStringList{QStringLiteral("DEFAULT")}, 20000);
 }
 
 // ---- one to many ----

@@ -420,6 +420,30 @@ TEST_F(JoinSequence, AnsweredPingHandsOverWithoutJoining) {
   EXPECT_EQ(radio.connected(), "HomeNet");
 }
 
+// The probe's connection is its own business: whether the receiver took
+// the probe's log-in or not, it is closed before the user interface is asked
+// to log in (and the program's life is not spent holding it).
+TEST_F(JoinSequence, TheProbesConnectionIsClosedWhateverItsLoginGot) {
+  for (const int login : {0, -6528301}) {
+    SCOPED_TRACE("login " + std::to_string(login));
+    Radio radio(true);
+    RecordingPing ping;
+    testsupport::writeFile(ping.log(), "earlier|\n");  // the stub answers from now on
+    kit_ = FakeKit();
+    kit_.loginResult = login;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      ends_.clear();
+    }
+    auto client = Start(kRoomProfile);
+    ASSERT_TRUE(WaitForEnd(30000));
+    ASSERT_NE(kit_.api->last(), nullptr);
+    EXPECT_FALSE(kit_.api->IsConnected());
+    for (const auto& made : kit_.api->created()) EXPECT_FALSE(made->IsConnected());
+    EXPECT_GE(kit_.api->last()->disconnects.load(), 1);
+  }
+}
+
 TEST(NetworkPing, OnlyADottedIPv4AddressIsPinged) {
   RecordingPing ping;
   for (const char* text : {"192.168.5.20; touch /tmp/x", "$(reboot)", "receiver.example", "::1", "-f", ""})

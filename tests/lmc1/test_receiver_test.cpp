@@ -274,6 +274,41 @@ std::string Patched(std::string packet, std::size_t at, const std::string& bytes
 
 const std::string kOpening = B("'vyrib' 0000 10 00000000");
 
+// The receiver's own start: after it accepted a login (and only then), or
+// when told; its stop alike. Each awaits its acknowledgement.
+TEST(TestReceiverTest, TheReceiverStartsAndStopsASenderItself) {
+  ReceiverProcess receiver({"--command-port", "0", "--start-after-login", "128"});
+  ASSERT_TRUE(receiver.ready());
+  {
+    Raw raw(receiver.port("command"));
+    Handshake(raw);
+    ASSERT_TRUE(raw.Write(kCmd + LoginEx("0100", 0, 0)));
+    EXPECT_EQ(raw.Read(10), kCmd + B("93 01"));
+    EXPECT_EQ(raw.Read(10), kCmd + B("86 80")) << "the start follows the accepted login";
+    EXPECT_EQ(receiver.waitForEvent("start")["layout"].asInt(), 128);
+    ASSERT_TRUE(raw.Write(kCmd + B("87 80")));
+    const Json::Value ack = receiver.waitForEvent("ack");
+    EXPECT_EQ(ack["code"].asInt(), 0x87);
+    EXPECT_EQ(ack["result"].asInt(), 128);
+    ASSERT_TRUE(receiver.command("stop"));
+    EXPECT_EQ(raw.Read(10), kCmd + B("88 80"));
+    ASSERT_TRUE(raw.Write(kCmd + B("89 01")));
+    EXPECT_EQ(receiver.waitForEvent("ack")["code"].asInt(), 0x89);
+    ASSERT_TRUE(receiver.command("start 3"));
+    EXPECT_EQ(raw.Read(10), kCmd + B("86 03"));
+  }
+  {
+    // A refused login starts nothing.
+    ReceiverProcess refusing({"--command-port", "0", "--start-after-login", "128", "--login-result", "0"});
+    ASSERT_TRUE(refusing.ready());
+    Raw raw(refusing.port("command"));
+    Handshake(raw);
+    ASSERT_TRUE(raw.Write(kCmd + LoginEx("0100", 0, 0)));
+    EXPECT_EQ(raw.Read(10), kCmd + B("93 00"));
+    EXPECT_TRUE(refusing.waitForEvent("start", std::chrono::milliseconds(500)).isNull());
+  }
+}
+
 TEST(TestReceiverTest, ImageBlocksOutsideTheTableEndTheConnection) {
   ReceiverProcess receiver({"--image-port", "0", "--codecs", "7,4"});
   ASSERT_TRUE(receiver.ready());

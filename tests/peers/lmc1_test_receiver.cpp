@@ -98,10 +98,15 @@ const char kUsage[] =
     "  --audio-version N|none    audio version announced (default 4096; none: never sent)\n"
     "  --audio-ack-until N       acknowledge audio chunks up to number N only\n"
     "  --pcm-dump FILE           append the received sound to FILE\n"
+    "  --start-after-login LAYOUT  once a login is accepted, ask that sender to start\n"
+    "                            showing its picture in LAYOUT (128 the whole screen,\n"
+    "                            1 to 4 a quarter) and await its acknowledgement\n"
     "  -h, --help                show this and end\n"
     "\n"
     "Standard input, one command a line:\n"
     "  event HEX        command prefix + the bytes (code and parameters)\n"
+    "  start LAYOUT     the receiver's own start request (event 0x86) with the layout\n"
+    "  stop             the receiver's own stop request (event 0x88)\n"
     "  raw HEX          the bytes as they are, on the command connection\n"
     "  silence          from now on nothing is sent on command connections\n"
     "  delay CODE MS    the answer to request CODE (hex) is sent MS later\n"
@@ -133,6 +138,7 @@ struct Options {
   std::string imageDump, pcmDump;
   int audioVersion = 4096;  // -1: never sent
   long audioAckUntil = -1;   // -1: every chunk
+  int startAfterLogin = -1;  // -1: the receiver starts no sender by itself
 };
 
 Options gOptions;
@@ -216,6 +222,7 @@ bool Parse(int argc, char** argv) {
       const std::string v = next();
       o.audioVersion = v == "none" ? -1 : std::stoi(v);
     } else if (a == "--audio-ack-until") o.audioAckUntil = std::stol(next());
+    else if (a == "--start-after-login") o.startAfterLogin = std::stoi(next());
     else {
       std::fprintf(stderr, "unknown option %s\n", a.c_str());
       return false;
@@ -488,6 +495,10 @@ const char* RequestName(int code) {
   }
 }
 
+// Sends one of the receiver's own events on a command connection; the
+// acknowledgement it asks for is awaited (defined below).
+void SendReceiverEvent(const std::shared_ptr<Connection>& c, const Bytes& event);
+
 void SendAnswer(const std::shared_ptr<Connection>& c, int code, const Bytes& answer) {
   if (gSilent) return;
   const Bytes frame = kCommandPrefix + static_cast<char>(code + 1) + answer;
@@ -759,6 +770,14 @@ bool HandleRequest(const std::shared_ptr<Connection>& c, int code, const std::st
   }
   report(line);
   SendAnswer(c, code, answer);
+  // A receiver that puts a sender on its screen by itself does so once the
+  // sender is logged in.
+  if ((code == 0x84 || code == 0x92) && gOptions.startAfterLogin >= 0 && answer == Bytes(1, '\x01')) {
+    Json::Value start = Event("start");
+    start["layout"] = gOptions.startAfterLogin;
+    report(start);
+    SendReceiverEvent(c, Bytes(1, '\x86') + static_cast<char>(gOptions.startAfterLogin));
+  }
   return true;
 }
 
@@ -777,6 +796,15 @@ int AckCodeOf(const Bytes& event) {
     case 0xC0: return event.size() > 9 && event[9] == 0 ? 0xC1 : -1;
     default: return -1;
   }
+}
+
+void SendReceiverEvent(const std::shared_ptr<Connection>& c, const Bytes& event) {
+  const int ack = AckCodeOf(event);
+  if (ack >= 0) {
+    std::lock_guard<std::mutex> awaited(gAwaitedLock);
+    gAwaitedAcks[c.get()].insert(ack);
+  }
+  c->Send(kCommandPrefix + event);
 }
 
 bool TakeAwaitedAck(const Connection* c, int code) {
@@ -1245,6 +1273,12 @@ void RunControl() {
         }
         c->Send(bytes);
       }
+    } else if (command == "start" || command == "stop") {
+      int layout = 128;
+      if (command == "start") in >> layout;
+      const Bytes event = Bytes(1, command == "start" ? '\x86' : '\x88') + static_cast<char>(layout & 0xFF);
+      std::lock_guard<std::mutex> guard(gConnectionsLock);
+      for (auto& c : gCommandConnections) SendReceiverEvent(c, event);
     } else if (command == "silence") {
       gSilent = true;
     } else if (command == "delay") {

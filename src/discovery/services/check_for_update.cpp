@@ -270,7 +270,8 @@ void CheckForUpdate::onSignatureChecked(bool valid, const QString& reason)
     AppLog() << "openUrl" << downloadPath_;
     if (opener_)
         opener_(downloadPath_);
-    QTimer::singleShot(1000, this, &CheckForUpdate::onOpenUpdateClient);
+    if (exitsAfterOpening_)
+        QTimer::singleShot(1000, this, &CheckForUpdate::onOpenUpdateClient);
 }
 
 void CheckForUpdate::onOpenUpdateClient()

@@ -42,6 +42,10 @@ public:
     void setCaCertificates(const QString& pemFile) { caFile_ = pemFile; }
     void setDownloadFolder(const QString& folder) { downloadFolder_ = folder; }
     void setOpener(Opener opener) { opener_ = std::move(opener); }
+    // Whether opening a checked download also ends the program a second
+    // later (its own installer replaces it; a driver's does not). On unless
+    // set.
+    void setExitsAfterOpening(bool exits) { exitsAfterOpening_ = exits; }
 
     QString downloadPath() const { return downloadPath_; }
     QString serverVersion() const { return serverVersion_; }
@@ -84,4 +88,5 @@ private:
     QString caFile_;
     QString downloadFolder_;
     Opener opener_;
+    bool exitsAfterOpening_ = true;
 };

@@ -26,7 +26,7 @@ void CurlController::setServer(const QString& address)
 {
     AppLog() << "CurlController::setServer" << " IP: " << address;
     if (!address.isEmpty())
-        address_ = QStringLiteral("http://%1/Velto").arg(address);
+        address_ = QStringLiteral("https://%1/Velto").arg(address);
 }
 
 int CurlController::getUpdateInfo()
@@ -46,6 +46,9 @@ int CurlController::getUpdateInfo()
     http.url = address_.toStdString();
     http.caFile = caFile_.toStdString();
     http.maxBytes = kMaxDocumentBytes;
+    // Every address it names is fetched and opened later: the document is
+    // read only as the trusted server sent it.
+    http.httpsOnly = true;
     http.connectTimeoutSeconds = replyTimeoutMs_ / 1000 + 1;
     transfer_.start(std::move(http), [this, request, &loop, &finished](updatehttp::HttpResult result) {
         QMetaObject::invokeMethod(

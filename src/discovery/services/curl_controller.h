@@ -23,8 +23,10 @@ public:
     explicit CurlController(QObject* parent = nullptr);
     ~CurlController() override;
 
-    // A receiver's address: the document then comes over plain HTTP from
-    // "http://<address>/Velto". An empty address changes nothing.
+    // A receiver's address: the document then comes from
+    // "https://<address>/Velto", checked as the update server's is (its
+    // certificate must chain to the trust anchors). An empty address changes
+    // nothing. Only https documents are ever fetched.
     void setServer(const QString& address);
     // 0 when the reply came within the time-out, -1 on time-out.
     int getUpdateInfo();

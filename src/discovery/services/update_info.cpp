@@ -1,5 +1,6 @@
 #include "discovery/services/update_info.h"
 
+#include <QUrl>
 #include <QVersionNumber>
 
 #include <json/json.h>
@@ -36,6 +37,17 @@ QString text(const Json::Value& entry, const char* key)
     return value.isString() ? QString::fromStdString(value.asString()) : QString();
 }
 
+// An address the program fetches and opens later: only an https address of
+// a host is taken, anything else reads as empty text.
+QString httpsAddress(const Json::Value& entry, const char* key)
+{
+    const QString value = text(entry, key);
+    const QUrl url(value, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
+        return QString();
+    return value;
+}
+
 // Only non-empty objects count as entries.
 bool isEntry(const Json::Value& value)
 {
@@ -61,7 +73,7 @@ int readUpdateDocument(const QByteArray& body, UpdateInfo* info)
             if (!isEntry(entry))
                 continue;
             if (text(entry, "product") == QLatin1String("Lumacast")) {
-                info->appPath = text(entry, "winurl");
+                info->appPath = httpsAddress(entry, "winurl");
                 info->appVersion = text(entry, "winversion");
                 break;
             }
@@ -74,11 +86,11 @@ int readUpdateDocument(const QByteArray& body, UpdateInfo* info)
                 continue;
             const QString product = text(entry, "product");
             if (product == QLatin1String("VirtualDisplayDriver2"))
-                info->vddPath = text(entry, "url");
+                info->vddPath = httpsAddress(entry, "url");
             else if (product == QLatin1String("VirtualDisplayDriver3"))
-                info->vdd3Path = text(entry, "url");
+                info->vdd3Path = httpsAddress(entry, "url");
             else if (product == QLatin1String("UoIP"))
-                info->uoipPath = text(entry, "url");
+                info->uoipPath = httpsAddress(entry, "url");
         }
     }
     return 0;

@@ -9,6 +9,7 @@
 #include <QThreadPool>
 #include <chrono>
 #include <string>
+#include <algorithm>
 
 #include "capture/services/do_uoip_thread.h"
 #include "capture/services/extend_display_controller.h"
@@ -241,10 +242,22 @@ QString SystemDesktopServices::getCurrentKeyFromCode(unsigned int code) {
 bool SystemDesktopServices::isAZERTYKeyboard() {
   lumacast::platform::KeyboardLayout layout;
   if (!lumacast::platform::CurrentKeyboardLayout(&layout)) return false;
-  // French and Belgian layouts, and Swiss French, as the Windows rule counts
-  // the French and Belgian languages.
-  const bool azerty = layout.layout == "fr" || layout.layout == "be" ||
-                      (layout.layout == "ch" && layout.variant.rfind("fr", 0) == 0);
+  // The rule counts the keyboards of the French language (France and Monaco,
+  // Belgium, Switzerland, Canada) and the Belgian Dutch one. Layout names do
+  // not say that ("ca" is Canadian French, Monaco has none, "fr(us)" has US
+  // keys), so the keys do: AZERTY letters (A where US keyboards have Q, Z
+  // where they have W), or the French letters on unmodified keys (é beside a
+  // grave accent: è, à or the grave dead key), which no other language's
+  // keyboard has together.
+  constexpr std::uint32_t kKeyA = 0x61, kKeyZ = 0x7a;
+  constexpr std::uint32_t kEacute = 0xe9, kEgrave = 0xe8, kAgrave = 0xe0, kDeadGrave = 0xfe50;
+  constexpr std::uint32_t kScanQ = 16, kScanW = 17;
+  const bool azertyLetters = lumacast::platform::CurrentKeysymOfScanCode(kScanQ) == kKeyA &&
+                             lumacast::platform::CurrentKeysymOfScanCode(kScanW) == kKeyZ;
+  const std::vector<std::uint32_t> keys = lumacast::platform::CurrentUnshiftedKeysyms();
+  auto has = [&keys](std::uint32_t keysym) { return std::find(keys.begin(), keys.end(), keysym) != keys.end(); };
+  const bool frenchLetters = has(kEacute) && (has(kEgrave) || has(kAgrave) || has(kDeadGrave));
+  const bool azerty = azertyLetters || frenchLetters;
   EngineLog() << "DesktopClient::isAZERTYKeyboard " << QString::fromStdString(layout.layout) << " "
               << QString::fromStdString(layout.variant) << " " << azerty;
   return azerty;

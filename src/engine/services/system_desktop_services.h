@@ -14,9 +14,10 @@
 //
 // Outside input is held to: a tablet's request to log in is acted on only
 // while pairing is on and a pairing code is set (so the tablet proved the
-// code); a download follows at most kMaxRedirects redirects, every hop and
-// the address finally handed to the desktop's URL handler an https one; a
-// failed explicit update check reports failure (never "up to date").
+// code); a driver download is checked as the installer is (https only, its
+// redirects bounded, its detached signature checked against the publisher's
+// key before the file is handed to the desktop); a failed explicit update
+// check reports failure (never "up to date").
 #include <QHostAddress>
 #include <QImage>
 #include <QKeySequence>
@@ -39,8 +40,6 @@ class DoUoIPThread;
 class ExtendDisplayController;
 struct ExtendDisplayEnvironment;
 class GlobalShortcut;
-class QNetworkAccessManager;
-class QNetworkReply;
 class QObject;
 class QSignalMapper;
 class TabwingController;
@@ -49,7 +48,6 @@ class UoIPController;
 class SystemDesktopServices : public DesktopServices {
  public:
   static constexpr int kHotkeyCount = 10;
-  static constexpr int kMaxRedirects = 5;
 
   struct Options {
     // Tablet pairing: the listeners' ports and address.
@@ -62,8 +60,11 @@ class SystemDesktopServices : public DesktopServices {
     int explicitCheckDelayMs = 2000;
     // The extended display's environment; null: the process's.
     ExtendDisplayEnvironment* displayEnvironment = nullptr;
-    // Hands an https address to the desktop; empty: its URL handler.
+    // Hands a checked download (a file URL) to the desktop; empty: its URL
+    // handler.
     std::function<bool(const QUrl&)> openUrl;
+    // Where driver downloads go; empty: the user's download folder.
+    QString downloadFolder;
     Options();
   };
 
@@ -110,14 +111,13 @@ class SystemDesktopServices : public DesktopServices {
   void onTabwingConnect(const QHostAddress& address) override;
   void onImageReceived(Device* device, QImage* image) override;
   void onShowUoIPMessage() override;
-  void onFinishedToReceiveFile() override;
   void onSoftwareUpdateResult(const QString& version, int code) override;
   void onSoftwareUpdateProgressChange(qint64 received, qint64 total) override;
 
   // ---- internal operations ----
   void getDownloadFileInfo(bool explicitCheck);
-  // Looks the address up (following redirects) and hands its end to the
-  // desktop's URL handler, which downloads the file.
+  // Downloads the file into the download folder, checks its signature as
+  // the installer's is checked, and hands it to the desktop's handler.
   void downloadApp(const QString& url);
   bool isSupportVDD3();
 
@@ -131,9 +131,7 @@ class SystemDesktopServices : public DesktopServices {
  private:
   class UoIPRelay;
   void deleteShortcuts();
-  void requestDownload(const QUrl& url);
-  void finishDownload(QNetworkReply* reply);
-  bool openHttps(const QUrl& url);
+  bool openWithDesktop(const QUrl& file);
   void waitForUoIPWorkers();
 
   Options options_;
@@ -159,10 +157,7 @@ class SystemDesktopServices : public DesktopServices {
   std::unique_ptr<CheckForUpdate> update_;
   bool explicitCheck_ = false;
   std::unique_ptr<QObject> updateContext_;  // the explicit check's pending wait
-  QNetworkAccessManager* downloadManager_ = nullptr;
-  QPointer<QNetworkReply> downloadReply_;
-  QUrl downloadUrl_;
-  int redirects_ = 0;
+  std::unique_ptr<CheckForUpdate> driverDownload_;
 
   // Tablet pairing.
   std::unique_ptr<TabwingController> tabwing_;

@@ -3,12 +3,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QProcess>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QTimer>
 
 #include "capture/services/win32_apis.h"
@@ -18,16 +13,6 @@
 #include "engine/desktop_client.h"
 #include "engine/engine_log.h"
 #include "engine/services/system_desktop_services.h"
-
-namespace {
-
-const char kHeadersOnly[] = "lumacastHeadersOnly";
-
-bool HttpsAddress(const QUrl& url) {
-  return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
-}
-
-}  // namespace
 
 // ---- the update check ----
 
@@ -133,98 +118,40 @@ void SystemDesktopServices::downloadDriver(int kind) {
 }
 
 void SystemDesktopServices::deleteDownloadManager() {
-  if (downloadReply_) {
-    QObject::disconnect(downloadReply_.data(), nullptr, &client(), nullptr);
-    downloadReply_->abort();
-  }
-  downloadReply_ = nullptr;
-  delete downloadManager_;
-  downloadManager_ = nullptr;
+  // A download still running is stopped and its partial file removed.
+  driverDownload_.reset();
 }
 
 void SystemDesktopServices::downloadApp(const QString& url) {
   EngineLog() << "DesktopClient::downloadApp, URL: " << url;
-  deleteDownloadManager();
-  redirects_ = 0;
-  const QUrl target(url);
-  // Nothing is set up for an address that is refused anyway.
-  if (!HttpsAddress(target)) {
-    EngineLog(3) << "Download refused: not an https address: " << url;
-    return;
-  }
-  downloadManager_ = new QNetworkAccessManager();
-  requestDownload(target);
-}
-
-void SystemDesktopServices::requestDownload(const QUrl& url) {
-  if (!HttpsAddress(url)) {
-    EngineLog(3) << "Download refused: not an https address: " << url.toString();
-    return;
-  }
-  downloadUrl_ = url;
-  QNetworkRequest request(url);
-  // Each redirect is looked at here (scheme, count) before it is followed.
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-  tls.setProtocol(QSsl::TlsV1_2OrLater);
-  tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-  if (!settings_.caFile.isEmpty()) tls.setCaCertificates(QSslCertificate::fromPath(settings_.caFile, QSsl::Pem));
-  request.setSslConfiguration(tls);
-  QNetworkReply* reply = downloadManager_->get(request);
-  downloadReply_ = reply;
-  // The desktop downloads the file itself: once the answer is known to be
-  // the file, its body is not fetched here.
-  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply] {
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status >= 200 && status < 300) {
-      reply->setProperty(kHeadersOnly, true);
-      reply->abort();
-    }
+  // A driver is an installer too: the user gets the file only after it was
+  // fetched over https and its signature checked against the publisher's
+  // key, as the program's own installer is (the desktop's URL handler would
+  // open whatever the address gives).
+  driverDownload_ = std::make_unique<CheckForUpdate>();
+  driverDownload_->setCaCertificates(settings_.caFile);
+  driverDownload_->setSignatureKey(settings_.signatureKey);
+  driverDownload_->setDownloadFolder(options_.downloadFolder);
+  driverDownload_->setExitsAfterOpening(false);
+  driverDownload_->setOpener([this](const QString& path) { return openWithDesktop(QUrl::fromLocalFile(path)); });
+  CheckForUpdate* download = driverDownload_.get();
+  QObject::connect(download, &CheckForUpdate::sgSoftwareUpdateResult, download, [download](const QString&, int code) {
+    if (code == ClientInfo::SOFTWARE_UPDATE_SUCCESS)
+      EngineLog() << "Driver download checked and handed to the desktop: " << download->downloadPath();
+    else
+      EngineLog() << "Download file failed";
   });
-  QObject::connect(reply, &QNetworkReply::finished, &client(), &DesktopClient::onFinishedToReceiveFile);
+  download->downloadNewApp(url);
 }
 
-void SystemDesktopServices::onFinishedToReceiveFile() {
-  EngineLog() << "DesktopClient::onFinishedToReceiveFile";
-  QNetworkReply* reply = downloadReply_.data();
-  if (!reply || !reply->isFinished()) return;
-  downloadReply_ = nullptr;
-  finishDownload(reply);
-  reply->deleteLater();
-}
-
-void SystemDesktopServices::finishDownload(QNetworkReply* reply) {
-  const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-  const bool headersOnly = reply->property(kHeadersOnly).toBool();
-  if (reply->error() != QNetworkReply::NoError &&
-      !(headersOnly && reply->error() == QNetworkReply::OperationCanceledError)) {
-    EngineLog() << "Download file failed: " << reply->errorString();
-    return;
-  }
-  if (target.isEmpty()) {
-    openHttps(downloadUrl_);
-    return;
-  }
-  const QUrl next = downloadUrl_.resolved(target);
-  EngineLog() << "redirectedUrl: " << next.toString();
-  if (++redirects_ > kMaxRedirects) {
-    EngineLog(3) << "Download refused: more than " << kMaxRedirects << " redirects";
-    return;
-  }
-  requestDownload(next);
-}
-
-bool SystemDesktopServices::openHttps(const QUrl& url) {
-  if (!HttpsAddress(url)) {
-    EngineLog(3) << "Download refused: not an https address: " << url.toString();
-    return false;
-  }
-  if (options_.openUrl) return options_.openUrl(url);
+bool SystemDesktopServices::openWithDesktop(const QUrl& file) {
+  if (!file.isLocalFile()) return false;
+  if (options_.openUrl) return options_.openUrl(file);
   // The desktop's handler; where the platform has none (no GUI application,
   // the offscreen platform), xdg-open as the desktop's handler would.
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
       QGuiApplication::platformName() != QLatin1String("offscreen") &&
       QGuiApplication::platformName() != QLatin1String("minimal"))
-    return QDesktopServices::openUrl(url);
-  return QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
+    return QDesktopServices::openUrl(file);
+  return QProcess::startDetached(QStringLiteral("xdg-open"), {file.toString(QUrl::FullyEncoded)});
 }

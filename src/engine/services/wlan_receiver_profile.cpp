@@ -135,8 +135,13 @@ void WlanReceiverProfile::runProbe(const QString& address, const QString& loginC
     return;
   }
   QByteArray code = loginCode.toUtf8();
-  if (api->Login("", code.constData()) >= 0) api->Disconnect();
+  const int login = api->Login("", code.constData());
   code.fill('\0');
+  // The probe's connection is closed whatever its log-in got: a refused one
+  // would otherwise stay open for the program's life (the user interface
+  // logs in on a client of its own).
+  if (login < 0) EngineLog() << "DesktopClient::onGetIPAddress the probe's log-in was refused: " << login;
+  api->Disconnect();
   emit client().loginByDefaultIP(address, loginCode, false, false);
 }
 

@@ -8,6 +8,7 @@
 //   app_probe mime FILE        the MIME type the shared database gives FILE
 //   app_probe list-writer FILE add and remove favourites in FILE until killed
 //   app_probe instance ARGS... the single-instance flow with ARGS as the command line
+//   app_probe scale            the display scale the start-up gives the windows ("ratio R")
 //
 // Engine answers for `startup` come from the environment: PROBE_TOKEN,
 // PROBE_EXTEND_OK, PROBE_UOIP_DRIVER ("1" or "0"), PROBE_ENGINE_USER.
@@ -20,11 +21,14 @@
 #include "app/settings_migration.h"
 #include "app/settings_store.h"
 #include "app/single_instance.h"
+#include "app/startup.h"
 #include "app/startup_defaults.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QMimeDatabase>
+#include <QScreen>
 
 #include <cstdio>
 #include <cstring>
@@ -234,6 +238,13 @@ int main(int argc, char** argv)
     for (int i = 2; i < argc; ++i)
         commandLine.push_back(argv[i]);
     int qtArgc = 1;
+    if (argc > 1 && std::strcmp(argv[1], "scale") == 0) {
+        Startup::prepareDisplayScale();
+        QGuiApplication gui(qtArgc, argv);
+        QScreen* screen = QGuiApplication::primaryScreen();
+        say(QStringLiteral("ratio ") + QString::number(screen ? screen->devicePixelRatio() : 0.0, 'g', 6));
+        return 0;
+    }
     QCoreApplication app(qtArgc, argv);
     AppPaths::applyApplicationIdentity();
 
@@ -255,6 +266,6 @@ int main(int argc, char** argv)
         return listWriter(QString::fromLocal8Bit(argv[2]));
     if (command == QLatin1String("instance"))
         return instance(app, commandLine, started);
-    std::fprintf(stderr, "usage: app_probe startup|migrate|set K V|mime FILE|list-writer FILE|instance ARGS...\n");
+    std::fprintf(stderr, "usage: app_probe startup|migrate|set K V|mime FILE|list-writer FILE|instance ARGS...|scale\n");
     return 2;
 }

@@ -64,7 +64,20 @@ TEST(UpdateSilentServer, GivesUpAfterTheTimeOutAsAFailedRequest)
     ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
     const QString port = QString::number(ntohs(address.sin_port));
 
-    for (const QString& url : {"https://127.0.0.1:" + port + "/Velto", "http://127.0.0.1:" + port + "/Velto"}) {
+    {
+        // Only https is ever asked: a plain http address fails at once and
+        // never reaches the server.
+        CurlController controller;
+        controller.setUpdateInfoAddress("http://127.0.0.1:" + port + "/Velto");
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(controller.getUpdateInfo(), 0);
+        EXPECT_LT(clock.elapsed(), CurlController::kReplyTimeoutMs);
+        EXPECT_EQ(controller.getErrorCode(), -1);
+        pollfd waiting{listener, POLLIN, 0};
+        EXPECT_EQ(::poll(&waiting, 1, 200), 0) << "the http address was connected to";
+    }
+    for (const QString& url : {"https://127.0.0.1:" + port + "/Velto"}) {
         SCOPED_TRACE(url.toStdString());
         SilentConnection seen;
         std::thread server([&] { seen = serveSilently(listener); });

@@ -82,21 +82,21 @@ TEST(UpdateDocument, RecordFollowsTheDocumentsRules)
     const QByteArray document = R"({
       "app": [
         {"product": "Other", "winversion": "1.0.0.0", "winurl": "https://a.invalid/other"},
-        {"product": "Lumacast", "winversion": "2.6.0.1", "winurl": "U"},
-        {"product": "Lumacast", "winversion": "9.9.9.9", "winurl": "V"}
+        {"product": "Lumacast", "winversion": "2.6.0.1", "winurl": "https://u.invalid/U"},
+        {"product": "Lumacast", "winversion": "9.9.9.9", "winurl": "https://u.invalid/V"}
       ],
       "driver": [
-        5, {}, {"product": "VirtualDisplayDriver2", "url": "first"},
+        5, {}, {"product": "VirtualDisplayDriver2", "url": "https://u.invalid/first"},
         {"product": "UoIP", "url": ["not", "a", "string"]},
-        {"product": "VirtualDisplayDriver2", "url": "second"},
-        {"product": "VirtualDisplayDriver3", "url": "vdd3"}
+        {"product": "VirtualDisplayDriver2", "url": "https://u.invalid/second"},
+        {"product": "VirtualDisplayDriver3", "url": "https://u.invalid/vdd3"}
       ]
     })";
     ASSERT_EQ(updatecheck::readUpdateDocument(document, &info), 0);
     EXPECT_EQ(info.appVersion, "2.6.0.1");  // the walk stops at the first match
-    EXPECT_EQ(info.appPath, "U");
-    EXPECT_EQ(info.vddPath, "second");      // a later entry of the same product wins
-    EXPECT_EQ(info.vdd3Path, "vdd3");
+    EXPECT_EQ(info.appPath, "https://u.invalid/U");
+    EXPECT_EQ(info.vddPath, "https://u.invalid/second");  // a later entry of the same product wins
+    EXPECT_EQ(info.vdd3Path, "https://u.invalid/vdd3");
     EXPECT_EQ(info.uoipPath, "");           // not a string: empty
     EXPECT_EQ(info.audioDriverPath, "");
 }
@@ -104,13 +104,39 @@ TEST(UpdateDocument, RecordFollowsTheDocumentsRules)
 TEST(UpdateDocument, RepeatedKeysKeepTheirLastValue)
 {
     UpdateInfo info;
-    const QByteArray document = R"({"driver": [{"product": "UoIP", "url": "first"}],
-                                    "driver": [{"product": "UoIP", "url": "last", "url": "really last"}],
+    const QByteArray document = R"({"driver": [{"product": "UoIP", "url": "https://u.invalid/first"}],
+                                    "driver": [{"product": "UoIP", "url": "https://u.invalid/last",
+                                                "url": "https://u.invalid/really-last"}],
                                     "app": {"product": "Lumacast"}, "app": [{"product": "Lumacast",
-                                    "winversion": "2.6.0.1", "winurl": "U"}]})";
+                                    "winversion": "2.6.0.1", "winurl": "https://u.invalid/U"}]})";
     ASSERT_EQ(updatecheck::readUpdateDocument(document, &info), 0);
-    EXPECT_EQ(info.uoipPath, "really last");
+    EXPECT_EQ(info.uoipPath, "https://u.invalid/really-last");
     EXPECT_EQ(info.appVersion, "2.6.0.1");
+}
+
+// What the document names is fetched and opened later: only https
+// addresses of a host are taken; any other is left empty.
+TEST(UpdateDocument, OnlyHttpsAddressesAreTaken)
+{
+    const char* const refused[] = {"http://u.invalid/setup.exe", "file:///etc/passwd", "ftp://u.invalid/a",
+                                   "/usr/bin/x", "https:///no-host", "javascript:alert(1)", "HTTP://u.invalid/a"};
+    for (const char* address : refused) {
+        SCOPED_TRACE(address);
+        UpdateInfo info;
+        const QByteArray document = QByteArray(R"({"app": [{"product": "Lumacast", "winversion": "2.6.0.1", "winurl": ")") +
+                                    address + R"("}], "driver": [{"product": "UoIP", "url": ")" + address +
+                                    R"("}, {"product": "VirtualDisplayDriver3", "url": ")" + address + R"("}]})";
+        ASSERT_EQ(updatecheck::readUpdateDocument(document, &info), 0);
+        EXPECT_EQ(info.appVersion, "2.6.0.1");
+        EXPECT_EQ(info.appPath, "");
+        EXPECT_EQ(info.uoipPath, "");
+        EXPECT_EQ(info.vdd3Path, "");
+    }
+    UpdateInfo info;
+    ASSERT_EQ(updatecheck::readUpdateDocument(
+                  R"({"driver": [{"product": "UoIP", "url": "HTTPS://u.invalid:8443/uoip.zip"}]})", &info),
+              0);
+    EXPECT_EQ(info.uoipPath, "HTTPS://u.invalid:8443/uoip.zip");
 }
 
 TEST(UpdateDocument, OnlyAJsonObjectIsRead)
@@ -255,17 +281,33 @@ TEST_F(UpdateInfoFetch, ValidDocumentOverHttpsWithTheTestCa)
     EXPECT_EQ(controller.getUpdateInfoResult().appVersion, "");
 }
 
-TEST_F(UpdateInfoFetch, ReceiverServesTheDocumentOverPlainHttp)
+// A receiver named as the update server serves the document over https
+// like any other; nothing is ever asked or read over plain http.
+TEST_F(UpdateInfoFetch, AReceiversDocumentIsReadOnlyOverHttps)
 {
     CurlController controller;
     controller.setReplyTimeoutMs(kPatientMs);
+    controller.setCaCertificates(q(server().caFile()));
     controller.setServer("");  // changes nothing
     EXPECT_TRUE(controller.updateInfoAddress().startsWith("https://"));
-    controller.setServer(q(server().plainHost()));
-    EXPECT_EQ(controller.updateInfoAddress(), q(server().http("/Velto")));
+    const std::string hostAndPort = server().https("").substr(std::string("https://").size());
+    controller.setServer(q(hostAndPort));
+    EXPECT_EQ(controller.updateInfoAddress(), q(server().https("/Velto")));
     ASSERT_EQ(controller.getUpdateInfo(), 0);
     EXPECT_EQ(controller.getErrorCode(), 0);
     EXPECT_EQ(controller.getUpdateInfoResult().appVersion, "2.6.0.1");
+
+    controller.setServer(q(server().plainHost()));
+    EXPECT_EQ(controller.updateInfoAddress(), q("https://" + server().plainHost() + "/Velto"));
+    EXPECT_EQ(controller.getUpdateInfo(), 0);
+    EXPECT_NE(controller.getErrorCode(), 0) << "a plain http server answers no https request";
+    // An http address given as the setting is not fetched at all.
+    const std::string before = server().plainRequests();
+    controller.setUpdateInfoAddress(q(server().http("/Velto")));
+    EXPECT_EQ(controller.getUpdateInfo(), 0);
+    EXPECT_EQ(controller.getErrorCode(), -1);
+    EXPECT_EQ(controller.getUpdateInfoResult().appVersion, "");
+    EXPECT_EQ(server().plainRequests(), before) << "a request went out over plain http";
 }
 
 TEST_F(UpdateInfoFetch, ErrorCodesOfFailedRequests)

@@ -338,6 +338,20 @@ bool Receiver::sendPointer(int x, int y) {
          lmc1_->command("event F1" + event(3, 1, static_cast<std::uint32_t>(y)));
 }
 
+bool Receiver::startFromReceiver(int layout) {
+  return lmc1_ && lmc1_->command("start " + std::to_string(layout));
+}
+
+bool Receiver::stopFromReceiver() { return lmc1_ && lmc1_->command("stop"); }
+
+int Receiver::startAcknowledged(std::chrono::milliseconds limit) {
+  if (!lmc1_) return -1;
+  const Json::Value ack =
+      lmc1_->waitFor([](const Json::Value& e) { return e["ev"].asString() == "ack" && e["code"].asInt() == 0x87; },
+                     limit);
+  return ack.isNull() ? -1 : ack["result"].asInt();
+}
+
 std::string Receiver::reports() const {
   if (up_) return up_->log();
   if (lmc2_) return lmc2_->output();

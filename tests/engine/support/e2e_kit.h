@@ -106,6 +106,13 @@ class Receiver {
   bool requestFullFrame();
   // Remote input: an absolute pointer position (0 to 65535 on each axis).
   bool sendPointer(int x, int y);
+  // The first generation's own start and stop requests (the receiver puts
+  // the sender on its screen in `layout`, or takes it off).
+  bool startFromReceiver(int layout);
+  bool stopFromReceiver();
+  // The result byte of the sender's acknowledgement of that start (-1 while
+  // none came within the limit).
+  int startAcknowledged(std::chrono::milliseconds limit);
   std::string reports() const;
 
  private:

@@ -5,13 +5,16 @@
 namespace enginetest {
 
 RecordingApi::RecordingApi(int generation, std::uint32_t vendor, std::uint32_t product,
-                           std::chrono::milliseconds connectDelay)
-    : Scripted([generation, vendor, product, connectDelay](facadetest::FakeClient& client) {
+                           std::chrono::milliseconds connectDelay, int loginResult)
+    : Scripted([generation, vendor, product, connectDelay, loginResult](facadetest::FakeClient& client) {
         // A unified-protocol candidate that got no answer says so (any other
         // refusal is a unified-protocol receiver's).
         const int none = client.GetProtocolType() == Lumacast2::PROTOCOL_TYPE_UP ? -6527010 : -6528001;
         client.connectResult = client.GetProtocolType() == generation ? 0 : none;
-        if (client.GetProtocolType() == generation) client.connectDelay = connectDelay;
+        if (client.GetProtocolType() == generation) {
+          client.connectDelay = connectDelay;
+          client.loginResult = loginResult;
+        }
         client.vendorId = vendor;
         client.productId = product;
       }) {}
@@ -121,12 +124,17 @@ bool RecordingApi::waitForThumbnails(std::size_t count, std::chrono::millisecond
 
 int32_t HandCapture::Open(CaptureCallback callback, void* user, int32_t width, int32_t height, uintptr_t) {
   std::lock_guard<std::mutex> guard(state_->lock);
+  ++state_->opens;
+  if (state_->openResult < 0) {
+    state_->callback = nullptr;
+    state_->started = false;
+    return state_->openResult;
+  }
   state_->callback = callback;
   state_->user = user;
   state_->width = width;
   state_->height = height;
   state_->started = false;
-  ++state_->opens;
   return 0;
 }
 
@@ -228,7 +236,7 @@ DesktopClient::Options FakeKit::options(int generation, std::uint32_t vendor, st
                                         QStringList arguments, bool removable,
                                         std::chrono::milliseconds connectDelay) {
   DesktopClient::Options o;
-  api = new RecordingApi(generation, vendor, product, connectDelay);
+  api = new RecordingApi(generation, vendor, product, connectDelay, loginResult);
   o.api = api;
   o.arguments = std::move(arguments);
   o.removableDrive = [removable] { return removable; };

@@ -43,8 +43,9 @@ class RecordingApi : public facadetest::Scripted<Lumacast2::Lumacast2ClientAPI> 
  public:
   // generation: 10, 20 or 30 (0: no receiver); vendor and product: the
   // receiver's ids; connectDelay: how long its connect takes.
+  // loginResult: what the receiver's Login answers (negative: refused).
   explicit RecordingApi(int generation, std::uint32_t vendor = 0, std::uint32_t product = 0,
-                        std::chrono::milliseconds connectDelay = std::chrono::milliseconds(0));
+                        std::chrono::milliseconds connectDelay = std::chrono::milliseconds(0), int loginResult = 0);
 
   int StartSend(int streamId, int width, int height, int layout, int codec) override;
   int StopSend(int streamId) override;
@@ -99,6 +100,8 @@ class HandCapture : public CaptureEngine {
     int screenWidth = 640;
     int screenHeight = 360;
     int opens = 0;
+    // What Open answers (a negative value: the screen cannot be captured).
+    int openResult = 0;
   };
   explicit HandCapture(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
@@ -219,6 +222,8 @@ struct FakeKit {
   std::shared_ptr<CallLog> log = std::make_shared<CallLog>();
   std::shared_ptr<HandCapture::State> screen = std::make_shared<HandCapture::State>();
   RecordingApi* api = nullptr;  // owned by the client
+  // What the receiver answers a login with (negative: refused).
+  int loginResult = 0;
   // The options with every stand-in; `generation` names the receiver.
   DesktopClient::Options options(int generation, std::uint32_t vendor = 0, std::uint32_t product = 0,
                                  QStringList arguments = {QStringLiteral("/opt/lumacast/Lumacast")},

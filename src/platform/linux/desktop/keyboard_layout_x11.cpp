@@ -98,4 +98,21 @@ uint32_t CurrentKeysymOfScanCode(uint32_t scanCode, unsigned level)
     return keysym == NoSymbol ? 0 : static_cast<uint32_t>(keysym);
 }
 
+std::vector<uint32_t> CurrentUnshiftedKeysyms()
+{
+    std::vector<uint32_t> keysyms;
+    DisplayPtr display(x11::OpenDisplay(""));
+    if (!display)
+        return keysyms;
+    int first = 0, last = 0;
+    XDisplayKeycodes(display.get(), &first, &last);
+    const unsigned group = static_cast<unsigned>(CurrentGroup(display.get()));
+    for (int code = first; code <= last; ++code) {
+        const KeySym keysym = XkbKeycodeToKeysym(display.get(), static_cast<KeyCode>(code), group, 0);
+        if (keysym != NoSymbol)
+            keysyms.push_back(static_cast<uint32_t>(keysym));
+    }
+    return keysyms;
+}
+
 } // namespace lumacast::platform
