@@ -545,7 +545,7 @@ TEST_F(KipworthDialog, StopLoggingEndsTheRunningLumacastARunHandedOverTo)
     // Going on, it quits as it was asked and the run ends.
     running.sendSignal(SIGCONT);
     EXPECT_EQ(running.wait(kEventLimit), 0) << testsupport::readFile(dir_.file("running.log"));
-    EXPECT_TRUE(has(testsupport::readFile(dir_.file("running.log")), "commandType:257"));
+    EXPECT_TRUE(has(testsupport::readFile(user_.logFolder() + "/log.dat"), "commandType:257"));
 
     const std::string mail = waitForWindow("Mail");
     ASSERT_FALSE(mail.empty()) << testsupport::readFile(toolLog_);
