@@ -134,6 +134,8 @@ class SystemDesktopServices : public DesktopServices {
   void requestDownload(const QUrl& url);
   void finishDownload(QNetworkReply* reply);
   bool openHttps(const QUrl& url);
+  // A driver download that cannot be done is said, not dropped.
+  void reportDownloadUnavailable();
   void waitForUoIPWorkers();
 
   Options options_;

@@ -129,7 +129,19 @@ void SystemDesktopServices::downloadDriver(int kind) {
     default:
       break;
   }
-  if (!url.isEmpty()) downloadApp(url);
+  if (url.isEmpty()) {
+    // The address comes with the update information: without it (not
+    // fetched, or it names no such driver) there is nothing to download.
+    EngineLog() << "DesktopClient::downloadDriver no address for the driver: the update information "
+                << (curl_->getErrorCode() != 0 ? "could not be fetched" : "names none");
+    reportDownloadUnavailable();
+    return;
+  }
+  downloadApp(url);
+}
+
+void SystemDesktopServices::reportDownloadUnavailable() {
+  emit client().downloadFile(ClientInfo::DRIVER_DOWNLOAD_UNAVAILABLE);
 }
 
 void SystemDesktopServices::deleteDownloadManager() {
@@ -150,6 +162,7 @@ void SystemDesktopServices::downloadApp(const QString& url) {
   // Nothing is set up for an address that is refused anyway.
   if (!HttpsAddress(target)) {
     EngineLog(3) << "Download refused: not an https address: " << url;
+    reportDownloadUnavailable();
     return;
   }
   downloadManager_ = new QNetworkAccessManager();
@@ -159,6 +172,7 @@ void SystemDesktopServices::downloadApp(const QString& url) {
 void SystemDesktopServices::requestDownload(const QUrl& url) {
   if (!HttpsAddress(url)) {
     EngineLog(3) << "Download refused: not an https address: " << url.toString();
+    reportDownloadUnavailable();
     return;
   }
   downloadUrl_ = url;
@@ -199,16 +213,18 @@ void SystemDesktopServices::finishDownload(QNetworkReply* reply) {
   if (reply->error() != QNetworkReply::NoError &&
       !(headersOnly && reply->error() == QNetworkReply::OperationCanceledError)) {
     EngineLog() << "Download file failed: " << reply->errorString();
+    reportDownloadUnavailable();
     return;
   }
   if (target.isEmpty()) {
-    openHttps(downloadUrl_);
+    if (!openHttps(downloadUrl_)) reportDownloadUnavailable();
     return;
   }
   const QUrl next = downloadUrl_.resolved(target);
   EngineLog() << "redirectedUrl: " << next.toString();
   if (++redirects_ > kMaxRedirects) {
     EngineLog(3) << "Download refused: more than " << kMaxRedirects << " redirects";
+    reportDownloadUnavailable();
     return;
   }
   requestDownload(next);
