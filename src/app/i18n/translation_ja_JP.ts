@@ -320,7 +320,8 @@ Add receiver to favorites.</source>
     </message>
     <message>
         <source>choose a receiver from the list and click "CONNECT"</source>
-        <translation>一覧からレシーバーを選び、「接続」をクリックします</translation>
+        <translation>一覧からレシーバーを選び、
+「接続」をクリックします</translation>
     </message>
     <message>
         <source>Enjoy</source>
@@ -891,7 +892,8 @@ USB デバイスのインストールが完了するまでお待ちください�
     </message>
     <message>
         <source>%1 is disconnected. Would you like the audio to be transmitted to %2?</source>
-        <translation>%1 との接続が切断されました。音声を %2 に送信しますか?</translation>
+        <translation>%1 との接続が切断されました。
+音声を %2 に送信しますか?</translation>
     </message>
     <message>
         <source>Remote control action detected</source>
