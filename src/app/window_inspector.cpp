@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QColor>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -156,6 +157,13 @@ void describeItem(const QQuickItem* item, int parent, QJsonArray& items)
     out.insert(QStringLiteral("drawn"), rectOf(item->mapRectToScene(item->boundingRect())));
     if (item->clip())
         out.insert(QStringLiteral("clip"), true);
+    if (item->opacity() < 1)
+        out.insert(QStringLiteral("opacity"), item->opacity());
+    // A filled rectangle hides what lies under it (where it is opaque).
+    if (inherits(item, "QQuickRectangle")) {
+        const QColor fill = item->property("color").value<QColor>();
+        out.insert(QStringLiteral("fillAlpha"), fill.alphaF());
+    }
     if (inherits(item, "QQuickText") || inherits(item, "QQuickTextInput") || inherits(item, "QQuickTextEdit"))
         describeText(item, out);
     if (inherits(item, "QQuickFlickable")) {
