@@ -209,7 +209,7 @@ Fügen Sie Empfänger zu den Favoriten hinzu.</translation>
     </message>
     <message>
         <source>CANCEL</source>
-        <translation>Abbrechen</translation>
+        <translation>ABBRECHEN</translation>
     </message>
     <message>
         <source>LOGIN</source>
@@ -224,7 +224,7 @@ Fügen Sie Empfänger zu den Favoriten hinzu.</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation>ABBRECHEN</translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Moderator Logout</source>
@@ -301,7 +301,7 @@ Fügen Sie Empfänger zu den Favoriten hinzu.</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation>ABBRECHEN</translation>
+        <translation>Abbrechen</translation>
     </message>
 </context>
 <context>
@@ -341,7 +341,7 @@ Fügen Sie Empfänger zu den Favoriten hinzu.</translation>
     </message>
     <message>
         <source>CANCEL</source>
-        <translation>Abbrechen</translation>
+        <translation>ABBRECHEN</translation>
     </message>
 </context>
 <context>
@@ -629,7 +629,7 @@ Fügen Sie Empfänger zu den Favoriten hinzu.</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation>ABBRECHEN</translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Yes</source>
@@ -907,7 +907,7 @@ USB-HID-Geräte werden entfernt.</translation>
     </message>
     <message>
         <source>CANCEL</source>
-        <translation>Abbrechen</translation>
+        <translation>ABBRECHEN</translation>
     </message>
 </context>
 <context>

@@ -209,7 +209,7 @@ Añada receptores a favoritos.</translation>
     </message>
     <message>
         <source>CANCEL</source>
-        <translation>Cancelar</translation>
+        <translation>CANCELAR</translation>
     </message>
     <message>
         <source>LOGIN</source>
@@ -224,7 +224,7 @@ Añada receptores a favoritos.</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation>CANCELAR</translation>
+        <translation>Cancelar</translation>
     </message>
     <message>
         <source>Moderator Logout</source>
@@ -301,7 +301,7 @@ Añada receptores a favoritos.</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation>CANCELAR</translation>
+        <translation>Cancelar</translation>
     </message>
 </context>
 <context>
@@ -341,7 +341,7 @@ Añada receptores a favoritos.</translation>
     </message>
     <message>
         <source>CANCEL</source>
-        <translation>Cancelar</translation>
+        <translation>CANCELAR</translation>
     </message>
 </context>
 <context>
@@ -629,7 +629,7 @@ Añada receptores a favoritos.</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation>CANCELAR</translation>
+        <translation>Cancelar</translation>
     </message>
     <message>
         <source>Yes</source>
@@ -907,7 +907,7 @@ Quitando dispositivos USB HID.</translation>
     </message>
     <message>
         <source>CANCEL</source>
-        <translation>Cancelar</translation>
+        <translation>CANCELAR</translation>
     </message>
 </context>
 <context>

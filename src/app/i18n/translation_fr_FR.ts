@@ -209,7 +209,7 @@ Ajoutez un récepteur aux favoris.</translation>
     </message>
     <message>
         <source>CANCEL</source>
-        <translation>Annuler</translation>
+        <translation>ANNULER</translation>
     </message>
     <message>
         <source>LOGIN</source>
@@ -224,7 +224,7 @@ Ajoutez un récepteur aux favoris.</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation>ANNULER</translation>
+        <translation>Annuler</translation>
     </message>
     <message>
         <source>Moderator Logout</source>
@@ -301,7 +301,7 @@ Ajoutez un récepteur aux favoris.</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation>ANNULER</translation>
+        <translation>Annuler</translation>
     </message>
 </context>
 <context>
@@ -341,7 +341,7 @@ Ajoutez un récepteur aux favoris.</translation>
     </message>
     <message>
         <source>CANCEL</source>
-        <translation>Annuler</translation>
+        <translation>ANNULER</translation>
     </message>
 </context>
 <context>
@@ -629,7 +629,7 @@ Ajoutez un récepteur aux favoris.</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation>ANNULER</translation>
+        <translation>Annuler</translation>
     </message>
     <message>
         <source>Yes</source>
@@ -907,7 +907,7 @@ Suppression des périphériques USB HID.</translation>
     </message>
     <message>
         <source>CANCEL</source>
-        <translation>Annuler</translation>
+        <translation>ANNULER</translation>
     </message>
 </context>
 <context>
