@@ -655,7 +655,8 @@ Add receiver to favorites.</source>
     </message>
     <message>
         <source>The projector is in conference mode. Only the conference admin can assign someone to project.</source>
-        <translation>プロジェクターは会議モードです。投影を許可できるのは会議の管理者だけです。</translation>
+        <translation>プロジェクターは会議モードです。
+投影を許可できるのは会議の管理者だけです。</translation>
     </message>
     <message>
         <source>Lumacast</source>
@@ -663,7 +664,8 @@ Add receiver to favorites.</source>
     </message>
     <message>
         <source>Cannot find receiver. Please check the IP address or host name.</source>
-        <translation>レシーバーが見つかりません。IP アドレスまたはホスト名を確認してください。</translation>
+        <translation>レシーバーが見つかりません。
+IP アドレスまたはホスト名を確認してください。</translation>
     </message>
     <message>
         <source>Disconnected</source>
@@ -671,7 +673,9 @@ Add receiver to favorites.</source>
     </message>
     <message>
         <source>You have been disconnected from %1. This may have been done by a moderator. If not, please check the status of that device.</source>
-        <translation>%1 から切断されました。モデレーターによって切断された可能性があります。そうでない場合は、そのデバイスの状態を確認してください。</translation>
+        <translation>%1 から切断されました。
+モデレーターによって切断された可能性があります。
+そうでない場合は、そのデバイスの状態を確認してください。</translation>
     </message>
     <message>
         <source>There is already a moderator %1 from %2 logged in.</source>
@@ -711,7 +715,8 @@ Are you sure you want to close this application?</source>
     </message>
     <message>
         <source>A new version of Lumacast (%1) is available. Would you like to download it now?</source>
-        <translation>Lumacast の新しいバージョン (%1) があります。今すぐダウンロードしますか?</translation>
+        <translation>Lumacast の新しいバージョン (%1) があります。
+今すぐダウンロードしますか?</translation>
     </message>
     <message>
         <source>LATER</source>
@@ -747,7 +752,10 @@ Are you sure you want to close this application?</source>
     </message>
     <message>
         <source>The connection to the server is disconnected because the identity of the server cannot be fully validated. Please make sure you connect to the right server for Lumacast services.</source>
-        <translation>サーバーの ID を完全に確認できなかったため、サーバーとの接続を切断しました。Lumacast サービスの正しいサーバーに接続していることを確認してください。</translation>
+        <translation>サーバーの ID を完全に確認できなかったため、
+サーバーとの接続を切断しました。
+Lumacast サービスの正しいサーバーに
+接続していることを確認してください。</translation>
     </message>
     <message>
         <source>A video driver is required to enable virtual extended display. Would you like to download and install it?</source>
@@ -797,7 +805,8 @@ USB HID デバイスを取り外しています。</translation>
     </message>
     <message>
         <source>"Simulate as local USB" will be disabled if multiple device screens are projected simultaneously.</source>
-        <translation>複数のデバイスの画面を同時に投影すると、「ローカル USB としてシミュレート」は無効になります。</translation>
+        <translation>複数のデバイスの画面を同時に投影すると、
+「ローカル USB としてシミュレート」は無効になります。</translation>
     </message>
     <message>
         <source>Unknow error!</source>
@@ -815,7 +824,8 @@ USB デバイスのインストールが完了するまでお待ちください�
     </message>
     <message>
         <source>This key combination is used by (%1), continue?</source>
-        <translation>このキーの組み合わせは (%1) で使用されています。続行しますか?</translation>
+        <translation>このキーの組み合わせは (%1) で使用されています。
+続行しますか?</translation>
     </message>
     <message>
         <source>Failed to execute this action.</source>
@@ -866,15 +876,21 @@ USB デバイスのインストールが完了するまでお待ちください�
     </message>
     <message>
         <source>The receiver has different capabilities than current one. Some functions might be disabled. Continue?</source>
-        <translation>このレシーバーは現在のレシーバーと機能が異なります。一部の機能が無効になる場合があります。続行しますか?</translation>
+        <translation>このレシーバーは現在のレシーバーと機能が異なります。
+一部の機能が無効になる場合があります。
+続行しますか?</translation>
     </message>
     <message>
         <source>Moderation will be turned off if you want to connect to a second receiver device. Do you want to continue?</source>
-        <translation>2 台目のレシーバーに接続すると、モデレーションはオフになります。続行しますか?</translation>
+        <translation>2 台目のレシーバーに接続すると、
+モデレーションはオフになります。
+続行しますか?</translation>
     </message>
     <message>
         <source>Video streaming wiil be disabled if you connect to a second receiver device. Do you want to continue?</source>
-        <translation>2 台目のレシーバーに接続すると、ビデオストリーミングは無効になります。続行しますか?</translation>
+        <translation>2 台目のレシーバーに接続すると、
+ビデオストリーミングは無効になります。
+続行しますか?</translation>
     </message>
     <message>
         <source>Moderation and video streaming wiil be disabled if you connect to a second receiver device. Do you want to continue?</source>
@@ -888,7 +904,9 @@ USB デバイスのインストールが完了するまでお待ちください�
     </message>
     <message>
         <source>If you connect to a 5th receiver device, the 4 currently connected devices will be disconnected. Do you want to continue?</source>
-        <translation>5 台目のレシーバーに接続すると、現在接続中の 4 台のデバイスは切断されます。続行しますか?</translation>
+        <translation>5 台目のレシーバーに接続すると、
+現在接続中の 4 台のデバイスは切断されます。
+続行しますか?</translation>
     </message>
     <message>
         <source>%1 is disconnected. Would you like the audio to be transmitted to %2?</source>
@@ -901,7 +919,9 @@ USB デバイスのインストールが完了するまでお待ちください�
     </message>
     <message>
         <source>You can allow remote control of your device. This feature is currently disabled. You can enable this feature in the Preferences.</source>
-        <translation>このデバイスの遠隔操作を許可できます。この機能は現在無効です。環境設定で有効にできます。</translation>
+        <translation>このデバイスの遠隔操作を許可できます。
+この機能は現在無効です。
+環境設定で有効にできます。</translation>
     </message>
     <message>
         <source>Go to Preferences</source>
