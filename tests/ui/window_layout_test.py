@@ -475,6 +475,10 @@ def is_cjk(char):
             or 0xFF66 <= code <= 0xFF9F or 0xAC00 <= code <= 0xD7AF)
 
 
+def is_kanji(char):
+    return 0x4E00 <= ord(char) <= 0x9FFF or 0x3400 <= ord(char) <= 0x4DBF
+
+
 PUNCTUATION = set("。、．，！？：；」』）)]!?.,:;・…ー-–— \u3000")
 
 
@@ -518,6 +522,12 @@ def check_window(window, language):
         if item.get("linesInsideWord"):
             problems.append(f"{label(item)} wraps inside a word: {item.get('lines')}")
         lines = item.get("lines") or []
+        # Japanese: two kanji side by side are nearly always one word.
+        if language == "ja_JP":
+            for number, line in enumerate(lines[1:], 1):
+                before = lines[number - 1]
+                if before and line and not before.endswith("\n") and is_kanji(before[-1]) and is_kanji(line[0]):
+                    problems.append(f"{label(item)} wraps inside a word ({before[-1]}|{line[0]}): {lines}")
         for number, line in enumerate(lines[1:], 1):
             core = [c for c in line.strip() if c not in PUNCTUATION]
             if core and len(core) <= CJK_WIDOW and all(is_cjk(c) for c in core) and not lines[number - 1].endswith("\n"):
