@@ -419,6 +419,10 @@ TestCase {
     // asked for it, also when the pointer came onto that button in one jump
     // (no move inside it): never where it last moved on another button.
     function test_tool_tip_follows_the_pointer_onto_another_button() {
+        // On an X server the real pointer's own crossings reach the window
+        // too; there the layout test moves the real pointer.
+        if (Qt.platform.pluginName !== "offscreen")
+            skip("synthetic pointer moves only where no real pointer is")
         createApp()
         var refresh = findChild(app, "refreshButton")
         var find = findChild(app, "findButton")
