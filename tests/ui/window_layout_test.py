@@ -386,10 +386,23 @@ class Session:
         if after != before:
             self.failures.append(f"[{self.step:02d}] the receiver got {after - before} images {when}")
 
+    def press(self, window_predicate, name, what, done, attempts=3):
+        """Clicks an item until what it does shows in its window (done: a
+        predicate of the window). The idle timer may fold the window between
+        finding an item and the click; then the click is made again."""
+        for attempt in range(attempts):
+            self.click(window_predicate, name, settle=False)
+            try:
+                wait_for(what, lambda: any(window_predicate(w) and done(w) for w in self.windows()), 10)
+                return
+            except Failure:
+                continue
+        raise Failure(f"{what} does not come when \"{name}\" is clicked")
+
     def open_menu_folded(self):
-        """Opens the title menu while the device list is folded away. The idle
-        timer may go on to the mini panel meanwhile (it has no menu button):
-        then back to the folded window, as the first idle step leaves it."""
+        """Opens the title menu while connected. The idle timer may go on to
+        the mini panel meanwhile (it has no menu button): then back to the
+        folded window, as the first idle step leaves it."""
         for attempt in range(4):
             w = self.window(MAIN)
             if self.item(w, "miniTitleBar") is not None:
@@ -772,6 +785,20 @@ def walk(session, options):
             s.key("Escape")
             # The frame round the screen while mirroring, seen later.
             s.click(SETTINGS, "frameBox")
+        if name == "advanced":
+            # Remote USB as a local device wants a driver; the question's OK
+            # without update information says why nothing comes.
+            s.click(SETTINGS, "usbCombo")
+            s.key("Down")
+            s.key("Return")
+            question = s.wait_window("the USB driver question", WARNING)
+            s.park_pointer()
+            s.look("usb-driver-question", expect_frameless("warningWindow"))
+            s.click(WARNING, "rightButton")
+            answer = s.wait_window("why no driver comes", lambda w: WARNING(w) and w["winId"] != question["winId"], 60)
+            s.look("driver-unavailable", expect_item(lambda w: w["winId"] == answer["winId"], "rightButton"))
+            s.click(WARNING, "rightButton")
+            s.wait_gone("why no driver comes", WARNING)
     s.click(SETTINGS, "eulaButton")
     s.wait_window("the licence agreement", EULA)
     s.park_pointer()
@@ -817,7 +844,7 @@ def walk(session, options):
     s.retype_address("127.0.0.5")
     s.wait_item("the receiver's name", MAIN, "receiverText")
     s.look("connected")
-    s.click(MAIN, "playButton", settle=False)
+    s.press(MAIN, "playButton", "the start", lambda w: s.item(w, "pauseButton"))
     s.wait_for_images(lmc1)
     s.wait_folded()
     s.look("mirroring")
@@ -825,10 +852,10 @@ def walk(session, options):
     s.look("menu-folded", expect_item(ANY, "menuQuit"))
     s.key("Escape")
     s.wait_gone("the title menu", MENU)
-    s.click(MAIN, "pauseButton")
+    s.press(MAIN, "pauseButton", "the pause", lambda w: s.item(w, "playButton"))
     s.look("paused", expect_text(MAIN, "stateText", lambda text: text != ""))
     s.expect_no_images(lmc1, "while paused")
-    s.click(MAIN, "playButton")
+    s.press(MAIN, "playButton", "the resume", lambda w: s.item(w, "pauseButton"))
     s.wait_for_images(lmc1)
     s.click(MAIN, "layoutButton")
     s.wait_window("the layout menu", LAYOUT_MENU)
@@ -842,9 +869,9 @@ def walk(session, options):
     s.park_pointer()
     s.wait_window("the mini panel", lambda w: MAIN(w) and s.item(w, "miniTitleBar") is not None, 60)
     s.look("mini")
-    s.click(MAIN, "miniMaximizeButton")
-    s.click(MAIN, "stopButton")
-    s.click(MAIN, "preferencesButton")
+    s.press(MAIN, "miniMaximizeButton", "the normal panel", lambda w: not s.item(w, "miniTitleBar"))
+    s.press(MAIN, "stopButton", "the stop", lambda w: not s.item(w, "stopButton"))
+    s.open_menu_folded()
     s.click(MENU, "menuDisconnect")
     s.wait_gone("the connection", lambda w: MAIN(w) and s.item(w, "receiverText") is not None)
 
@@ -888,7 +915,7 @@ def walk(session, options):
     s.wait_gone("the moderator window", MODERATION_WINDOW)
 
     # Quitting while mirroring asks first.
-    s.click(MAIN, "playButton")
+    s.press(MAIN, "playButton", "the start", lambda w: s.item(w, "pauseButton"))
     s.click(MAIN, "quitButton")
     s.wait_window("the question on quitting", WARNING)
     s.look("quit-while-mirroring", expect_frameless("warningWindow"))
