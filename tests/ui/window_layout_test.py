@@ -386,18 +386,31 @@ class Session:
         if after != before:
             self.failures.append(f"[{self.step:02d}] the receiver got {after - before} images {when}")
 
-    def press(self, window_predicate, name, what, done, attempts=3):
-        """Clicks an item until what it does shows in its window (done: a
-        predicate of the window). The idle timer may fold the window between
-        finding an item and the click; then the click is made again."""
+    def press(self, window_predicate, name, what, done, attempts=3, normal=False):
+        """Clicks an item until what it does shows (done: a predicate of an
+        item's window, or with a window predicate as `done[0]`, of another
+        window). The idle timer may fold the window between finding an item
+        and the click; then the click is made again (normal: first back to
+        the normal panel, for what the mini panel does not show)."""
+        if callable(done):
+            check = lambda: any(window_predicate(w) and done(w) for w in self.windows())
+        else:
+            check = lambda: any(done[0](w) for w in self.windows())
         for attempt in range(attempts):
+            if normal:
+                self.unfold_mini()
             self.click(window_predicate, name, settle=False)
             try:
-                wait_for(what, lambda: any(window_predicate(w) and done(w) for w in self.windows()), 10)
+                wait_for(what, check, 10)
                 return
             except Failure:
                 continue
         raise Failure(f"{what} does not come when \"{name}\" is clicked")
+
+    def unfold_mini(self):
+        if self.item(self.window(MAIN), "miniTitleBar") is not None:
+            self.click(MAIN, "miniMaximizeButton", settle=False)
+            wait_for("the normal panel", lambda: self.item(self.window(MAIN), "miniTitleBar") is None, 20)
 
     def open_menu_folded(self):
         """Opens the title menu while connected. The idle timer may go on to
@@ -857,8 +870,7 @@ def walk(session, options):
     s.expect_no_images(lmc1, "while paused")
     s.press(MAIN, "playButton", "the resume", lambda w: s.item(w, "pauseButton"))
     s.wait_for_images(lmc1)
-    s.click(MAIN, "layoutButton")
-    s.wait_window("the layout menu", LAYOUT_MENU)
+    s.press(MAIN, "layoutButton", "the layout menu", (LAYOUT_MENU,))
     s.park_pointer()
     s.look("layout-menu")
     s.click(MAIN, "stateText")
@@ -869,7 +881,7 @@ def walk(session, options):
     s.park_pointer()
     s.wait_window("the mini panel", lambda w: MAIN(w) and s.item(w, "miniTitleBar") is not None, 60)
     s.look("mini")
-    s.press(MAIN, "miniMaximizeButton", "the normal panel", lambda w: not s.item(w, "miniTitleBar"))
+    s.unfold_mini()
     s.press(MAIN, "stopButton", "the stop", lambda w: not s.item(w, "stopButton"))
     s.open_menu_folded()
     s.click(MENU, "menuDisconnect")
@@ -895,8 +907,7 @@ def walk(session, options):
                second_generation=True)
     s.retype_address("127.0.0.7")
     s.wait_item("the moderation button", MAIN, "moderationButton")
-    s.click(MAIN, "moderationButton")
-    s.wait_window("the moderator's log-in", MODERATION_LOGIN)
+    s.press(MAIN, "moderationButton", "the moderator's log-in", (MODERATION_LOGIN,), normal=True)
     s.look("moderator-password")
     s.type("wrong")
     s.key("Return")
@@ -916,8 +927,7 @@ def walk(session, options):
 
     # Quitting while mirroring asks first.
     s.press(MAIN, "playButton", "the start", lambda w: s.item(w, "pauseButton"))
-    s.click(MAIN, "quitButton")
-    s.wait_window("the question on quitting", WARNING)
+    s.press(MAIN, "quitButton", "the question on quitting", (WARNING,), normal=True)
     s.look("quit-while-mirroring", expect_frameless("warningWindow"))
     s.click(WARNING, "leftButton", settle=False)
     wait_for("the program to end", lambda: s.program.poll() is not None, 60)
