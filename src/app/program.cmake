@@ -17,3 +17,10 @@ add_executable(lumacast ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(lumacast PRIVATE app app_ui engine engine_qml foundation_applog Qt5::Core Qt5::Gui Qt5::Widgets
                                        Qt5::Qml Qt5::Quick lumacast_warnings)
 install(TARGETS lumacast RUNTIME DESTINATION bin)
+
+# Builds with the tests carry the window inspector their layout test reads
+# (inert unless LUMACAST_UI_INSPECT names a folder); the release program
+# does not.
+if(LUMACAST_TESTS)
+  target_sources(lumacast PRIVATE ${CMAKE_CURRENT_LIST_DIR}/window_inspector.cpp)
+endif()

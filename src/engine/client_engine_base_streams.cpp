@@ -92,9 +92,9 @@ bool ClientEngineBase::changeLayoutType(int layout) {
   return true;
 }
 
-// The state record follows the stream: a generation that cannot pause
-// (the first one, the unified protocol) goes on sending, and the record
-// must not say it stopped.
+// The state record follows the stream: every generation pauses at the
+// sender (the send threads hold frames and sound while the stream's status
+// is paused); only a stream that is not there stays as it was.
 void ClientEngineBase::pauseMirroring(Device*) {
   const int rc = mLMCClient ? mLMCClient->Pause(kSendStream) : -1;
   if (rc < 0) {

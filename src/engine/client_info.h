@@ -71,6 +71,9 @@ class ClientInfo : public QObject {
     DOWNLOAD_EXTEND_DISPLAY_DRIVER = -301,
     DOWNLOAD_AUDIO_DRIVER = -302,
     DOWNLOAD_UOIP_DRIVER = -303,
+    // A driver download the user asked for cannot be done (no address for
+    // it is known, or it could not be reached).
+    DRIVER_DOWNLOAD_UNAVAILABLE = -304,
     UOIP_LOADING = -401,
     UOIP_LOAD_FAILED = -402,
     UOIP_REMOVING = -403,

@@ -409,6 +409,9 @@ void DesktopClient::onCheckEncodedFrame() {
   if (!encoded->waitNotEmpty(kSendWaitSliceMs)) return;
   std::shared_ptr<ScreenFrame> frame = encoded->front();
   if (!frame) return;
+  // A pause that came while this thread waited for the frame holds it too:
+  // it stays queued for the resume.
+  if (api->getSendStreamStatus(kSendStream) == kStreamPaused) return;
   encoded->pop();
   QElapsedTimer timer;
   timer.start();

@@ -254,6 +254,7 @@ TEST_P(DriverDownload, IsOpenedOnlyOnceFetchedOverHttpsAndItsSignatureChecked) {
   ServicesKit::of(*client).curl()->setReplyTimeoutMs(20000);
   auto& log = servicestest::AppLogRecorder::instance();
   const size_t mark = log.mark();
+  QSignalSpy said(client.get(), &ClientEngine::downloadFile);
   client->getUpdateInfo();
   EXPECT_EQ(ServicesKit::of(*client).curl()->getUpdateInfoResult().uoipPath.isEmpty(), !row.taken);
   client->downloadDriver(ClientInfo::DOWNLOAD_UOIP_DRIVER);
@@ -267,6 +268,7 @@ TEST_P(DriverDownload, IsOpenedOnlyOnceFetchedOverHttpsAndItsSignatureChecked) {
     QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-99); });
     guard.start(2500);
     EXPECT_EQ(QCoreApplication::exec(), -99);
+    EXPECT_EQ(said.count(), 0);
     return;
   }
   if (row.taken) {
@@ -275,6 +277,41 @@ TEST_P(DriverDownload, IsOpenedOnlyOnceFetchedOverHttpsAndItsSignatureChecked) {
   QTest::qWait(300);
   EXPECT_TRUE(opener.opened().empty()) << opener.opened()[0];
   EXPECT_TRUE(QDir(QString::fromStdString(folder)).entryList(QDir::Files).isEmpty()) << "a file was left behind";
+  // The user who asked for the driver hears that it did not come.
+  ASSERT_EQ(said.count(), 1);
+  EXPECT_EQ(said.at(0).at(0).toInt(), ClientInfo::DRIVER_DOWNLOAD_UNAVAILABLE);
+}
+
+// Without update information (never fetched, fetched in vain, or naming no
+// such driver) the driver's OK is answered with why nothing comes.
+TEST(DriverDownloadWithoutAddress, IsSaidInsteadOfDoingNothing) {
+  updatetest::UpdateServer server;
+  if (!server.skipReason().empty()) GTEST_SKIP() << server.skipReason();
+  server.addFile("drivers/Velto", R"({"app": [{"product": "Lumacast", "winversion": "2.5.4.70", "winurl": ""}],
+    "driver": [{"product": "UoIP", "url": ")" + server.https("/installer.bin") + R"("}]})");
+  struct Row {
+    const char* name;
+    std::string infoUrl;  // empty: not fetched
+    int kind;
+  };
+  const Row rows[] = {{"not fetched", "", ClientInfo::DOWNLOAD_UOIP_DRIVER},
+                      {"fetched in vain", server.https("/no-such-document"), ClientInfo::DOWNLOAD_UOIP_DRIVER},
+                      {"no such driver", server.https("/drivers/Velto"), ClientInfo::DOWNLOAD_AUDIO_DRIVER}};
+  for (const Row& row : rows) {
+    UpdateSettings settings({{"INFO_URL", row.infoUrl.empty() ? server.https("/drivers/Velto") : row.infoUrl},
+                             {"CA_FILE", server.caFile()}});
+    RecordingOpener opener;
+    ServicesKit kit;
+    auto client = kit.make(true);
+    ServicesKit::of(*client).curl()->setReplyTimeoutMs(20000);
+    QSignalSpy said(client.get(), &ClientEngine::downloadFile);
+    if (!row.infoUrl.empty()) client->getUpdateInfo();
+    client->downloadDriver(row.kind);
+    ASSERT_EQ(said.count(), 1) << row.name;
+    EXPECT_EQ(said.at(0).at(0).toInt(), ClientInfo::DRIVER_DOWNLOAD_UNAVAILABLE) << row.name;
+    QTest::qWait(100);
+    EXPECT_TRUE(opener.opened().empty()) << row.name;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

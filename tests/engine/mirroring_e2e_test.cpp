@@ -168,6 +168,46 @@ INSTANTIATE_TEST_SUITE_P(Generations, MirrorEndToEnd,
                                   (info.param.layout == 128 ? "H264" : "Quarter");
                          });
 
+// Pausing holds the picture on every generation: nothing more reaches the
+// receiver while paused (the first generation and the unified protocol
+// cannot tell their receivers, the sender holds all the same), and frames
+// come again after the resume.
+class PauseEndToEnd : public EndToEnd, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PauseEndToEnd, NothingArrivesWhilePausedAndFramesComeAgainAfterTheResume) {
+  Receiver receiver(GetParam());
+  ASSERT_TRUE(receiver.ready()) << receiver.error();
+  DesktopClient client(nullptr, false, ClientOptions(receiver.ports()));
+  Device device(QStringLiteral("receiver"), QStringLiteral("127.0.0.1"));
+  ASSERT_TRUE(LogIn(client, receiver, device));
+  client.startMirroring(&device);
+  ASSERT_TRUE(WaitForSent(client, 4)) << Stats(client) << receiver.reports();
+
+  client.pauseMirroring(&device);
+  EXPECT_EQ(client.getClientInfo()->streamState(), ClientInfo::STREAM_PAUSE);
+  // A frame already being sent when the pause came may still go, and what
+  // was sent arrives; from then on nothing is sent or arrives.
+  QTest::qWait(500);
+  const std::uint64_t sentAtPause = client.pipelineStats().sent;
+  ASSERT_TRUE(receiver.waitForFrames(sentAtPause, std::chrono::seconds(30))) << receiver.reports();
+  QTest::qWait(300);
+  const std::size_t held = receiver.frameCount();
+  QTest::qWait(2000);
+  EXPECT_EQ(receiver.frameCount(), held) << "frames arrived while paused";
+  EXPECT_EQ(client.pipelineStats().sent, sentAtPause) << Stats(client);
+
+  client.resumeMirroring(&device);
+  EXPECT_EQ(client.getClientInfo()->streamState(), ClientInfo::STREAM_START);
+  EXPECT_TRUE(receiver.waitForFrames(held + 4, std::chrono::seconds(60))) << Stats(client) << receiver.reports();
+  client.stopMirroring(&device);
+  client.logout(&device);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, PauseEndToEnd, ::testing::Values(10, 20, 30),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "Generation" + std::to_string(info.param);
+                         });
+
 // ---- sound ----
 
 class SoundEndToEnd : public EndToEnd, public ::testing::WithParamInterface<int> {};

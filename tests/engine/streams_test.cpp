@@ -108,13 +108,12 @@ TEST_P(Streams, FullScreenIsH264AndPauseResumeStop) {
   EXPECT_NE(probe.out.find("codec_name=h264"), std::string::npos) << probe.out;
   EXPECT_NE(probe.out.find("nb_read_frames=" + std::to_string(clip.units.size())), std::string::npos) << probe.out;
 
-  // Only the second generation pauses; elsewhere the stream goes on and
-  // the record says so.
-  const bool pauses = GetParam() == 30;
+  // Every generation pauses at the sender: the record and the stream's
+  // status say paused (the second generation also tells its receiver).
   engine->pauseMirroring(device);
-  EXPECT_EQ(info->streamState(), pauses ? ClientInfo::STREAM_PAUSE : ClientInfo::STREAM_START);
+  EXPECT_EQ(info->streamState(), ClientInfo::STREAM_PAUSE);
   EXPECT_EQ(info->sharingType(), ClientInfo::SCREEN_MIRROR);
-  EXPECT_EQ(engine->sdkClient()->getSendStreamStatus(0), pauses ? 3 : 2);
+  EXPECT_EQ(engine->sdkClient()->getSendStreamStatus(0), 3);
   engine->resumeMirroring(device);
   EXPECT_EQ(info->streamState(), ClientInfo::STREAM_START);
   EXPECT_EQ(engine->sdkClient()->getSendStreamStatus(0), 2);
@@ -216,8 +215,8 @@ INSTANTIATE_TEST_SUITE_P(Generations, LayoutOnAir, ::testing::Values(10, 20, 30)
                            return "Generation" + std::to_string(info.param);
                          });
 
-// First generation, paused (by the receiver: this generation cannot pause
-// by itself): stop, start with the new layout, pause again.
+// First generation, paused: a new layout takes a new start, so stop, start
+// with the new layout, pause again.
 TEST(FirstGenerationLayout, PausedStreamRestartsPaused) {
   ReceiverSet receivers(10);
   ASSERT_TRUE(receivers.ready());

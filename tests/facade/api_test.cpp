@@ -223,11 +223,13 @@ TEST(Api, SendStreamStatusFollowsStartStopPauseAndDisconnects) {
   ASSERT_EQ(started.count(), 1);
   EXPECT_EQ(stream.status(), 2);
   EXPECT_EQ(stream.boundary(), QSize(1280, 720));
-  // The first generation cannot pause: the failure is reported and the
-  // stream still counts as started.
-  EXPECT_EQ(stream.Pause(), -6527011);
+  // The first generation cannot tell its receiver of a pause: the stream
+  // pauses at the sender all the same (the send threads hold while the
+  // status says paused), and resumes.
+  EXPECT_EQ(stream.Pause(), 0);
+  EXPECT_EQ(stream.status(), 3);
+  EXPECT_EQ(stream.Resume(), 0);
   EXPECT_EQ(stream.status(), 2);
-  EXPECT_EQ(stream.Resume(), -6527011);
   stream.OnPause();
   EXPECT_EQ(stream.status(), 3);
   stream.OnResolutionChanged(1920, 1200);

@@ -4,13 +4,22 @@
 //
 //   lumacast_ui_preview [--connected] [--mirroring] [--warning CODE] [--settings PAGE]
 //                       [--moderation] [--mini] [--quick-guide] [--search TEXT] [--quit-after MS]
+//                       [--warnings-from-input]
+//
+// With --warnings-from-input each line on standard input ("CODE" or
+// "CODE TEXT") opens the warning window for that notification code, as the
+// controller's notifyEvent does; "guide" opens the quick guide and "roomvia"
+// the room-presence dialog.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <unistd.h>
 #include <QTranslator>
 
 #include "support/fake_controller.h"
@@ -41,10 +50,12 @@ int main(int argc, char** argv) {
   const QCommandLineOption passcode(QStringLiteral("passcode"), QStringLiteral("Ask for a login code."));
   const QCommandLineOption layoutMenu(QStringLiteral("layout-menu"), QStringLiteral("Open the layout menu."));
   const QCommandLineOption search(QStringLiteral("search"), QStringLiteral("Search the list."), QStringLiteral("text"));
+  const QCommandLineOption warningsFromInput(QStringLiteral("warnings-from-input"),
+                                           QStringLiteral("Show the warning of each code read on standard input."));
   const QCommandLineOption quitAfter(QStringLiteral("quit-after"), QStringLiteral("Quit after this many ms."),
                                      QStringLiteral("ms"));
   parser.addOptions({connected, mirroring, video, warning, settings, moderation, mini, guide, eula, passcode,
-                     layoutMenu, search, quitAfter});
+                     layoutMenu, search, quitAfter, warningsFromInput});
   parser.process(app);
 
   QTranslator translator;
@@ -149,6 +160,42 @@ int main(int argc, char** argv) {
       QMetaObject::invokeMethod(panel, "setSearchBarVisible", Q_ARG(QVariant, true));
       QObject* field = panel->property("searchField").value<QObject*>();
       if (field) field->setProperty("text", text);
+    });
+  }
+  if (parser.isSet(warningsFromInput)) {
+    // The names the warnings quote, as a running program would have them.
+    ctrl->setAnswer(QStringLiteral("getModertorName"), QStringLiteral("Tom"));
+    ctrl->setAnswer(QStringLiteral("getModertorType"), QStringLiteral("Web"));
+    ctrl->setDisconnectAudioDeviceName(QStringLiteral("Training Lab 2"));
+    if (!parser.isSet(connected))
+      ctrl->addConnected(QStringLiteral("Board Room"), QStringLiteral("192.168.10.20"), FakeDevice::PV_HW_TRUX);
+    auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
+    QObject::connect(input, &QSocketNotifier::activated, ctrl, [ctrl, input, root, &app] {
+      char buffer[512];
+      const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer - 1);
+      if (got <= 0) {
+        input->setEnabled(false);
+        app.quit();
+        return;
+      }
+      static QByteArray pending;
+      pending.append(buffer, static_cast<int>(got));
+      for (int end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+        const QString line = QString::fromUtf8(pending.left(end)).trimmed();
+        pending.remove(0, end + 1);
+        if (line == QLatin1String("guide")) {
+          QMetaObject::invokeMethod(root, "showQuickGuideWindow");
+          continue;
+        }
+        if (line == QLatin1String("roomvia")) {
+          emit ctrl->roomviaDevice(QStringLiteral("Training Lab 2"), QStringLiteral("192.168.10.44"));
+          continue;
+        }
+        const int space = line.indexOf(QLatin1Char(' '));
+        bool number = false;
+        const int code = line.left(space < 0 ? line.size() : space).toInt(&number);
+        if (number) emit ctrl->notifyEvent(code, space < 0 ? QStringLiteral("Board Room") : line.mid(space + 1));
+      }
     });
   }
   if (parser.isSet(quitAfter)) QTimer::singleShot(parser.value(quitAfter).toInt(), &app, &QCoreApplication::quit);

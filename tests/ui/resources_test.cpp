@@ -63,7 +63,7 @@ class ResourcesTest : public ::testing::Test {
 
 TEST_F(ResourcesTest, EveryImageTheQmlNamesIsInTheResources) {
   const QStringList files = qmlFiles();
-  ASSERT_EQ(files.size(), 26) << files.join(QLatin1Char(' ')).toStdString();
+  ASSERT_EQ(files.size(), 37) << files.join(QLatin1Char(' ')).toStdString();
   QSet<QString> named;
   QStringList missing;
   for (const QString& path : files) {

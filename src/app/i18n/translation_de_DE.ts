@@ -19,30 +19,6 @@
         <source>Paused</source>
         <translation>Angehalten</translation>
     </message>
-    <message>
-        <source>Preferences...</source>
-        <translation>Einstellungen...</translation>
-    </message>
-    <message>
-        <source>Check for Updates...</source>
-        <translation>Nach Updates suchen...</translation>
-    </message>
-    <message>
-        <source>Magnify</source>
-        <translation>Lupe</translation>
-    </message>
-    <message>
-        <source>Disconnect</source>
-        <translation>Trennen</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>Über</translation>
-    </message>
-    <message>
-        <source>Quit</source>
-        <translation>Beenden</translation>
-    </message>
 </context>
 <context>
     <name>DeviceList</name>
@@ -106,6 +82,10 @@ Bitte prüfen Sie Ihre Netzwerkverbindung und versuchen Sie es erneut.</translat
     <message>
         <source>End User License Agreement:</source>
         <translation>Endbenutzer-Lizenzvertrag:</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
     </message>
 </context>
 <context>
@@ -220,12 +200,16 @@ Fügen Sie Empfänger zu den Favoriten hinzu.</translation>
         <translation>Es ist bereits ein Moderator angemeldet.</translation>
     </message>
     <message>
+        <source>Moderator login refused (error %1).</source>
+        <translation>Moderatoranmeldung abgelehnt (Fehler %1).</translation>
+    </message>
+    <message>
         <source>Moderator Password</source>
         <translation>Moderatorpasswort</translation>
     </message>
     <message>
         <source>CANCEL</source>
-        <translation>Abbrechen</translation>
+        <translation>ABBRECHEN</translation>
     </message>
     <message>
         <source>LOGIN</source>
@@ -240,7 +224,7 @@ Fügen Sie Empfänger zu den Favoriten hinzu.</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation>ABBRECHEN</translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Moderator Logout</source>
@@ -317,7 +301,7 @@ Fügen Sie Empfänger zu den Favoriten hinzu.</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation>ABBRECHEN</translation>
+        <translation>Abbrechen</translation>
     </message>
 </context>
 <context>
@@ -357,7 +341,166 @@ Fügen Sie Empfänger zu den Favoriten hinzu.</translation>
     </message>
     <message>
         <source>CANCEL</source>
-        <translation>Abbrechen</translation>
+        <translation>ABBRECHEN</translation>
+    </message>
+</context>
+<context>
+    <name>SettingAboutPage</name>
+    <message>
+        <source>EULA</source>
+        <translation>EULA</translation>
+    </message>
+    <message>
+        <source>Get Help</source>
+        <translation>Hilfe erhalten</translation>
+    </message>
+</context>
+<context>
+    <name>SettingAdvancedPage</name>
+    <message>
+        <source>Mode:</source>
+        <translation>Modus:</translation>
+    </message>
+    <message>
+        <source>Duplicate</source>
+        <translation>Duplizieren</translation>
+    </message>
+    <message>
+        <source>Extend</source>
+        <translation>Erweitern</translation>
+    </message>
+    <message>
+        <source>Aspect Ratio:</source>
+        <translation>Seitenverhältnis:</translation>
+    </message>
+    <message>
+        <source>Fit to Full Screen</source>
+        <translation>An Vollbild anpassen</translation>
+    </message>
+    <message>
+        <source>Keep Aspect Ratio</source>
+        <translation>Seitenverhältnis beibehalten</translation>
+    </message>
+    <message>
+        <source>Remote USB Support:</source>
+        <translation>USB-Unterstützung des Empfängers:</translation>
+    </message>
+    <message>
+        <source>Universal multi-touch</source>
+        <translation>Universelles Multitouch</translation>
+    </message>
+    <message>
+        <source>Simulate as local USB</source>
+        <translation>Als lokales USB-Gerät simulieren</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>Standard wiederherstellen</translation>
+    </message>
+</context>
+<context>
+    <name>SettingFavoritesPage</name>
+    <message>
+        <source>Favorite List:</source>
+        <translation>Favoritenliste:</translation>
+    </message>
+    <message>
+        <source>(The file is invalid or doesn’t exist)</source>
+        <translation>(Die Datei ist ungültig oder existiert nicht)</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>Importieren</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Exportieren</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Durchsuchen</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>Standard wiederherstellen</translation>
+    </message>
+</context>
+<context>
+    <name>SettingGeneralPage</name>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Allow controlling from tablets</source>
+        <translation>Steuerung über Tablets zulassen</translation>
+    </message>
+    <message>
+        <source>passcode</source>
+        <translation>Code</translation>
+    </message>
+    <message>
+        <source>Please set a 4-digit passcode to access from tablets</source>
+        <translation>Legen Sie einen 4-stelligen Code für den Zugriff über Tablets fest</translation>
+    </message>
+    <message>
+        <source>Allow screen projection to be redirected to browsers</source>
+        <translation>Weiterleitung der Bildschirmprojektion an Browser zulassen</translation>
+    </message>
+    <message>
+        <source>Allow control inputs from receivers</source>
+        <translation>Steuerung durch Empfänger zulassen</translation>
+    </message>
+    <message>
+        <source>Allow remote control via mouse or touchscreen inputs</source>
+        <translation>Fernsteuerung per Maus oder Touchscreen zulassen</translation>
+    </message>
+    <message>
+        <source>Allow remote control via keyboard inputs</source>
+        <translation>Fernsteuerung per Tastatur zulassen</translation>
+    </message>
+    <message>
+        <source>Allow the virtual screen frame to be shown during projection</source>
+        <translation>Virtuellen Bildschirmrahmen während der Projektion anzeigen</translation>
+    </message>
+    <message>
+        <source>Audio:</source>
+        <translation>Audio:</translation>
+    </message>
+    <message>
+        <source>Mute PC Audio when projecting</source>
+        <translation>PC-Ton während der Projektion stummschalten</translation>
+    </message>
+    <message>
+        <source>Others:</source>
+        <translation>Sonstiges:</translation>
+    </message>
+    <message>
+        <source>Always On Top</source>
+        <translation>Immer im Vordergrund</translation>
+    </message>
+    <message>
+        <source>Automatically check for updates</source>
+        <translation>Automatisch nach Updates suchen</translation>
+    </message>
+    <message>
+        <source>Check For Updates</source>
+        <translation>Nach Updates suchen</translation>
+    </message>
+</context>
+<context>
+    <name>SettingHotkeyPage</name>
+    <message>
+        <source>Setup Hotkeys</source>
+        <translation>Tastenkürzel einrichten</translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation>Aktivieren</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>Standard wiederherstellen</translation>
     </message>
 </context>
 <context>
@@ -431,140 +574,8 @@ Fügen Sie Empfänger zu den Favoriten hinzu.</translation>
         <translation>Über</translation>
     </message>
     <message>
-        <source>Name:</source>
-        <translation>Name:</translation>
-    </message>
-    <message>
-        <source>Allow controlling from tablets</source>
-        <translation>Steuerung über Tablets zulassen</translation>
-    </message>
-    <message>
-        <source>passcode</source>
-        <translation>Code</translation>
-    </message>
-    <message>
         <source>Please set a 4-digit passcode to access from tablets</source>
         <translation>Legen Sie einen 4-stelligen Code für den Zugriff über Tablets fest</translation>
-    </message>
-    <message>
-        <source>Allow screen projection to be redirected to browsers</source>
-        <translation>Weiterleitung der Bildschirmprojektion an Browser zulassen</translation>
-    </message>
-    <message>
-        <source>Allow control inputs from receivers</source>
-        <translation>Steuerung durch Empfänger zulassen</translation>
-    </message>
-    <message>
-        <source>Allow remote control via mouse or touchscreen inputs</source>
-        <translation>Fernsteuerung per Maus oder Touchscreen zulassen</translation>
-    </message>
-    <message>
-        <source>Allow remote control via keyboard inputs</source>
-        <translation>Fernsteuerung per Tastatur zulassen</translation>
-    </message>
-    <message>
-        <source>Allow the virtual screen frame to be shown during projection</source>
-        <translation>Virtuellen Bildschirmrahmen während der Projektion anzeigen</translation>
-    </message>
-    <message>
-        <source>Audio:</source>
-        <translation>Audio:</translation>
-    </message>
-    <message>
-        <source>Mute PC Audio when projecting</source>
-        <translation>PC-Ton während der Projektion stummschalten</translation>
-    </message>
-    <message>
-        <source>Others:</source>
-        <translation>Sonstiges:</translation>
-    </message>
-    <message>
-        <source>Always On Top</source>
-        <translation>Immer im Vordergrund</translation>
-    </message>
-    <message>
-        <source>Automatically check for updates</source>
-        <translation>Automatisch nach Updates suchen</translation>
-    </message>
-    <message>
-        <source>Check For Updates</source>
-        <translation>Nach Updates suchen</translation>
-    </message>
-    <message>
-        <source>Favorite List:</source>
-        <translation>Favoritenliste:</translation>
-    </message>
-    <message>
-        <source>(The file is invalid or doesn’t exist)</source>
-        <translation>(Die Datei ist ungültig oder existiert nicht)</translation>
-    </message>
-    <message>
-        <source>Import</source>
-        <translation>Importieren</translation>
-    </message>
-    <message>
-        <source>Export</source>
-        <translation>Exportieren</translation>
-    </message>
-    <message>
-        <source>Browse</source>
-        <translation>Durchsuchen</translation>
-    </message>
-    <message>
-        <source>Restore Defaults</source>
-        <translation>Standard wiederherstellen</translation>
-    </message>
-    <message>
-        <source>Mode:</source>
-        <translation>Modus:</translation>
-    </message>
-    <message>
-        <source>Duplicate</source>
-        <translation>Duplizieren</translation>
-    </message>
-    <message>
-        <source>Extend</source>
-        <translation>Erweitern</translation>
-    </message>
-    <message>
-        <source>Aspect Ratio:</source>
-        <translation>Seitenverhältnis:</translation>
-    </message>
-    <message>
-        <source>Fit to Full Screen</source>
-        <translation>An Vollbild anpassen</translation>
-    </message>
-    <message>
-        <source>Keep Aspect Ratio</source>
-        <translation>Seitenverhältnis beibehalten</translation>
-    </message>
-    <message>
-        <source>Remote USB Support:</source>
-        <translation>USB-Unterstützung des Empfängers:</translation>
-    </message>
-    <message>
-        <source>Universal multi-touch</source>
-        <translation>Universelles Multitouch</translation>
-    </message>
-    <message>
-        <source>Simulate as local USB</source>
-        <translation>Als lokales USB-Gerät simulieren</translation>
-    </message>
-    <message>
-        <source>Setup Hotkeys</source>
-        <translation>Tastenkürzel einrichten</translation>
-    </message>
-    <message>
-        <source>Enable</source>
-        <translation>Aktivieren</translation>
-    </message>
-    <message>
-        <source>EULA</source>
-        <translation>EULA</translation>
-    </message>
-    <message>
-        <source>Get Help</source>
-        <translation>Hilfe erhalten</translation>
     </message>
     <message>
         <source>Please choose file(s)</source>
@@ -584,6 +595,33 @@ Fügen Sie Empfänger zu den Favoriten hinzu.</translation>
     </message>
 </context>
 <context>
+    <name>TitleMenu</name>
+    <message>
+        <source>Preferences...</source>
+        <translation>Einstellungen...</translation>
+    </message>
+    <message>
+        <source>Check for Updates...</source>
+        <translation>Nach Updates suchen...</translation>
+    </message>
+    <message>
+        <source>Magnify</source>
+        <translation>Lupe</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>Trennen</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Beenden</translation>
+    </message>
+</context>
+<context>
     <name>WarningWindow</name>
     <message>
         <source>OK</source>
@@ -591,7 +629,7 @@ Fügen Sie Empfänger zu den Favoriten hinzu.</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation>ABBRECHEN</translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Yes</source>
@@ -716,6 +754,10 @@ Möchten Sie die Anwendung wirklich schließen?</translation>
     <message>
         <source>A driver is required to simulate remote USB as local device. Would you like to download and install it?</source>
         <translation>Zum Simulieren von USB-Geräten des Empfängers als lokale Geräte wird ein Treiber benötigt. Möchten Sie ihn herunterladen und installieren?</translation>
+    </message>
+    <message>
+        <source>The driver could not be downloaded: the update information does not name it, or its address could not be reached. Please check the network connection and try again.</source>
+        <translation>Der Treiber konnte nicht heruntergeladen werden: Die Update-Informationen nennen ihn nicht, oder seine Adresse war nicht erreichbar. Bitte prüfen Sie die Netzwerkverbindung und versuchen Sie es erneut.</translation>
     </message>
     <message>
         <source>Info</source>
@@ -865,7 +907,7 @@ USB-HID-Geräte werden entfernt.</translation>
     </message>
     <message>
         <source>CANCEL</source>
-        <translation>Abbrechen</translation>
+        <translation>ABBRECHEN</translation>
     </message>
 </context>
 <context>

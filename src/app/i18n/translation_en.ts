@@ -19,30 +19,6 @@
         <source>Paused</source>
         <translation>Paused</translation>
     </message>
-    <message>
-        <source>Preferences...</source>
-        <translation>Preferences...</translation>
-    </message>
-    <message>
-        <source>Check for Updates...</source>
-        <translation>Check for Updates...</translation>
-    </message>
-    <message>
-        <source>Magnify</source>
-        <translation>Magnify</translation>
-    </message>
-    <message>
-        <source>Disconnect</source>
-        <translation>Disconnect</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>About</translation>
-    </message>
-    <message>
-        <source>Quit</source>
-        <translation>Quit</translation>
-    </message>
 </context>
 <context>
     <name>DeviceList</name>
@@ -106,6 +82,10 @@ Please check your network connection and try again.</translation>
     <message>
         <source>End User License Agreement:</source>
         <translation>End User License Agreement:</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>
@@ -218,6 +198,10 @@ Add receiver to favorites.</translation>
     <message>
         <source>There is already a moderator logged in.</source>
         <translation>There is already a moderator logged in.</translation>
+    </message>
+    <message>
+        <source>Moderator login refused (error %1).</source>
+        <translation>Moderator login refused (error %1).</translation>
     </message>
     <message>
         <source>Moderator Password</source>
@@ -361,6 +345,165 @@ Add receiver to favorites.</translation>
     </message>
 </context>
 <context>
+    <name>SettingAboutPage</name>
+    <message>
+        <source>EULA</source>
+        <translation>EULA</translation>
+    </message>
+    <message>
+        <source>Get Help</source>
+        <translation>Get Help</translation>
+    </message>
+</context>
+<context>
+    <name>SettingAdvancedPage</name>
+    <message>
+        <source>Mode:</source>
+        <translation>Mode:</translation>
+    </message>
+    <message>
+        <source>Duplicate</source>
+        <translation>Duplicate</translation>
+    </message>
+    <message>
+        <source>Extend</source>
+        <translation>Extend</translation>
+    </message>
+    <message>
+        <source>Aspect Ratio:</source>
+        <translation>Aspect Ratio:</translation>
+    </message>
+    <message>
+        <source>Fit to Full Screen</source>
+        <translation>Fit to Full Screen</translation>
+    </message>
+    <message>
+        <source>Keep Aspect Ratio</source>
+        <translation>Keep Aspect Ratio</translation>
+    </message>
+    <message>
+        <source>Remote USB Support:</source>
+        <translation>Remote USB Support:</translation>
+    </message>
+    <message>
+        <source>Universal multi-touch</source>
+        <translation>Universal multi-touch</translation>
+    </message>
+    <message>
+        <source>Simulate as local USB</source>
+        <translation>Simulate as local USB</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>Restore Defaults</translation>
+    </message>
+</context>
+<context>
+    <name>SettingFavoritesPage</name>
+    <message>
+        <source>Favorite List:</source>
+        <translation>Favorite List:</translation>
+    </message>
+    <message>
+        <source>(The file is invalid or doesn’t exist)</source>
+        <translation>(The file is invalid or doesn’t exist)</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Browse</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>Restore Defaults</translation>
+    </message>
+</context>
+<context>
+    <name>SettingGeneralPage</name>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Allow controlling from tablets</source>
+        <translation>Allow controlling from tablets</translation>
+    </message>
+    <message>
+        <source>passcode</source>
+        <translation>passcode</translation>
+    </message>
+    <message>
+        <source>Please set a 4-digit passcode to access from tablets</source>
+        <translation>Please set a 4-digit passcode to access from tablets</translation>
+    </message>
+    <message>
+        <source>Allow screen projection to be redirected to browsers</source>
+        <translation>Allow screen projection to be redirected to browsers</translation>
+    </message>
+    <message>
+        <source>Allow control inputs from receivers</source>
+        <translation>Allow control inputs from receivers</translation>
+    </message>
+    <message>
+        <source>Allow remote control via mouse or touchscreen inputs</source>
+        <translation>Allow remote control via mouse or touchscreen inputs</translation>
+    </message>
+    <message>
+        <source>Allow remote control via keyboard inputs</source>
+        <translation>Allow remote control via keyboard inputs</translation>
+    </message>
+    <message>
+        <source>Allow the virtual screen frame to be shown during projection</source>
+        <translation>Allow the virtual screen frame to be shown during projection</translation>
+    </message>
+    <message>
+        <source>Audio:</source>
+        <translation>Audio:</translation>
+    </message>
+    <message>
+        <source>Mute PC Audio when projecting</source>
+        <translation>Mute PC Audio when projecting</translation>
+    </message>
+    <message>
+        <source>Others:</source>
+        <translation>Others:</translation>
+    </message>
+    <message>
+        <source>Always On Top</source>
+        <translation>Always On Top</translation>
+    </message>
+    <message>
+        <source>Automatically check for updates</source>
+        <translation>Automatically check for updates</translation>
+    </message>
+    <message>
+        <source>Check For Updates</source>
+        <translation>Check For Updates</translation>
+    </message>
+</context>
+<context>
+    <name>SettingHotkeyPage</name>
+    <message>
+        <source>Setup Hotkeys</source>
+        <translation>Setup Hotkeys</translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation>Enable</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>Restore Defaults</translation>
+    </message>
+</context>
+<context>
     <name>SettingWindow</name>
     <message>
         <source>Version: </source>
@@ -431,140 +574,8 @@ Add receiver to favorites.</translation>
         <translation>About</translation>
     </message>
     <message>
-        <source>Name:</source>
-        <translation>Name:</translation>
-    </message>
-    <message>
-        <source>Allow controlling from tablets</source>
-        <translation>Allow controlling from tablets</translation>
-    </message>
-    <message>
-        <source>passcode</source>
-        <translation>passcode</translation>
-    </message>
-    <message>
         <source>Please set a 4-digit passcode to access from tablets</source>
         <translation>Please set a 4-digit passcode to access from tablets</translation>
-    </message>
-    <message>
-        <source>Allow screen projection to be redirected to browsers</source>
-        <translation>Allow screen projection to be redirected to browsers</translation>
-    </message>
-    <message>
-        <source>Allow control inputs from receivers</source>
-        <translation>Allow control inputs from receivers</translation>
-    </message>
-    <message>
-        <source>Allow remote control via mouse or touchscreen inputs</source>
-        <translation>Allow remote control via mouse or touchscreen inputs</translation>
-    </message>
-    <message>
-        <source>Allow remote control via keyboard inputs</source>
-        <translation>Allow remote control via keyboard inputs</translation>
-    </message>
-    <message>
-        <source>Allow the virtual screen frame to be shown during projection</source>
-        <translation>Allow the virtual screen frame to be shown during projection</translation>
-    </message>
-    <message>
-        <source>Audio:</source>
-        <translation>Audio:</translation>
-    </message>
-    <message>
-        <source>Mute PC Audio when projecting</source>
-        <translation>Mute PC Audio when projecting</translation>
-    </message>
-    <message>
-        <source>Others:</source>
-        <translation>Others:</translation>
-    </message>
-    <message>
-        <source>Always On Top</source>
-        <translation>Always On Top</translation>
-    </message>
-    <message>
-        <source>Automatically check for updates</source>
-        <translation>Automatically check for updates</translation>
-    </message>
-    <message>
-        <source>Check For Updates</source>
-        <translation>Check For Updates</translation>
-    </message>
-    <message>
-        <source>Favorite List:</source>
-        <translation>Favorite List:</translation>
-    </message>
-    <message>
-        <source>(The file is invalid or doesn’t exist)</source>
-        <translation>(The file is invalid or doesn’t exist)</translation>
-    </message>
-    <message>
-        <source>Import</source>
-        <translation>Import</translation>
-    </message>
-    <message>
-        <source>Export</source>
-        <translation>Export</translation>
-    </message>
-    <message>
-        <source>Browse</source>
-        <translation>Browse</translation>
-    </message>
-    <message>
-        <source>Restore Defaults</source>
-        <translation>Restore Defaults</translation>
-    </message>
-    <message>
-        <source>Mode:</source>
-        <translation>Mode:</translation>
-    </message>
-    <message>
-        <source>Duplicate</source>
-        <translation>Duplicate</translation>
-    </message>
-    <message>
-        <source>Extend</source>
-        <translation>Extend</translation>
-    </message>
-    <message>
-        <source>Aspect Ratio:</source>
-        <translation>Aspect Ratio:</translation>
-    </message>
-    <message>
-        <source>Fit to Full Screen</source>
-        <translation>Fit to Full Screen</translation>
-    </message>
-    <message>
-        <source>Keep Aspect Ratio</source>
-        <translation>Keep Aspect Ratio</translation>
-    </message>
-    <message>
-        <source>Remote USB Support:</source>
-        <translation>Remote USB Support:</translation>
-    </message>
-    <message>
-        <source>Universal multi-touch</source>
-        <translation>Universal multi-touch</translation>
-    </message>
-    <message>
-        <source>Simulate as local USB</source>
-        <translation>Simulate as local USB</translation>
-    </message>
-    <message>
-        <source>Setup Hotkeys</source>
-        <translation>Setup Hotkeys</translation>
-    </message>
-    <message>
-        <source>Enable</source>
-        <translation>Enable</translation>
-    </message>
-    <message>
-        <source>EULA</source>
-        <translation>EULA</translation>
-    </message>
-    <message>
-        <source>Get Help</source>
-        <translation>Get Help</translation>
     </message>
     <message>
         <source>Please choose file(s)</source>
@@ -581,6 +592,33 @@ Add receiver to favorites.</translation>
     <message>
         <source>Please choose a file</source>
         <translation>Please choose a file</translation>
+    </message>
+</context>
+<context>
+    <name>TitleMenu</name>
+    <message>
+        <source>Preferences...</source>
+        <translation>Preferences...</translation>
+    </message>
+    <message>
+        <source>Check for Updates...</source>
+        <translation>Check for Updates...</translation>
+    </message>
+    <message>
+        <source>Magnify</source>
+        <translation>Magnify</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Quit</translation>
     </message>
 </context>
 <context>
@@ -716,6 +754,10 @@ Are you sure you want to close this application?</translation>
     <message>
         <source>A driver is required to simulate remote USB as local device. Would you like to download and install it?</source>
         <translation>A driver is required to simulate remote USB as local device. Would you like to download and install it?</translation>
+    </message>
+    <message>
+        <source>The driver could not be downloaded: the update information does not name it, or its address could not be reached. Please check the network connection and try again.</source>
+        <translation>The driver could not be downloaded: the update information does not name it, or its address could not be reached. Please check the network connection and try again.</translation>
     </message>
     <message>
         <source>Info</source>

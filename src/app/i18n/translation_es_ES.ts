@@ -19,30 +19,6 @@
         <source>Paused</source>
         <translation>En pausa</translation>
     </message>
-    <message>
-        <source>Preferences...</source>
-        <translation>Preferencias...</translation>
-    </message>
-    <message>
-        <source>Check for Updates...</source>
-        <translation>Buscar actualizaciones...</translation>
-    </message>
-    <message>
-        <source>Magnify</source>
-        <translation>Lupa</translation>
-    </message>
-    <message>
-        <source>Disconnect</source>
-        <translation>Desconectar</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>Acerca de</translation>
-    </message>
-    <message>
-        <source>Quit</source>
-        <translation>Salir</translation>
-    </message>
 </context>
 <context>
     <name>DeviceList</name>
@@ -106,6 +82,10 @@ Compruebe la conexión de red e inténtelo de nuevo.</translation>
     <message>
         <source>End User License Agreement:</source>
         <translation>Contrato de licencia de usuario final:</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Cerrar</translation>
     </message>
 </context>
 <context>
@@ -220,12 +200,16 @@ Añada receptores a favoritos.</translation>
         <translation>Ya hay un moderador con la sesión iniciada.</translation>
     </message>
     <message>
+        <source>Moderator login refused (error %1).</source>
+        <translation>Inicio de sesión de moderador rechazado (error %1).</translation>
+    </message>
+    <message>
         <source>Moderator Password</source>
         <translation>Contraseña del moderador</translation>
     </message>
     <message>
         <source>CANCEL</source>
-        <translation>Cancelar</translation>
+        <translation>CANCELAR</translation>
     </message>
     <message>
         <source>LOGIN</source>
@@ -240,7 +224,7 @@ Añada receptores a favoritos.</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation>CANCELAR</translation>
+        <translation>Cancelar</translation>
     </message>
     <message>
         <source>Moderator Logout</source>
@@ -317,7 +301,7 @@ Añada receptores a favoritos.</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation>CANCELAR</translation>
+        <translation>Cancelar</translation>
     </message>
 </context>
 <context>
@@ -357,7 +341,166 @@ Añada receptores a favoritos.</translation>
     </message>
     <message>
         <source>CANCEL</source>
-        <translation>Cancelar</translation>
+        <translation>CANCELAR</translation>
+    </message>
+</context>
+<context>
+    <name>SettingAboutPage</name>
+    <message>
+        <source>EULA</source>
+        <translation>CLUF</translation>
+    </message>
+    <message>
+        <source>Get Help</source>
+        <translation>Obtener ayuda</translation>
+    </message>
+</context>
+<context>
+    <name>SettingAdvancedPage</name>
+    <message>
+        <source>Mode:</source>
+        <translation>Modo:</translation>
+    </message>
+    <message>
+        <source>Duplicate</source>
+        <translation>Duplicar</translation>
+    </message>
+    <message>
+        <source>Extend</source>
+        <translation>Extender</translation>
+    </message>
+    <message>
+        <source>Aspect Ratio:</source>
+        <translation>Relación de aspecto:</translation>
+    </message>
+    <message>
+        <source>Fit to Full Screen</source>
+        <translation>Ajustar a pantalla completa</translation>
+    </message>
+    <message>
+        <source>Keep Aspect Ratio</source>
+        <translation>Mantener relación de aspecto</translation>
+    </message>
+    <message>
+        <source>Remote USB Support:</source>
+        <translation>Compatibilidad con USB remoto:</translation>
+    </message>
+    <message>
+        <source>Universal multi-touch</source>
+        <translation>Multitáctil universal</translation>
+    </message>
+    <message>
+        <source>Simulate as local USB</source>
+        <translation>Simular como USB local</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>Restaurar valores predeterminados</translation>
+    </message>
+</context>
+<context>
+    <name>SettingFavoritesPage</name>
+    <message>
+        <source>Favorite List:</source>
+        <translation>Lista de favoritos:</translation>
+    </message>
+    <message>
+        <source>(The file is invalid or doesn’t exist)</source>
+        <translation>(El archivo no es válido o no existe)</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>Importar</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Exportar</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Examinar</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>Restaurar valores predeterminados</translation>
+    </message>
+</context>
+<context>
+    <name>SettingGeneralPage</name>
+    <message>
+        <source>Name:</source>
+        <translation>Nombre:</translation>
+    </message>
+    <message>
+        <source>Allow controlling from tablets</source>
+        <translation>Permitir el control desde tabletas</translation>
+    </message>
+    <message>
+        <source>passcode</source>
+        <translation>Código de acceso</translation>
+    </message>
+    <message>
+        <source>Please set a 4-digit passcode to access from tablets</source>
+        <translation>Defina un código de 4 cifras para el acceso desde tabletas</translation>
+    </message>
+    <message>
+        <source>Allow screen projection to be redirected to browsers</source>
+        <translation>Permitir redirigir la proyección de pantalla a navegadores</translation>
+    </message>
+    <message>
+        <source>Allow control inputs from receivers</source>
+        <translation>Permitir el control desde los receptores</translation>
+    </message>
+    <message>
+        <source>Allow remote control via mouse or touchscreen inputs</source>
+        <translation>Permitir el control remoto con el ratón o la pantalla táctil</translation>
+    </message>
+    <message>
+        <source>Allow remote control via keyboard inputs</source>
+        <translation>Permitir el control remoto con el teclado</translation>
+    </message>
+    <message>
+        <source>Allow the virtual screen frame to be shown during projection</source>
+        <translation>Mostrar el marco de pantalla virtual durante la proyección</translation>
+    </message>
+    <message>
+        <source>Audio:</source>
+        <translation>Audio:</translation>
+    </message>
+    <message>
+        <source>Mute PC Audio when projecting</source>
+        <translation>Silenciar el audio del PC al proyectar</translation>
+    </message>
+    <message>
+        <source>Others:</source>
+        <translation>Otros:</translation>
+    </message>
+    <message>
+        <source>Always On Top</source>
+        <translation>Siempre visible</translation>
+    </message>
+    <message>
+        <source>Automatically check for updates</source>
+        <translation>Buscar actualizaciones automáticamente</translation>
+    </message>
+    <message>
+        <source>Check For Updates</source>
+        <translation>Buscar actualizaciones</translation>
+    </message>
+</context>
+<context>
+    <name>SettingHotkeyPage</name>
+    <message>
+        <source>Setup Hotkeys</source>
+        <translation>Configurar teclas rápidas</translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation>Activar</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>Restaurar valores predeterminados</translation>
     </message>
 </context>
 <context>
@@ -431,140 +574,8 @@ Añada receptores a favoritos.</translation>
         <translation>Acerca de</translation>
     </message>
     <message>
-        <source>Name:</source>
-        <translation>Nombre:</translation>
-    </message>
-    <message>
-        <source>Allow controlling from tablets</source>
-        <translation>Permitir el control desde tabletas</translation>
-    </message>
-    <message>
-        <source>passcode</source>
-        <translation>Código de acceso</translation>
-    </message>
-    <message>
         <source>Please set a 4-digit passcode to access from tablets</source>
         <translation>Defina un código de 4 cifras para el acceso desde tabletas</translation>
-    </message>
-    <message>
-        <source>Allow screen projection to be redirected to browsers</source>
-        <translation>Permitir redirigir la proyección de pantalla a navegadores</translation>
-    </message>
-    <message>
-        <source>Allow control inputs from receivers</source>
-        <translation>Permitir el control desde los receptores</translation>
-    </message>
-    <message>
-        <source>Allow remote control via mouse or touchscreen inputs</source>
-        <translation>Permitir el control remoto con el ratón o la pantalla táctil</translation>
-    </message>
-    <message>
-        <source>Allow remote control via keyboard inputs</source>
-        <translation>Permitir el control remoto con el teclado</translation>
-    </message>
-    <message>
-        <source>Allow the virtual screen frame to be shown during projection</source>
-        <translation>Mostrar el marco de pantalla virtual durante la proyección</translation>
-    </message>
-    <message>
-        <source>Audio:</source>
-        <translation>Audio:</translation>
-    </message>
-    <message>
-        <source>Mute PC Audio when projecting</source>
-        <translation>Silenciar el audio del PC al proyectar</translation>
-    </message>
-    <message>
-        <source>Others:</source>
-        <translation>Otros:</translation>
-    </message>
-    <message>
-        <source>Always On Top</source>
-        <translation>Siempre visible</translation>
-    </message>
-    <message>
-        <source>Automatically check for updates</source>
-        <translation>Buscar actualizaciones automáticamente</translation>
-    </message>
-    <message>
-        <source>Check For Updates</source>
-        <translation>Buscar actualizaciones</translation>
-    </message>
-    <message>
-        <source>Favorite List:</source>
-        <translation>Lista de favoritos:</translation>
-    </message>
-    <message>
-        <source>(The file is invalid or doesn’t exist)</source>
-        <translation>(El archivo no es válido o no existe)</translation>
-    </message>
-    <message>
-        <source>Import</source>
-        <translation>Importar</translation>
-    </message>
-    <message>
-        <source>Export</source>
-        <translation>Exportar</translation>
-    </message>
-    <message>
-        <source>Browse</source>
-        <translation>Examinar</translation>
-    </message>
-    <message>
-        <source>Restore Defaults</source>
-        <translation>Restaurar valores predeterminados</translation>
-    </message>
-    <message>
-        <source>Mode:</source>
-        <translation>Modo:</translation>
-    </message>
-    <message>
-        <source>Duplicate</source>
-        <translation>Duplicar</translation>
-    </message>
-    <message>
-        <source>Extend</source>
-        <translation>Extender</translation>
-    </message>
-    <message>
-        <source>Aspect Ratio:</source>
-        <translation>Relación de aspecto:</translation>
-    </message>
-    <message>
-        <source>Fit to Full Screen</source>
-        <translation>Ajustar a pantalla completa</translation>
-    </message>
-    <message>
-        <source>Keep Aspect Ratio</source>
-        <translation>Mantener relación de aspecto</translation>
-    </message>
-    <message>
-        <source>Remote USB Support:</source>
-        <translation>Compatibilidad con USB remoto:</translation>
-    </message>
-    <message>
-        <source>Universal multi-touch</source>
-        <translation>Multitáctil universal</translation>
-    </message>
-    <message>
-        <source>Simulate as local USB</source>
-        <translation>Simular como USB local</translation>
-    </message>
-    <message>
-        <source>Setup Hotkeys</source>
-        <translation>Configurar teclas rápidas</translation>
-    </message>
-    <message>
-        <source>Enable</source>
-        <translation>Activar</translation>
-    </message>
-    <message>
-        <source>EULA</source>
-        <translation>CLUF</translation>
-    </message>
-    <message>
-        <source>Get Help</source>
-        <translation>Obtener ayuda</translation>
     </message>
     <message>
         <source>Please choose file(s)</source>
@@ -584,6 +595,33 @@ Añada receptores a favoritos.</translation>
     </message>
 </context>
 <context>
+    <name>TitleMenu</name>
+    <message>
+        <source>Preferences...</source>
+        <translation>Preferencias...</translation>
+    </message>
+    <message>
+        <source>Check for Updates...</source>
+        <translation>Buscar actualizaciones...</translation>
+    </message>
+    <message>
+        <source>Magnify</source>
+        <translation>Lupa</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>Desconectar</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Acerca de</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Salir</translation>
+    </message>
+</context>
+<context>
     <name>WarningWindow</name>
     <message>
         <source>OK</source>
@@ -591,7 +629,7 @@ Añada receptores a favoritos.</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation>CANCELAR</translation>
+        <translation>Cancelar</translation>
     </message>
     <message>
         <source>Yes</source>
@@ -716,6 +754,10 @@ Are you sure you want to close this application?</source>
     <message>
         <source>A driver is required to simulate remote USB as local device. Would you like to download and install it?</source>
         <translation>Se necesita un controlador para simular el USB remoto como dispositivo local. ¿Desea descargarlo e instalarlo?</translation>
+    </message>
+    <message>
+        <source>The driver could not be downloaded: the update information does not name it, or its address could not be reached. Please check the network connection and try again.</source>
+        <translation>No se pudo descargar el controlador: la información de actualización no lo indica o no se pudo acceder a su dirección. Compruebe la conexión de red e inténtelo de nuevo.</translation>
     </message>
     <message>
         <source>Info</source>
@@ -865,7 +907,7 @@ Quitando dispositivos USB HID.</translation>
     </message>
     <message>
         <source>CANCEL</source>
-        <translation>Cancelar</translation>
+        <translation>CANCELAR</translation>
     </message>
 </context>
 <context>

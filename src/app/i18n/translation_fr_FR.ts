@@ -19,30 +19,6 @@
         <source>Paused</source>
         <translation>En pause</translation>
     </message>
-    <message>
-        <source>Preferences...</source>
-        <translation>Préférences...</translation>
-    </message>
-    <message>
-        <source>Check for Updates...</source>
-        <translation>Rechercher des mises à jour...</translation>
-    </message>
-    <message>
-        <source>Magnify</source>
-        <translation>Loupe</translation>
-    </message>
-    <message>
-        <source>Disconnect</source>
-        <translation>Déconnecter</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>À propos</translation>
-    </message>
-    <message>
-        <source>Quit</source>
-        <translation>Quitter</translation>
-    </message>
 </context>
 <context>
     <name>DeviceList</name>
@@ -106,6 +82,10 @@ Vérifiez votre connexion réseau et réessayez.</translation>
     <message>
         <source>End User License Agreement:</source>
         <translation>Contrat de licence utilisateur final :</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
     </message>
 </context>
 <context>
@@ -220,12 +200,16 @@ Ajoutez un récepteur aux favoris.</translation>
         <translation>Un modérateur est déjà connecté.</translation>
     </message>
     <message>
+        <source>Moderator login refused (error %1).</source>
+        <translation>Connexion du modérateur refusée (erreur %1).</translation>
+    </message>
+    <message>
         <source>Moderator Password</source>
         <translation>Mot de passe du modérateur</translation>
     </message>
     <message>
         <source>CANCEL</source>
-        <translation>Annuler</translation>
+        <translation>ANNULER</translation>
     </message>
     <message>
         <source>LOGIN</source>
@@ -240,7 +224,7 @@ Ajoutez un récepteur aux favoris.</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation>ANNULER</translation>
+        <translation>Annuler</translation>
     </message>
     <message>
         <source>Moderator Logout</source>
@@ -317,7 +301,7 @@ Ajoutez un récepteur aux favoris.</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation>ANNULER</translation>
+        <translation>Annuler</translation>
     </message>
 </context>
 <context>
@@ -357,7 +341,166 @@ Ajoutez un récepteur aux favoris.</translation>
     </message>
     <message>
         <source>CANCEL</source>
-        <translation>Annuler</translation>
+        <translation>ANNULER</translation>
+    </message>
+</context>
+<context>
+    <name>SettingAboutPage</name>
+    <message>
+        <source>EULA</source>
+        <translation>CLUF</translation>
+    </message>
+    <message>
+        <source>Get Help</source>
+        <translation>Obtenir de l’aide</translation>
+    </message>
+</context>
+<context>
+    <name>SettingAdvancedPage</name>
+    <message>
+        <source>Mode:</source>
+        <translation>Mode :</translation>
+    </message>
+    <message>
+        <source>Duplicate</source>
+        <translation>Dupliquer</translation>
+    </message>
+    <message>
+        <source>Extend</source>
+        <translation>Étendre</translation>
+    </message>
+    <message>
+        <source>Aspect Ratio:</source>
+        <translation>Format d’image :</translation>
+    </message>
+    <message>
+        <source>Fit to Full Screen</source>
+        <translation>Ajuster au plein écran</translation>
+    </message>
+    <message>
+        <source>Keep Aspect Ratio</source>
+        <translation>Conserver les proportions</translation>
+    </message>
+    <message>
+        <source>Remote USB Support:</source>
+        <translation>Prise en charge USB distante :</translation>
+    </message>
+    <message>
+        <source>Universal multi-touch</source>
+        <translation>Multitouch universel</translation>
+    </message>
+    <message>
+        <source>Simulate as local USB</source>
+        <translation>Simuler en USB local</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>Rétablir les valeurs par défaut</translation>
+    </message>
+</context>
+<context>
+    <name>SettingFavoritesPage</name>
+    <message>
+        <source>Favorite List:</source>
+        <translation>Liste des favoris :</translation>
+    </message>
+    <message>
+        <source>(The file is invalid or doesn’t exist)</source>
+        <translation>(Le fichier n’est pas valide ou n’existe pas)</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>Importer</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Exporter</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Parcourir</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>Rétablir les valeurs par défaut</translation>
+    </message>
+</context>
+<context>
+    <name>SettingGeneralPage</name>
+    <message>
+        <source>Name:</source>
+        <translation>Nom :</translation>
+    </message>
+    <message>
+        <source>Allow controlling from tablets</source>
+        <translation>Autoriser le contrôle depuis des tablettes</translation>
+    </message>
+    <message>
+        <source>passcode</source>
+        <translation>Code d’accès</translation>
+    </message>
+    <message>
+        <source>Please set a 4-digit passcode to access from tablets</source>
+        <translation>Définissez un code à 4 chiffres pour l’accès depuis des tablettes</translation>
+    </message>
+    <message>
+        <source>Allow screen projection to be redirected to browsers</source>
+        <translation>Autoriser la redirection de la projection vers des navigateurs</translation>
+    </message>
+    <message>
+        <source>Allow control inputs from receivers</source>
+        <translation>Autoriser le contrôle depuis les récepteurs</translation>
+    </message>
+    <message>
+        <source>Allow remote control via mouse or touchscreen inputs</source>
+        <translation>Autoriser le contrôle à distance par la souris ou l’écran tactile</translation>
+    </message>
+    <message>
+        <source>Allow remote control via keyboard inputs</source>
+        <translation>Autoriser le contrôle à distance par le clavier</translation>
+    </message>
+    <message>
+        <source>Allow the virtual screen frame to be shown during projection</source>
+        <translation>Afficher le cadre d’écran virtuel pendant la projection</translation>
+    </message>
+    <message>
+        <source>Audio:</source>
+        <translation>Audio :</translation>
+    </message>
+    <message>
+        <source>Mute PC Audio when projecting</source>
+        <translation>Couper le son du PC pendant la projection</translation>
+    </message>
+    <message>
+        <source>Others:</source>
+        <translation>Autres :</translation>
+    </message>
+    <message>
+        <source>Always On Top</source>
+        <translation>Toujours au premier plan</translation>
+    </message>
+    <message>
+        <source>Automatically check for updates</source>
+        <translation>Rechercher automatiquement les mises à jour</translation>
+    </message>
+    <message>
+        <source>Check For Updates</source>
+        <translation>Rechercher des mises à jour</translation>
+    </message>
+</context>
+<context>
+    <name>SettingHotkeyPage</name>
+    <message>
+        <source>Setup Hotkeys</source>
+        <translation>Configurer les raccourcis</translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation>Activer</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>Rétablir les valeurs par défaut</translation>
     </message>
 </context>
 <context>
@@ -431,140 +574,8 @@ Ajoutez un récepteur aux favoris.</translation>
         <translation>À propos</translation>
     </message>
     <message>
-        <source>Name:</source>
-        <translation>Nom :</translation>
-    </message>
-    <message>
-        <source>Allow controlling from tablets</source>
-        <translation>Autoriser le contrôle depuis des tablettes</translation>
-    </message>
-    <message>
-        <source>passcode</source>
-        <translation>Code d’accès</translation>
-    </message>
-    <message>
         <source>Please set a 4-digit passcode to access from tablets</source>
         <translation>Définissez un code à 4 chiffres pour l’accès depuis des tablettes</translation>
-    </message>
-    <message>
-        <source>Allow screen projection to be redirected to browsers</source>
-        <translation>Autoriser la redirection de la projection vers des navigateurs</translation>
-    </message>
-    <message>
-        <source>Allow control inputs from receivers</source>
-        <translation>Autoriser le contrôle depuis les récepteurs</translation>
-    </message>
-    <message>
-        <source>Allow remote control via mouse or touchscreen inputs</source>
-        <translation>Autoriser le contrôle à distance par la souris ou l’écran tactile</translation>
-    </message>
-    <message>
-        <source>Allow remote control via keyboard inputs</source>
-        <translation>Autoriser le contrôle à distance par le clavier</translation>
-    </message>
-    <message>
-        <source>Allow the virtual screen frame to be shown during projection</source>
-        <translation>Afficher le cadre d’écran virtuel pendant la projection</translation>
-    </message>
-    <message>
-        <source>Audio:</source>
-        <translation>Audio :</translation>
-    </message>
-    <message>
-        <source>Mute PC Audio when projecting</source>
-        <translation>Couper le son du PC pendant la projection</translation>
-    </message>
-    <message>
-        <source>Others:</source>
-        <translation>Autres :</translation>
-    </message>
-    <message>
-        <source>Always On Top</source>
-        <translation>Toujours au premier plan</translation>
-    </message>
-    <message>
-        <source>Automatically check for updates</source>
-        <translation>Rechercher automatiquement les mises à jour</translation>
-    </message>
-    <message>
-        <source>Check For Updates</source>
-        <translation>Rechercher des mises à jour</translation>
-    </message>
-    <message>
-        <source>Favorite List:</source>
-        <translation>Liste des favoris :</translation>
-    </message>
-    <message>
-        <source>(The file is invalid or doesn’t exist)</source>
-        <translation>(Le fichier n’est pas valide ou n’existe pas)</translation>
-    </message>
-    <message>
-        <source>Import</source>
-        <translation>Importer</translation>
-    </message>
-    <message>
-        <source>Export</source>
-        <translation>Exporter</translation>
-    </message>
-    <message>
-        <source>Browse</source>
-        <translation>Parcourir</translation>
-    </message>
-    <message>
-        <source>Restore Defaults</source>
-        <translation>Rétablir les valeurs par défaut</translation>
-    </message>
-    <message>
-        <source>Mode:</source>
-        <translation>Mode :</translation>
-    </message>
-    <message>
-        <source>Duplicate</source>
-        <translation>Dupliquer</translation>
-    </message>
-    <message>
-        <source>Extend</source>
-        <translation>Étendre</translation>
-    </message>
-    <message>
-        <source>Aspect Ratio:</source>
-        <translation>Format d’image :</translation>
-    </message>
-    <message>
-        <source>Fit to Full Screen</source>
-        <translation>Ajuster au plein écran</translation>
-    </message>
-    <message>
-        <source>Keep Aspect Ratio</source>
-        <translation>Conserver les proportions</translation>
-    </message>
-    <message>
-        <source>Remote USB Support:</source>
-        <translation>Prise en charge USB distante :</translation>
-    </message>
-    <message>
-        <source>Universal multi-touch</source>
-        <translation>Multitouch universel</translation>
-    </message>
-    <message>
-        <source>Simulate as local USB</source>
-        <translation>Simuler en USB local</translation>
-    </message>
-    <message>
-        <source>Setup Hotkeys</source>
-        <translation>Configurer les raccourcis</translation>
-    </message>
-    <message>
-        <source>Enable</source>
-        <translation>Activer</translation>
-    </message>
-    <message>
-        <source>EULA</source>
-        <translation>CLUF</translation>
-    </message>
-    <message>
-        <source>Get Help</source>
-        <translation>Obtenir de l’aide</translation>
     </message>
     <message>
         <source>Please choose file(s)</source>
@@ -584,6 +595,33 @@ Ajoutez un récepteur aux favoris.</translation>
     </message>
 </context>
 <context>
+    <name>TitleMenu</name>
+    <message>
+        <source>Preferences...</source>
+        <translation>Préférences...</translation>
+    </message>
+    <message>
+        <source>Check for Updates...</source>
+        <translation>Rechercher des mises à jour...</translation>
+    </message>
+    <message>
+        <source>Magnify</source>
+        <translation>Loupe</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>Déconnecter</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>À propos</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Quitter</translation>
+    </message>
+</context>
+<context>
     <name>WarningWindow</name>
     <message>
         <source>OK</source>
@@ -591,7 +629,7 @@ Ajoutez un récepteur aux favoris.</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation>ANNULER</translation>
+        <translation>Annuler</translation>
     </message>
     <message>
         <source>Yes</source>
@@ -716,6 +754,10 @@ Voulez-vous vraiment fermer l’application ?</translation>
     <message>
         <source>A driver is required to simulate remote USB as local device. Would you like to download and install it?</source>
         <translation>Un pilote est nécessaire pour simuler l’USB distant comme périphérique local. Voulez-vous le télécharger et l’installer ?</translation>
+    </message>
+    <message>
+        <source>The driver could not be downloaded: the update information does not name it, or its address could not be reached. Please check the network connection and try again.</source>
+        <translation>Impossible de télécharger le pilote : les informations de mise à jour ne l’indiquent pas, ou son adresse est inaccessible. Vérifiez la connexion réseau et réessayez.</translation>
     </message>
     <message>
         <source>Info</source>
@@ -865,7 +907,7 @@ Suppression des périphériques USB HID.</translation>
     </message>
     <message>
         <source>CANCEL</source>
-        <translation>Annuler</translation>
+        <translation>ANNULER</translation>
     </message>
 </context>
 <context>

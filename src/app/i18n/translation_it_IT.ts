@@ -19,30 +19,6 @@
         <source>Paused</source>
         <translation>In pausa</translation>
     </message>
-    <message>
-        <source>Preferences...</source>
-        <translation>Preferenze...</translation>
-    </message>
-    <message>
-        <source>Check for Updates...</source>
-        <translation>Controlla aggiornamenti...</translation>
-    </message>
-    <message>
-        <source>Magnify</source>
-        <translation>Lente</translation>
-    </message>
-    <message>
-        <source>Disconnect</source>
-        <translation>Disconnetti</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>Informazioni</translation>
-    </message>
-    <message>
-        <source>Quit</source>
-        <translation>Esci</translation>
-    </message>
 </context>
 <context>
     <name>DeviceList</name>
@@ -106,6 +82,10 @@ Controlla la connessione di rete e riprova.</translation>
     <message>
         <source>End User License Agreement:</source>
         <translation>Contratto di licenza con l'utente finale:</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Chiudi</translation>
     </message>
 </context>
 <context>
@@ -218,6 +198,10 @@ Aggiungi un ricevitore ai preferiti.</translation>
     <message>
         <source>There is already a moderator logged in.</source>
         <translation>Un moderatore ha già effettuato l'accesso.</translation>
+    </message>
+    <message>
+        <source>Moderator login refused (error %1).</source>
+        <translation>Accesso del moderatore rifiutato (errore %1).</translation>
     </message>
     <message>
         <source>Moderator Password</source>
@@ -361,6 +345,165 @@ Aggiungi un ricevitore ai preferiti.</translation>
     </message>
 </context>
 <context>
+    <name>SettingAboutPage</name>
+    <message>
+        <source>EULA</source>
+        <translation>EULA</translation>
+    </message>
+    <message>
+        <source>Get Help</source>
+        <translation>Assistenza</translation>
+    </message>
+</context>
+<context>
+    <name>SettingAdvancedPage</name>
+    <message>
+        <source>Mode:</source>
+        <translation>Modalità:</translation>
+    </message>
+    <message>
+        <source>Duplicate</source>
+        <translation>Duplica</translation>
+    </message>
+    <message>
+        <source>Extend</source>
+        <translation>Estendi</translation>
+    </message>
+    <message>
+        <source>Aspect Ratio:</source>
+        <translation>Proporzioni:</translation>
+    </message>
+    <message>
+        <source>Fit to Full Screen</source>
+        <translation>Adatta a schermo intero</translation>
+    </message>
+    <message>
+        <source>Keep Aspect Ratio</source>
+        <translation>Mantieni proporzioni</translation>
+    </message>
+    <message>
+        <source>Remote USB Support:</source>
+        <translation>Supporto USB remoto:</translation>
+    </message>
+    <message>
+        <source>Universal multi-touch</source>
+        <translation>Multitouch universale</translation>
+    </message>
+    <message>
+        <source>Simulate as local USB</source>
+        <translation>Simula come USB locale</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>Ripristina predefiniti</translation>
+    </message>
+</context>
+<context>
+    <name>SettingFavoritesPage</name>
+    <message>
+        <source>Favorite List:</source>
+        <translation>Elenco preferiti:</translation>
+    </message>
+    <message>
+        <source>(The file is invalid or doesn’t exist)</source>
+        <translation>(Il file non è valido o non esiste)</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>Importa</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Esporta</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Sfoglia</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>Ripristina predefiniti</translation>
+    </message>
+</context>
+<context>
+    <name>SettingGeneralPage</name>
+    <message>
+        <source>Name:</source>
+        <translation>Nome:</translation>
+    </message>
+    <message>
+        <source>Allow controlling from tablets</source>
+        <translation>Consenti il controllo dai tablet</translation>
+    </message>
+    <message>
+        <source>passcode</source>
+        <translation>Codice di accesso</translation>
+    </message>
+    <message>
+        <source>Please set a 4-digit passcode to access from tablets</source>
+        <translation>Imposta un codice di 4 cifre per l'accesso dai tablet</translation>
+    </message>
+    <message>
+        <source>Allow screen projection to be redirected to browsers</source>
+        <translation>Consenti il reindirizzamento della proiezione ai browser</translation>
+    </message>
+    <message>
+        <source>Allow control inputs from receivers</source>
+        <translation>Consenti il controllo dai ricevitori</translation>
+    </message>
+    <message>
+        <source>Allow remote control via mouse or touchscreen inputs</source>
+        <translation>Consenti il controllo remoto tramite mouse o touchscreen</translation>
+    </message>
+    <message>
+        <source>Allow remote control via keyboard inputs</source>
+        <translation>Consenti il controllo remoto tramite tastiera</translation>
+    </message>
+    <message>
+        <source>Allow the virtual screen frame to be shown during projection</source>
+        <translation>Mostra la cornice dello schermo virtuale durante la proiezione</translation>
+    </message>
+    <message>
+        <source>Audio:</source>
+        <translation>Audio:</translation>
+    </message>
+    <message>
+        <source>Mute PC Audio when projecting</source>
+        <translation>Disattiva l'audio del PC durante la proiezione</translation>
+    </message>
+    <message>
+        <source>Others:</source>
+        <translation>Altro:</translation>
+    </message>
+    <message>
+        <source>Always On Top</source>
+        <translation>Sempre in primo piano</translation>
+    </message>
+    <message>
+        <source>Automatically check for updates</source>
+        <translation>Controlla automaticamente gli aggiornamenti</translation>
+    </message>
+    <message>
+        <source>Check For Updates</source>
+        <translation>Controlla aggiornamenti</translation>
+    </message>
+</context>
+<context>
+    <name>SettingHotkeyPage</name>
+    <message>
+        <source>Setup Hotkeys</source>
+        <translation>Configura tasti rapidi</translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation>Attiva</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>Ripristina predefiniti</translation>
+    </message>
+</context>
+<context>
     <name>SettingWindow</name>
     <message>
         <source>Version: </source>
@@ -431,140 +574,8 @@ Aggiungi un ricevitore ai preferiti.</translation>
         <translation>Informazioni</translation>
     </message>
     <message>
-        <source>Name:</source>
-        <translation>Nome:</translation>
-    </message>
-    <message>
-        <source>Allow controlling from tablets</source>
-        <translation>Consenti il controllo dai tablet</translation>
-    </message>
-    <message>
-        <source>passcode</source>
-        <translation>Codice di accesso</translation>
-    </message>
-    <message>
         <source>Please set a 4-digit passcode to access from tablets</source>
         <translation>Imposta un codice di 4 cifre per l'accesso dai tablet</translation>
-    </message>
-    <message>
-        <source>Allow screen projection to be redirected to browsers</source>
-        <translation>Consenti il reindirizzamento della proiezione ai browser</translation>
-    </message>
-    <message>
-        <source>Allow control inputs from receivers</source>
-        <translation>Consenti il controllo dai ricevitori</translation>
-    </message>
-    <message>
-        <source>Allow remote control via mouse or touchscreen inputs</source>
-        <translation>Consenti il controllo remoto tramite mouse o touchscreen</translation>
-    </message>
-    <message>
-        <source>Allow remote control via keyboard inputs</source>
-        <translation>Consenti il controllo remoto tramite tastiera</translation>
-    </message>
-    <message>
-        <source>Allow the virtual screen frame to be shown during projection</source>
-        <translation>Mostra la cornice dello schermo virtuale durante la proiezione</translation>
-    </message>
-    <message>
-        <source>Audio:</source>
-        <translation>Audio:</translation>
-    </message>
-    <message>
-        <source>Mute PC Audio when projecting</source>
-        <translation>Disattiva l'audio del PC durante la proiezione</translation>
-    </message>
-    <message>
-        <source>Others:</source>
-        <translation>Altro:</translation>
-    </message>
-    <message>
-        <source>Always On Top</source>
-        <translation>Sempre in primo piano</translation>
-    </message>
-    <message>
-        <source>Automatically check for updates</source>
-        <translation>Controlla automaticamente gli aggiornamenti</translation>
-    </message>
-    <message>
-        <source>Check For Updates</source>
-        <translation>Controlla aggiornamenti</translation>
-    </message>
-    <message>
-        <source>Favorite List:</source>
-        <translation>Elenco preferiti:</translation>
-    </message>
-    <message>
-        <source>(The file is invalid or doesn’t exist)</source>
-        <translation>(Il file non è valido o non esiste)</translation>
-    </message>
-    <message>
-        <source>Import</source>
-        <translation>Importa</translation>
-    </message>
-    <message>
-        <source>Export</source>
-        <translation>Esporta</translation>
-    </message>
-    <message>
-        <source>Browse</source>
-        <translation>Sfoglia</translation>
-    </message>
-    <message>
-        <source>Restore Defaults</source>
-        <translation>Ripristina predefiniti</translation>
-    </message>
-    <message>
-        <source>Mode:</source>
-        <translation>Modalità:</translation>
-    </message>
-    <message>
-        <source>Duplicate</source>
-        <translation>Duplica</translation>
-    </message>
-    <message>
-        <source>Extend</source>
-        <translation>Estendi</translation>
-    </message>
-    <message>
-        <source>Aspect Ratio:</source>
-        <translation>Proporzioni:</translation>
-    </message>
-    <message>
-        <source>Fit to Full Screen</source>
-        <translation>Adatta a schermo intero</translation>
-    </message>
-    <message>
-        <source>Keep Aspect Ratio</source>
-        <translation>Mantieni proporzioni</translation>
-    </message>
-    <message>
-        <source>Remote USB Support:</source>
-        <translation>Supporto USB remoto:</translation>
-    </message>
-    <message>
-        <source>Universal multi-touch</source>
-        <translation>Multitouch universale</translation>
-    </message>
-    <message>
-        <source>Simulate as local USB</source>
-        <translation>Simula come USB locale</translation>
-    </message>
-    <message>
-        <source>Setup Hotkeys</source>
-        <translation>Configura tasti rapidi</translation>
-    </message>
-    <message>
-        <source>Enable</source>
-        <translation>Attiva</translation>
-    </message>
-    <message>
-        <source>EULA</source>
-        <translation>EULA</translation>
-    </message>
-    <message>
-        <source>Get Help</source>
-        <translation>Assistenza</translation>
     </message>
     <message>
         <source>Please choose file(s)</source>
@@ -581,6 +592,33 @@ Aggiungi un ricevitore ai preferiti.</translation>
     <message>
         <source>Please choose a file</source>
         <translation>Scegli un file</translation>
+    </message>
+</context>
+<context>
+    <name>TitleMenu</name>
+    <message>
+        <source>Preferences...</source>
+        <translation>Preferenze...</translation>
+    </message>
+    <message>
+        <source>Check for Updates...</source>
+        <translation>Controlla aggiornamenti...</translation>
+    </message>
+    <message>
+        <source>Magnify</source>
+        <translation>Lente</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>Disconnetti</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Informazioni</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Esci</translation>
     </message>
 </context>
 <context>
@@ -716,6 +754,10 @@ Vuoi davvero chiudere l'applicazione?</translation>
     <message>
         <source>A driver is required to simulate remote USB as local device. Would you like to download and install it?</source>
         <translation>È necessario un driver per simulare l'USB remoto come dispositivo locale. Vuoi scaricarlo e installarlo?</translation>
+    </message>
+    <message>
+        <source>The driver could not be downloaded: the update information does not name it, or its address could not be reached. Please check the network connection and try again.</source>
+        <translation>Impossibile scaricare il driver: le informazioni di aggiornamento non lo indicano oppure il suo indirizzo non è raggiungibile. Controlla la connessione di rete e riprova.</translation>
     </message>
     <message>
         <source>Info</source>

@@ -19,30 +19,6 @@
         <source>Paused</source>
         <translation>一時停止中</translation>
     </message>
-    <message>
-        <source>Preferences...</source>
-        <translation>環境設定...</translation>
-    </message>
-    <message>
-        <source>Check for Updates...</source>
-        <translation>アップデートを確認...</translation>
-    </message>
-    <message>
-        <source>Magnify</source>
-        <translation>拡大鏡</translation>
-    </message>
-    <message>
-        <source>Disconnect</source>
-        <translation>切断</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>バージョン情報</translation>
-    </message>
-    <message>
-        <source>Quit</source>
-        <translation>終了</translation>
-    </message>
 </context>
 <context>
     <name>DeviceList</name>
@@ -55,8 +31,10 @@ Please try another search.</source>
     <message>
         <source>No compatible receiver found.
 Please check your network connection and try again.</source>
-        <translation>互換性のあるレシーバーが見つかりません。
-ネットワーク接続を確認して、もう一度お試しください。</translation>
+        <translation>互換性のあるレシーバーが
+見つかりません。
+ネットワーク接続を確認して、
+もう一度お試しください。</translation>
     </message>
 </context>
 <context>
@@ -107,6 +85,10 @@ Please check your network connection and try again.</source>
         <source>End User License Agreement:</source>
         <translation>エンドユーザー使用許諾契約:</translation>
     </message>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
 </context>
 <context>
     <name>FavoriteList</name>
@@ -120,7 +102,8 @@ Please try another search.</source>
         <source>Favorites is empty.
 Add receiver to favorites.</source>
         <translation>お気に入りはありません。
-レシーバーをお気に入りに追加してください。</translation>
+レシーバーを
+お気に入りに追加してください。</translation>
     </message>
 </context>
 <context>
@@ -220,6 +203,10 @@ Add receiver to favorites.</source>
         <translation>すでにモデレーターがログインしています。</translation>
     </message>
     <message>
+        <source>Moderator login refused (error %1).</source>
+        <translation>モデレーターのログインが拒否されました（エラー %1）。</translation>
+    </message>
+    <message>
         <source>Moderator Password</source>
         <translation>モデレーターのパスワード</translation>
     </message>
@@ -300,7 +287,8 @@ Add receiver to favorites.</source>
     <message>
         <source>Please enter the code displayed on 
 %1</source>
-        <translation>次に表示されているコードを入力してください: 
+        <translation>次のデバイスに表示されている
+コードを入力してください:
 %1</translation>
     </message>
     <message>
@@ -332,7 +320,8 @@ Add receiver to favorites.</source>
     </message>
     <message>
         <source>choose a receiver from the list and click "CONNECT"</source>
-        <translation>一覧からレシーバーを選び、「接続」をクリックします</translation>
+        <translation>一覧からレシーバーを選び、
+「接続」をクリックします</translation>
     </message>
     <message>
         <source>Enjoy</source>
@@ -358,6 +347,166 @@ Add receiver to favorites.</source>
     <message>
         <source>CANCEL</source>
         <translation>キャンセル</translation>
+    </message>
+</context>
+<context>
+    <name>SettingAboutPage</name>
+    <message>
+        <source>EULA</source>
+        <translation>使用許諾契約</translation>
+    </message>
+    <message>
+        <source>Get Help</source>
+        <translation>ヘルプ</translation>
+    </message>
+</context>
+<context>
+    <name>SettingAdvancedPage</name>
+    <message>
+        <source>Mode:</source>
+        <translation>モード:</translation>
+    </message>
+    <message>
+        <source>Duplicate</source>
+        <translation>複製</translation>
+    </message>
+    <message>
+        <source>Extend</source>
+        <translation>拡張</translation>
+    </message>
+    <message>
+        <source>Aspect Ratio:</source>
+        <translation>アスペクト比:</translation>
+    </message>
+    <message>
+        <source>Fit to Full Screen</source>
+        <translation>全画面に合わせる</translation>
+    </message>
+    <message>
+        <source>Keep Aspect Ratio</source>
+        <translation>アスペクト比を保持</translation>
+    </message>
+    <message>
+        <source>Remote USB Support:</source>
+        <translation>リモート USB のサポート:</translation>
+    </message>
+    <message>
+        <source>Universal multi-touch</source>
+        <translation>ユニバーサル マルチタッチ</translation>
+    </message>
+    <message>
+        <source>Simulate as local USB</source>
+        <translation>ローカル USB としてシミュレート</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>既定値に戻す</translation>
+    </message>
+</context>
+<context>
+    <name>SettingFavoritesPage</name>
+    <message>
+        <source>Favorite List:</source>
+        <translation>お気に入り一覧:</translation>
+    </message>
+    <message>
+        <source>(The file is invalid or doesn’t exist)</source>
+        <translation>(ファイルが無効か、存在しません)</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>インポート</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>エクスポート</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>参照</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>既定値に戻す</translation>
+    </message>
+</context>
+<context>
+    <name>SettingGeneralPage</name>
+    <message>
+        <source>Name:</source>
+        <translation>名前:</translation>
+    </message>
+    <message>
+        <source>Allow controlling from tablets</source>
+        <translation>タブレットからの操作を許可する</translation>
+    </message>
+    <message>
+        <source>passcode</source>
+        <translation>パスコード</translation>
+    </message>
+    <message>
+        <source>Please set a 4-digit passcode to access from tablets</source>
+        <translation>タブレットからアクセスするための 4 桁のパスコードを設定してください</translation>
+    </message>
+    <message>
+        <source>Allow screen projection to be redirected to browsers</source>
+        <translation>画面の投影をブラウザーへ転送することを許可する</translation>
+    </message>
+    <message>
+        <source>Allow control inputs from receivers</source>
+        <translation>レシーバーからの操作入力を許可する</translation>
+    </message>
+    <message>
+        <source>Allow remote control via mouse or touchscreen inputs</source>
+        <translation>マウスまたはタッチスクリーン入力による
+遠隔操作を許可する</translation>
+    </message>
+    <message>
+        <source>Allow remote control via keyboard inputs</source>
+        <translation>キーボード入力による遠隔操作を許可する</translation>
+    </message>
+    <message>
+        <source>Allow the virtual screen frame to be shown during projection</source>
+        <translation>投影中に仮想スクリーン枠を表示する</translation>
+    </message>
+    <message>
+        <source>Audio:</source>
+        <translation>オーディオ:</translation>
+    </message>
+    <message>
+        <source>Mute PC Audio when projecting</source>
+        <translation>投影中は PC の音声をミュートする</translation>
+    </message>
+    <message>
+        <source>Others:</source>
+        <translation>その他:</translation>
+    </message>
+    <message>
+        <source>Always On Top</source>
+        <translation>常に手前に表示</translation>
+    </message>
+    <message>
+        <source>Automatically check for updates</source>
+        <translation>アップデートを自動的に確認する</translation>
+    </message>
+    <message>
+        <source>Check For Updates</source>
+        <translation>アップデートを確認</translation>
+    </message>
+</context>
+<context>
+    <name>SettingHotkeyPage</name>
+    <message>
+        <source>Setup Hotkeys</source>
+        <translation>ホットキーの設定</translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation>有効にする</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>既定値に戻す</translation>
     </message>
 </context>
 <context>
@@ -431,140 +580,8 @@ Add receiver to favorites.</source>
         <translation>バージョン情報</translation>
     </message>
     <message>
-        <source>Name:</source>
-        <translation>名前:</translation>
-    </message>
-    <message>
-        <source>Allow controlling from tablets</source>
-        <translation>タブレットからの操作を許可する</translation>
-    </message>
-    <message>
-        <source>passcode</source>
-        <translation>パスコード</translation>
-    </message>
-    <message>
         <source>Please set a 4-digit passcode to access from tablets</source>
         <translation>タブレットからアクセスするための 4 桁のパスコードを設定してください</translation>
-    </message>
-    <message>
-        <source>Allow screen projection to be redirected to browsers</source>
-        <translation>画面の投影をブラウザーへ転送することを許可する</translation>
-    </message>
-    <message>
-        <source>Allow control inputs from receivers</source>
-        <translation>レシーバーからの操作入力を許可する</translation>
-    </message>
-    <message>
-        <source>Allow remote control via mouse or touchscreen inputs</source>
-        <translation>マウスまたはタッチスクリーン入力による遠隔操作を許可する</translation>
-    </message>
-    <message>
-        <source>Allow remote control via keyboard inputs</source>
-        <translation>キーボード入力による遠隔操作を許可する</translation>
-    </message>
-    <message>
-        <source>Allow the virtual screen frame to be shown during projection</source>
-        <translation>投影中に仮想スクリーン枠を表示する</translation>
-    </message>
-    <message>
-        <source>Audio:</source>
-        <translation>オーディオ:</translation>
-    </message>
-    <message>
-        <source>Mute PC Audio when projecting</source>
-        <translation>投影中は PC の音声をミュートする</translation>
-    </message>
-    <message>
-        <source>Others:</source>
-        <translation>その他:</translation>
-    </message>
-    <message>
-        <source>Always On Top</source>
-        <translation>常に手前に表示</translation>
-    </message>
-    <message>
-        <source>Automatically check for updates</source>
-        <translation>アップデートを自動的に確認する</translation>
-    </message>
-    <message>
-        <source>Check For Updates</source>
-        <translation>アップデートを確認</translation>
-    </message>
-    <message>
-        <source>Favorite List:</source>
-        <translation>お気に入り一覧:</translation>
-    </message>
-    <message>
-        <source>(The file is invalid or doesn’t exist)</source>
-        <translation>(ファイルが無効か、存在しません)</translation>
-    </message>
-    <message>
-        <source>Import</source>
-        <translation>インポート</translation>
-    </message>
-    <message>
-        <source>Export</source>
-        <translation>エクスポート</translation>
-    </message>
-    <message>
-        <source>Browse</source>
-        <translation>参照</translation>
-    </message>
-    <message>
-        <source>Restore Defaults</source>
-        <translation>既定値に戻す</translation>
-    </message>
-    <message>
-        <source>Mode:</source>
-        <translation>モード:</translation>
-    </message>
-    <message>
-        <source>Duplicate</source>
-        <translation>複製</translation>
-    </message>
-    <message>
-        <source>Extend</source>
-        <translation>拡張</translation>
-    </message>
-    <message>
-        <source>Aspect Ratio:</source>
-        <translation>アスペクト比:</translation>
-    </message>
-    <message>
-        <source>Fit to Full Screen</source>
-        <translation>全画面に合わせる</translation>
-    </message>
-    <message>
-        <source>Keep Aspect Ratio</source>
-        <translation>アスペクト比を保持</translation>
-    </message>
-    <message>
-        <source>Remote USB Support:</source>
-        <translation>リモート USB のサポート:</translation>
-    </message>
-    <message>
-        <source>Universal multi-touch</source>
-        <translation>ユニバーサル マルチタッチ</translation>
-    </message>
-    <message>
-        <source>Simulate as local USB</source>
-        <translation>ローカル USB としてシミュレート</translation>
-    </message>
-    <message>
-        <source>Setup Hotkeys</source>
-        <translation>ホットキーの設定</translation>
-    </message>
-    <message>
-        <source>Enable</source>
-        <translation>有効にする</translation>
-    </message>
-    <message>
-        <source>EULA</source>
-        <translation>使用許諾契約</translation>
-    </message>
-    <message>
-        <source>Get Help</source>
-        <translation>ヘルプ</translation>
     </message>
     <message>
         <source>Please choose file(s)</source>
@@ -581,6 +598,33 @@ Add receiver to favorites.</source>
     <message>
         <source>Please choose a file</source>
         <translation>ファイルを選択してください</translation>
+    </message>
+</context>
+<context>
+    <name>TitleMenu</name>
+    <message>
+        <source>Preferences...</source>
+        <translation>環境設定...</translation>
+    </message>
+    <message>
+        <source>Check for Updates...</source>
+        <translation>アップデートを確認...</translation>
+    </message>
+    <message>
+        <source>Magnify</source>
+        <translation>拡大鏡</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>切断</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>バージョン情報</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>終了</translation>
     </message>
 </context>
 <context>
@@ -611,7 +655,8 @@ Add receiver to favorites.</source>
     </message>
     <message>
         <source>The projector is in conference mode. Only the conference admin can assign someone to project.</source>
-        <translation>プロジェクターは会議モードです。投影を許可できるのは会議の管理者だけです。</translation>
+        <translation>プロジェクターは会議モードです。
+投影を許可できるのは会議の管理者だけです。</translation>
     </message>
     <message>
         <source>Lumacast</source>
@@ -619,7 +664,8 @@ Add receiver to favorites.</source>
     </message>
     <message>
         <source>Cannot find receiver. Please check the IP address or host name.</source>
-        <translation>レシーバーが見つかりません。IP アドレスまたはホスト名を確認してください。</translation>
+        <translation>レシーバーが見つかりません。
+IP アドレスまたはホスト名を確認してください。</translation>
     </message>
     <message>
         <source>Disconnected</source>
@@ -627,7 +673,9 @@ Add receiver to favorites.</source>
     </message>
     <message>
         <source>You have been disconnected from %1. This may have been done by a moderator. If not, please check the status of that device.</source>
-        <translation>%1 から切断されました。モデレーターによって切断された可能性があります。そうでない場合は、そのデバイスの状態を確認してください。</translation>
+        <translation>%1 から切断されました。
+モデレーターによって切断された可能性があります。
+そうでない場合は、そのデバイスの状態を確認してください。</translation>
     </message>
     <message>
         <source>There is already a moderator %1 from %2 logged in.</source>
@@ -667,7 +715,8 @@ Are you sure you want to close this application?</source>
     </message>
     <message>
         <source>A new version of Lumacast (%1) is available. Would you like to download it now?</source>
-        <translation>Lumacast の新しいバージョン (%1) があります。今すぐダウンロードしますか?</translation>
+        <translation>Lumacast の新しいバージョン (%1) があります。
+今すぐダウンロードしますか?</translation>
     </message>
     <message>
         <source>LATER</source>
@@ -703,19 +752,34 @@ Are you sure you want to close this application?</source>
     </message>
     <message>
         <source>The connection to the server is disconnected because the identity of the server cannot be fully validated. Please make sure you connect to the right server for Lumacast services.</source>
-        <translation>サーバーの ID を完全に確認できなかったため、サーバーとの接続を切断しました。Lumacast サービスの正しいサーバーに接続していることを確認してください。</translation>
+        <translation>サーバーの ID を完全に確認できなかったため、
+サーバーとの接続を切断しました。
+Lumacast サービスの正しいサーバーに
+接続していることを確認してください。</translation>
     </message>
     <message>
         <source>A video driver is required to enable virtual extended display. Would you like to download and install it?</source>
-        <translation>仮想拡張ディスプレイを有効にするにはビデオドライバーが必要です。ダウンロードしてインストールしますか?</translation>
+        <translation>仮想拡張ディスプレイを有効にするには
+ビデオドライバーが必要です。
+ダウンロードしてインストールしますか?</translation>
     </message>
     <message>
         <source>An audio driver is required to enable audio projection. Would you like to download and install it?</source>
-        <translation>音声を投影するにはオーディオドライバーが必要です。ダウンロードしてインストールしますか?</translation>
+        <translation>音声を投影するにはオーディオドライバーが必要です。
+ダウンロードしてインストールしますか?</translation>
     </message>
     <message>
         <source>A driver is required to simulate remote USB as local device. Would you like to download and install it?</source>
-        <translation>リモート USB をローカルデバイスとしてシミュレートするにはドライバーが必要です。ダウンロードしてインストールしますか?</translation>
+        <translation>リモート USB をローカルデバイスとしてシミュレートするには
+ドライバーが必要です。
+ダウンロードしてインストールしますか?</translation>
+    </message>
+    <message>
+        <source>The driver could not be downloaded: the update information does not name it, or its address could not be reached. Please check the network connection and try again.</source>
+        <translation>ドライバーをダウンロードできませんでした。
+更新情報にドライバーの記載がないか、
+ダウンロード先に接続できません。
+ネットワーク接続を確認して、もう一度お試しください。</translation>
     </message>
     <message>
         <source>Info</source>
@@ -741,7 +805,8 @@ USB HID デバイスを取り外しています。</translation>
     </message>
     <message>
         <source>"Simulate as local USB" will be disabled if multiple device screens are projected simultaneously.</source>
-        <translation>複数のデバイスの画面を同時に投影すると、「ローカル USB としてシミュレート」は無効になります。</translation>
+        <translation>複数のデバイスの画面を同時に投影すると、
+「ローカル USB としてシミュレート」は無効になります。</translation>
     </message>
     <message>
         <source>Unknow error!</source>
@@ -749,15 +814,18 @@ USB HID デバイスを取り外しています。</translation>
     </message>
     <message>
         <source>Do not unplug the USB device. Wait for the USB device installation to complete.</source>
-        <translation>USB デバイスを取り外さないでください。USB デバイスのインストールが完了するまでお待ちください。</translation>
+        <translation>USB デバイスを取り外さないでください。
+USB デバイスのインストールが完了するまでお待ちください。</translation>
     </message>
     <message>
         <source>"Simulate as local USB" cannot work since the sender and receiver devices are not on the same subnet.</source>
-        <translation>送信側と受信側のデバイスが同じサブネット上にないため、「ローカル USB としてシミュレート」は使用できません。</translation>
+        <translation>送信側と受信側のデバイスが同じサブネット上にないため、
+「ローカル USB としてシミュレート」は使用できません。</translation>
     </message>
     <message>
         <source>This key combination is used by (%1), continue?</source>
-        <translation>このキーの組み合わせは (%1) で使用されています。続行しますか?</translation>
+        <translation>このキーの組み合わせは (%1) で使用されています。
+続行しますか?</translation>
     </message>
     <message>
         <source>Failed to execute this action.</source>
@@ -789,7 +857,8 @@ USB HID デバイスを取り外しています。</translation>
     </message>
     <message>
         <source>One of the devices does not support multiple display. Switch to this device?</source>
-        <translation>一部のデバイスはマルチディスプレイに対応していません。このデバイスに切り替えますか?</translation>
+        <translation>一部のデバイスはマルチディスプレイに対応していません。
+このデバイスに切り替えますか?</translation>
     </message>
     <message>
         <source>Switch</source>
@@ -797,7 +866,9 @@ USB HID デバイスを取り外しています。</translation>
     </message>
     <message>
         <source>You have selected a second receiver. Would you like to share content to multiple receivers or switch to this receiver?</source>
-        <translation>2 台目のレシーバーが選択されました。複数のレシーバーにコンテンツを共有しますか?それともこのレシーバーに切り替えますか?</translation>
+        <translation>2 台目のレシーバーが選択されました。
+複数のレシーバーにコンテンツを共有しますか?
+それともこのレシーバーに切り替えますか?</translation>
     </message>
     <message>
         <source>Multiple</source>
@@ -805,19 +876,27 @@ USB HID デバイスを取り外しています。</translation>
     </message>
     <message>
         <source>The receiver has different capabilities than current one. Some functions might be disabled. Continue?</source>
-        <translation>このレシーバーは現在のレシーバーと機能が異なります。一部の機能が無効になる場合があります。続行しますか?</translation>
+        <translation>このレシーバーは現在のレシーバーと機能が異なります。
+一部の機能が無効になる場合があります。
+続行しますか?</translation>
     </message>
     <message>
         <source>Moderation will be turned off if you want to connect to a second receiver device. Do you want to continue?</source>
-        <translation>2 台目のレシーバーに接続すると、モデレーションはオフになります。続行しますか?</translation>
+        <translation>2 台目のレシーバーに接続すると、
+モデレーションはオフになります。
+続行しますか?</translation>
     </message>
     <message>
         <source>Video streaming wiil be disabled if you connect to a second receiver device. Do you want to continue?</source>
-        <translation>2 台目のレシーバーに接続すると、ビデオストリーミングは無効になります。続行しますか?</translation>
+        <translation>2 台目のレシーバーに接続すると、
+ビデオストリーミングは無効になります。
+続行しますか?</translation>
     </message>
     <message>
         <source>Moderation and video streaming wiil be disabled if you connect to a second receiver device. Do you want to continue?</source>
-        <translation>2 台目のレシーバーに接続すると、モデレーションとビデオストリーミングは無効になります。続行しますか?</translation>
+        <translation>2 台目のレシーバーに接続すると、
+モデレーションとビデオストリーミングは無効になります。
+続行しますか?</translation>
     </message>
     <message>
         <source>A Maximum of 4 Devices</source>
@@ -825,11 +904,14 @@ USB HID デバイスを取り外しています。</translation>
     </message>
     <message>
         <source>If you connect to a 5th receiver device, the 4 currently connected devices will be disconnected. Do you want to continue?</source>
-        <translation>5 台目のレシーバーに接続すると、現在接続中の 4 台のデバイスは切断されます。続行しますか?</translation>
+        <translation>5 台目のレシーバーに接続すると、
+現在接続中の 4 台のデバイスは切断されます。
+続行しますか?</translation>
     </message>
     <message>
         <source>%1 is disconnected. Would you like the audio to be transmitted to %2?</source>
-        <translation>%1 との接続が切断されました。音声を %2 に送信しますか?</translation>
+        <translation>%1 との接続が切断されました。
+音声を %2 に送信しますか?</translation>
     </message>
     <message>
         <source>Remote control action detected</source>
@@ -837,7 +919,9 @@ USB HID デバイスを取り外しています。</translation>
     </message>
     <message>
         <source>You can allow remote control of your device. This feature is currently disabled. You can enable this feature in the Preferences.</source>
-        <translation>このデバイスの遠隔操作を許可できます。この機能は現在無効です。環境設定で有効にできます。</translation>
+        <translation>このデバイスの遠隔操作を許可できます。
+この機能は現在無効です。
+環境設定で有効にできます。</translation>
     </message>
     <message>
         <source>Go to Preferences</source>
@@ -857,7 +941,10 @@ USB HID デバイスを取り外しています。</translation>
     </message>
     <message>
         <source>Please pay attention that enabling this feature will allow others to use a mouse or touchscreen  or keyboard  to remotely control your computer.</source>
-        <translation>この機能を有効にすると、他のユーザーがマウス、タッチスクリーン、またはキーボードでこのコンピューターを遠隔操作できるようになりますのでご注意ください。</translation>
+        <translation>この機能を有効にすると、他のユーザーがマウス、
+タッチスクリーン、またはキーボードで
+このコンピューターを遠隔操作できるようになりますので
+ご注意ください。</translation>
     </message>
     <message>
         <source>ALLOW</source>

@@ -19,30 +19,6 @@
         <source>Paused</source>
         <translation>일시 중지됨</translation>
     </message>
-    <message>
-        <source>Preferences...</source>
-        <translation>환경설정...</translation>
-    </message>
-    <message>
-        <source>Check for Updates...</source>
-        <translation>업데이트 확인...</translation>
-    </message>
-    <message>
-        <source>Magnify</source>
-        <translation>돋보기</translation>
-    </message>
-    <message>
-        <source>Disconnect</source>
-        <translation>연결 끊기</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>정보</translation>
-    </message>
-    <message>
-        <source>Quit</source>
-        <translation>종료</translation>
-    </message>
 </context>
 <context>
     <name>DeviceList</name>
@@ -106,6 +82,10 @@ Please check your network connection and try again.</source>
     <message>
         <source>End User License Agreement:</source>
         <translation>최종 사용자 사용권 계약:</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>닫기</translation>
     </message>
 </context>
 <context>
@@ -218,6 +198,10 @@ Add receiver to favorites.</source>
     <message>
         <source>There is already a moderator logged in.</source>
         <translation>이미 중재자가 로그인되어 있습니다.</translation>
+    </message>
+    <message>
+        <source>Moderator login refused (error %1).</source>
+        <translation>중재자 로그인이 거부되었습니다(오류 %1).</translation>
     </message>
     <message>
         <source>Moderator Password</source>
@@ -361,6 +345,165 @@ Add receiver to favorites.</source>
     </message>
 </context>
 <context>
+    <name>SettingAboutPage</name>
+    <message>
+        <source>EULA</source>
+        <translation>사용권 계약</translation>
+    </message>
+    <message>
+        <source>Get Help</source>
+        <translation>도움말</translation>
+    </message>
+</context>
+<context>
+    <name>SettingAdvancedPage</name>
+    <message>
+        <source>Mode:</source>
+        <translation>모드:</translation>
+    </message>
+    <message>
+        <source>Duplicate</source>
+        <translation>복제</translation>
+    </message>
+    <message>
+        <source>Extend</source>
+        <translation>확장</translation>
+    </message>
+    <message>
+        <source>Aspect Ratio:</source>
+        <translation>화면 비율:</translation>
+    </message>
+    <message>
+        <source>Fit to Full Screen</source>
+        <translation>전체 화면에 맞춤</translation>
+    </message>
+    <message>
+        <source>Keep Aspect Ratio</source>
+        <translation>화면 비율 유지</translation>
+    </message>
+    <message>
+        <source>Remote USB Support:</source>
+        <translation>원격 USB 지원:</translation>
+    </message>
+    <message>
+        <source>Universal multi-touch</source>
+        <translation>범용 멀티 터치</translation>
+    </message>
+    <message>
+        <source>Simulate as local USB</source>
+        <translation>로컬 USB로 시뮬레이션</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>기본값 복원</translation>
+    </message>
+</context>
+<context>
+    <name>SettingFavoritesPage</name>
+    <message>
+        <source>Favorite List:</source>
+        <translation>즐겨찾기 목록:</translation>
+    </message>
+    <message>
+        <source>(The file is invalid or doesn’t exist)</source>
+        <translation>(파일이 잘못되었거나 존재하지 않습니다)</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>가져오기</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>내보내기</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>찾아보기</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>기본값 복원</translation>
+    </message>
+</context>
+<context>
+    <name>SettingGeneralPage</name>
+    <message>
+        <source>Name:</source>
+        <translation>이름:</translation>
+    </message>
+    <message>
+        <source>Allow controlling from tablets</source>
+        <translation>태블릿에서 제어 허용</translation>
+    </message>
+    <message>
+        <source>passcode</source>
+        <translation>암호 코드</translation>
+    </message>
+    <message>
+        <source>Please set a 4-digit passcode to access from tablets</source>
+        <translation>태블릿에서 접속할 4자리 암호 코드를 설정하십시오</translation>
+    </message>
+    <message>
+        <source>Allow screen projection to be redirected to browsers</source>
+        <translation>화면 투사를 브라우저로 전달하도록 허용</translation>
+    </message>
+    <message>
+        <source>Allow control inputs from receivers</source>
+        <translation>수신기의 제어 입력 허용</translation>
+    </message>
+    <message>
+        <source>Allow remote control via mouse or touchscreen inputs</source>
+        <translation>마우스 또는 터치스크린 입력으로 원격 제어 허용</translation>
+    </message>
+    <message>
+        <source>Allow remote control via keyboard inputs</source>
+        <translation>키보드 입력으로 원격 제어 허용</translation>
+    </message>
+    <message>
+        <source>Allow the virtual screen frame to be shown during projection</source>
+        <translation>투사 중 가상 화면 테두리 표시</translation>
+    </message>
+    <message>
+        <source>Audio:</source>
+        <translation>오디오:</translation>
+    </message>
+    <message>
+        <source>Mute PC Audio when projecting</source>
+        <translation>투사 중 PC 오디오 음소거</translation>
+    </message>
+    <message>
+        <source>Others:</source>
+        <translation>기타:</translation>
+    </message>
+    <message>
+        <source>Always On Top</source>
+        <translation>항상 위에 표시</translation>
+    </message>
+    <message>
+        <source>Automatically check for updates</source>
+        <translation>자동으로 업데이트 확인</translation>
+    </message>
+    <message>
+        <source>Check For Updates</source>
+        <translation>업데이트 확인</translation>
+    </message>
+</context>
+<context>
+    <name>SettingHotkeyPage</name>
+    <message>
+        <source>Setup Hotkeys</source>
+        <translation>단축키 설정</translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation>사용</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>기본값 복원</translation>
+    </message>
+</context>
+<context>
     <name>SettingWindow</name>
     <message>
         <source>Version: </source>
@@ -431,140 +574,8 @@ Add receiver to favorites.</source>
         <translation>정보</translation>
     </message>
     <message>
-        <source>Name:</source>
-        <translation>이름:</translation>
-    </message>
-    <message>
-        <source>Allow controlling from tablets</source>
-        <translation>태블릿에서 제어 허용</translation>
-    </message>
-    <message>
-        <source>passcode</source>
-        <translation>암호 코드</translation>
-    </message>
-    <message>
         <source>Please set a 4-digit passcode to access from tablets</source>
         <translation>태블릿에서 접속할 4자리 암호 코드를 설정하십시오</translation>
-    </message>
-    <message>
-        <source>Allow screen projection to be redirected to browsers</source>
-        <translation>화면 투사를 브라우저로 전달하도록 허용</translation>
-    </message>
-    <message>
-        <source>Allow control inputs from receivers</source>
-        <translation>수신기의 제어 입력 허용</translation>
-    </message>
-    <message>
-        <source>Allow remote control via mouse or touchscreen inputs</source>
-        <translation>마우스 또는 터치스크린 입력으로 원격 제어 허용</translation>
-    </message>
-    <message>
-        <source>Allow remote control via keyboard inputs</source>
-        <translation>키보드 입력으로 원격 제어 허용</translation>
-    </message>
-    <message>
-        <source>Allow the virtual screen frame to be shown during projection</source>
-        <translation>투사 중 가상 화면 테두리 표시</translation>
-    </message>
-    <message>
-        <source>Audio:</source>
-        <translation>오디오:</translation>
-    </message>
-    <message>
-        <source>Mute PC Audio when projecting</source>
-        <translation>투사 중 PC 오디오 음소거</translation>
-    </message>
-    <message>
-        <source>Others:</source>
-        <translation>기타:</translation>
-    </message>
-    <message>
-        <source>Always On Top</source>
-        <translation>항상 위에 표시</translation>
-    </message>
-    <message>
-        <source>Automatically check for updates</source>
-        <translation>자동으로 업데이트 확인</translation>
-    </message>
-    <message>
-        <source>Check For Updates</source>
-        <translation>업데이트 확인</translation>
-    </message>
-    <message>
-        <source>Favorite List:</source>
-        <translation>즐겨찾기 목록:</translation>
-    </message>
-    <message>
-        <source>(The file is invalid or doesn’t exist)</source>
-        <translation>(파일이 잘못되었거나 존재하지 않습니다)</translation>
-    </message>
-    <message>
-        <source>Import</source>
-        <translation>가져오기</translation>
-    </message>
-    <message>
-        <source>Export</source>
-        <translation>내보내기</translation>
-    </message>
-    <message>
-        <source>Browse</source>
-        <translation>찾아보기</translation>
-    </message>
-    <message>
-        <source>Restore Defaults</source>
-        <translation>기본값 복원</translation>
-    </message>
-    <message>
-        <source>Mode:</source>
-        <translation>모드:</translation>
-    </message>
-    <message>
-        <source>Duplicate</source>
-        <translation>복제</translation>
-    </message>
-    <message>
-        <source>Extend</source>
-        <translation>확장</translation>
-    </message>
-    <message>
-        <source>Aspect Ratio:</source>
-        <translation>화면 비율:</translation>
-    </message>
-    <message>
-        <source>Fit to Full Screen</source>
-        <translation>전체 화면에 맞춤</translation>
-    </message>
-    <message>
-        <source>Keep Aspect Ratio</source>
-        <translation>화면 비율 유지</translation>
-    </message>
-    <message>
-        <source>Remote USB Support:</source>
-        <translation>원격 USB 지원:</translation>
-    </message>
-    <message>
-        <source>Universal multi-touch</source>
-        <translation>범용 멀티 터치</translation>
-    </message>
-    <message>
-        <source>Simulate as local USB</source>
-        <translation>로컬 USB로 시뮬레이션</translation>
-    </message>
-    <message>
-        <source>Setup Hotkeys</source>
-        <translation>단축키 설정</translation>
-    </message>
-    <message>
-        <source>Enable</source>
-        <translation>사용</translation>
-    </message>
-    <message>
-        <source>EULA</source>
-        <translation>사용권 계약</translation>
-    </message>
-    <message>
-        <source>Get Help</source>
-        <translation>도움말</translation>
     </message>
     <message>
         <source>Please choose file(s)</source>
@@ -581,6 +592,33 @@ Add receiver to favorites.</source>
     <message>
         <source>Please choose a file</source>
         <translation>파일을 선택하십시오</translation>
+    </message>
+</context>
+<context>
+    <name>TitleMenu</name>
+    <message>
+        <source>Preferences...</source>
+        <translation>환경설정...</translation>
+    </message>
+    <message>
+        <source>Check for Updates...</source>
+        <translation>업데이트 확인...</translation>
+    </message>
+    <message>
+        <source>Magnify</source>
+        <translation>돋보기</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>연결 끊기</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>정보</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>종료</translation>
     </message>
 </context>
 <context>
@@ -716,6 +754,10 @@ Are you sure you want to close this application?</source>
     <message>
         <source>A driver is required to simulate remote USB as local device. Would you like to download and install it?</source>
         <translation>원격 USB를 로컬 장치로 시뮬레이션하려면 드라이버가 필요합니다. 다운로드하여 설치하시겠습니까?</translation>
+    </message>
+    <message>
+        <source>The driver could not be downloaded: the update information does not name it, or its address could not be reached. Please check the network connection and try again.</source>
+        <translation>드라이버를 다운로드할 수 없습니다. 업데이트 정보에 드라이버가 없거나 해당 주소에 연결할 수 없습니다. 네트워크 연결을 확인한 후 다시 시도하십시오.</translation>
     </message>
     <message>
         <source>Info</source>

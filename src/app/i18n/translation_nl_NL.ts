@@ -19,30 +19,6 @@
         <source>Paused</source>
         <translation>Gepauzeerd</translation>
     </message>
-    <message>
-        <source>Preferences...</source>
-        <translation>Voorkeuren...</translation>
-    </message>
-    <message>
-        <source>Check for Updates...</source>
-        <translation>Naar updates zoeken...</translation>
-    </message>
-    <message>
-        <source>Magnify</source>
-        <translation>Vergrootglas</translation>
-    </message>
-    <message>
-        <source>Disconnect</source>
-        <translation>Verbreken</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>Over</translation>
-    </message>
-    <message>
-        <source>Quit</source>
-        <translation>Afsluiten</translation>
-    </message>
 </context>
 <context>
     <name>DeviceList</name>
@@ -106,6 +82,10 @@ Controleer uw netwerkverbinding en probeer het opnieuw.</translation>
     <message>
         <source>End User License Agreement:</source>
         <translation>Licentieovereenkomst voor eindgebruikers:</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Sluiten</translation>
     </message>
 </context>
 <context>
@@ -218,6 +198,10 @@ Voeg ontvangers toe aan favorieten.</translation>
     <message>
         <source>There is already a moderator logged in.</source>
         <translation>Er is al een moderator aangemeld.</translation>
+    </message>
+    <message>
+        <source>Moderator login refused (error %1).</source>
+        <translation>Aanmelding als moderator geweigerd (fout %1).</translation>
     </message>
     <message>
         <source>Moderator Password</source>
@@ -361,6 +345,165 @@ Voeg ontvangers toe aan favorieten.</translation>
     </message>
 </context>
 <context>
+    <name>SettingAboutPage</name>
+    <message>
+        <source>EULA</source>
+        <translation>EULA</translation>
+    </message>
+    <message>
+        <source>Get Help</source>
+        <translation>Hulp krijgen</translation>
+    </message>
+</context>
+<context>
+    <name>SettingAdvancedPage</name>
+    <message>
+        <source>Mode:</source>
+        <translation>Modus:</translation>
+    </message>
+    <message>
+        <source>Duplicate</source>
+        <translation>Dupliceren</translation>
+    </message>
+    <message>
+        <source>Extend</source>
+        <translation>Uitbreiden</translation>
+    </message>
+    <message>
+        <source>Aspect Ratio:</source>
+        <translation>Beeldverhouding:</translation>
+    </message>
+    <message>
+        <source>Fit to Full Screen</source>
+        <translation>Aanpassen aan volledig scherm</translation>
+    </message>
+    <message>
+        <source>Keep Aspect Ratio</source>
+        <translation>Beeldverhouding behouden</translation>
+    </message>
+    <message>
+        <source>Remote USB Support:</source>
+        <translation>Ondersteuning externe USB:</translation>
+    </message>
+    <message>
+        <source>Universal multi-touch</source>
+        <translation>Universele multitouch</translation>
+    </message>
+    <message>
+        <source>Simulate as local USB</source>
+        <translation>Simuleren als lokale USB</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>Standaardwaarden herstellen</translation>
+    </message>
+</context>
+<context>
+    <name>SettingFavoritesPage</name>
+    <message>
+        <source>Favorite List:</source>
+        <translation>Favorietenlijst:</translation>
+    </message>
+    <message>
+        <source>(The file is invalid or doesn’t exist)</source>
+        <translation>(Het bestand is ongeldig of bestaat niet)</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>Importeren</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Exporteren</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Bladeren</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>Standaardwaarden herstellen</translation>
+    </message>
+</context>
+<context>
+    <name>SettingGeneralPage</name>
+    <message>
+        <source>Name:</source>
+        <translation>Naam:</translation>
+    </message>
+    <message>
+        <source>Allow controlling from tablets</source>
+        <translation>Bediening vanaf tablets toestaan</translation>
+    </message>
+    <message>
+        <source>passcode</source>
+        <translation>code</translation>
+    </message>
+    <message>
+        <source>Please set a 4-digit passcode to access from tablets</source>
+        <translation>Stel een 4-cijferige code in voor toegang vanaf tablets</translation>
+    </message>
+    <message>
+        <source>Allow screen projection to be redirected to browsers</source>
+        <translation>Doorsturen van de schermprojectie naar browsers toestaan</translation>
+    </message>
+    <message>
+        <source>Allow control inputs from receivers</source>
+        <translation>Bediening vanaf ontvangers toestaan</translation>
+    </message>
+    <message>
+        <source>Allow remote control via mouse or touchscreen inputs</source>
+        <translation>Bediening op afstand via muis of aanraakscherm toestaan</translation>
+    </message>
+    <message>
+        <source>Allow remote control via keyboard inputs</source>
+        <translation>Bediening op afstand via toetsenbord toestaan</translation>
+    </message>
+    <message>
+        <source>Allow the virtual screen frame to be shown during projection</source>
+        <translation>Virtueel schermkader tonen tijdens projectie</translation>
+    </message>
+    <message>
+        <source>Audio:</source>
+        <translation>Audio:</translation>
+    </message>
+    <message>
+        <source>Mute PC Audio when projecting</source>
+        <translation>PC-geluid dempen tijdens projectie</translation>
+    </message>
+    <message>
+        <source>Others:</source>
+        <translation>Overige:</translation>
+    </message>
+    <message>
+        <source>Always On Top</source>
+        <translation>Altijd bovenop</translation>
+    </message>
+    <message>
+        <source>Automatically check for updates</source>
+        <translation>Automatisch naar updates zoeken</translation>
+    </message>
+    <message>
+        <source>Check For Updates</source>
+        <translation>Naar updates zoeken</translation>
+    </message>
+</context>
+<context>
+    <name>SettingHotkeyPage</name>
+    <message>
+        <source>Setup Hotkeys</source>
+        <translation>Sneltoetsen instellen</translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation>Inschakelen</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>Standaardwaarden herstellen</translation>
+    </message>
+</context>
+<context>
     <name>SettingWindow</name>
     <message>
         <source>Version: </source>
@@ -431,140 +574,8 @@ Voeg ontvangers toe aan favorieten.</translation>
         <translation>Over</translation>
     </message>
     <message>
-        <source>Name:</source>
-        <translation>Naam:</translation>
-    </message>
-    <message>
-        <source>Allow controlling from tablets</source>
-        <translation>Bediening vanaf tablets toestaan</translation>
-    </message>
-    <message>
-        <source>passcode</source>
-        <translation>code</translation>
-    </message>
-    <message>
         <source>Please set a 4-digit passcode to access from tablets</source>
         <translation>Stel een 4-cijferige code in voor toegang vanaf tablets</translation>
-    </message>
-    <message>
-        <source>Allow screen projection to be redirected to browsers</source>
-        <translation>Doorsturen van de schermprojectie naar browsers toestaan</translation>
-    </message>
-    <message>
-        <source>Allow control inputs from receivers</source>
-        <translation>Bediening vanaf ontvangers toestaan</translation>
-    </message>
-    <message>
-        <source>Allow remote control via mouse or touchscreen inputs</source>
-        <translation>Bediening op afstand via muis of aanraakscherm toestaan</translation>
-    </message>
-    <message>
-        <source>Allow remote control via keyboard inputs</source>
-        <translation>Bediening op afstand via toetsenbord toestaan</translation>
-    </message>
-    <message>
-        <source>Allow the virtual screen frame to be shown during projection</source>
-        <translation>Virtueel schermkader tonen tijdens projectie</translation>
-    </message>
-    <message>
-        <source>Audio:</source>
-        <translation>Audio:</translation>
-    </message>
-    <message>
-        <source>Mute PC Audio when projecting</source>
-        <translation>PC-geluid dempen tijdens projectie</translation>
-    </message>
-    <message>
-        <source>Others:</source>
-        <translation>Overige:</translation>
-    </message>
-    <message>
-        <source>Always On Top</source>
-        <translation>Altijd bovenop</translation>
-    </message>
-    <message>
-        <source>Automatically check for updates</source>
-        <translation>Automatisch naar updates zoeken</translation>
-    </message>
-    <message>
-        <source>Check For Updates</source>
-        <translation>Naar updates zoeken</translation>
-    </message>
-    <message>
-        <source>Favorite List:</source>
-        <translation>Favorietenlijst:</translation>
-    </message>
-    <message>
-        <source>(The file is invalid or doesn’t exist)</source>
-        <translation>(Het bestand is ongeldig of bestaat niet)</translation>
-    </message>
-    <message>
-        <source>Import</source>
-        <translation>Importeren</translation>
-    </message>
-    <message>
-        <source>Export</source>
-        <translation>Exporteren</translation>
-    </message>
-    <message>
-        <source>Browse</source>
-        <translation>Bladeren</translation>
-    </message>
-    <message>
-        <source>Restore Defaults</source>
-        <translation>Standaardwaarden herstellen</translation>
-    </message>
-    <message>
-        <source>Mode:</source>
-        <translation>Modus:</translation>
-    </message>
-    <message>
-        <source>Duplicate</source>
-        <translation>Dupliceren</translation>
-    </message>
-    <message>
-        <source>Extend</source>
-        <translation>Uitbreiden</translation>
-    </message>
-    <message>
-        <source>Aspect Ratio:</source>
-        <translation>Beeldverhouding:</translation>
-    </message>
-    <message>
-        <source>Fit to Full Screen</source>
-        <translation>Aanpassen aan volledig scherm</translation>
-    </message>
-    <message>
-        <source>Keep Aspect Ratio</source>
-        <translation>Beeldverhouding behouden</translation>
-    </message>
-    <message>
-        <source>Remote USB Support:</source>
-        <translation>Ondersteuning externe USB:</translation>
-    </message>
-    <message>
-        <source>Universal multi-touch</source>
-        <translation>Universele multitouch</translation>
-    </message>
-    <message>
-        <source>Simulate as local USB</source>
-        <translation>Simuleren als lokale USB</translation>
-    </message>
-    <message>
-        <source>Setup Hotkeys</source>
-        <translation>Sneltoetsen instellen</translation>
-    </message>
-    <message>
-        <source>Enable</source>
-        <translation>Inschakelen</translation>
-    </message>
-    <message>
-        <source>EULA</source>
-        <translation>EULA</translation>
-    </message>
-    <message>
-        <source>Get Help</source>
-        <translation>Hulp krijgen</translation>
     </message>
     <message>
         <source>Please choose file(s)</source>
@@ -581,6 +592,33 @@ Voeg ontvangers toe aan favorieten.</translation>
     <message>
         <source>Please choose a file</source>
         <translation>Kies een bestand</translation>
+    </message>
+</context>
+<context>
+    <name>TitleMenu</name>
+    <message>
+        <source>Preferences...</source>
+        <translation>Voorkeuren...</translation>
+    </message>
+    <message>
+        <source>Check for Updates...</source>
+        <translation>Naar updates zoeken...</translation>
+    </message>
+    <message>
+        <source>Magnify</source>
+        <translation>Vergrootglas</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>Verbreken</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Over</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Afsluiten</translation>
     </message>
 </context>
 <context>
@@ -716,6 +754,10 @@ Weet u zeker dat u de toepassing wilt sluiten?</translation>
     <message>
         <source>A driver is required to simulate remote USB as local device. Would you like to download and install it?</source>
         <translation>Er is een stuurprogramma nodig om externe USB als lokaal apparaat te simuleren. Wilt u het downloaden en installeren?</translation>
+    </message>
+    <message>
+        <source>The driver could not be downloaded: the update information does not name it, or its address could not be reached. Please check the network connection and try again.</source>
+        <translation>Het stuurprogramma kan niet worden gedownload: de update-informatie noemt het niet, of het adres is niet bereikbaar. Controleer de netwerkverbinding en probeer het opnieuw.</translation>
     </message>
     <message>
         <source>Info</source>

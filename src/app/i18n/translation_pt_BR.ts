@@ -19,30 +19,6 @@
         <source>Paused</source>
         <translation>Pausado</translation>
     </message>
-    <message>
-        <source>Preferences...</source>
-        <translation>Preferências...</translation>
-    </message>
-    <message>
-        <source>Check for Updates...</source>
-        <translation>Verificar atualizações...</translation>
-    </message>
-    <message>
-        <source>Magnify</source>
-        <translation>Lupa</translation>
-    </message>
-    <message>
-        <source>Disconnect</source>
-        <translation>Desconectar</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>Sobre</translation>
-    </message>
-    <message>
-        <source>Quit</source>
-        <translation>Sair</translation>
-    </message>
 </context>
 <context>
     <name>DeviceList</name>
@@ -106,6 +82,10 @@ Verifique a conexão de rede e tente novamente.</translation>
     <message>
         <source>End User License Agreement:</source>
         <translation>Contrato de licença do usuário final:</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fechar</translation>
     </message>
 </context>
 <context>
@@ -218,6 +198,10 @@ Adicione receptores aos favoritos.</translation>
     <message>
         <source>There is already a moderator logged in.</source>
         <translation>Já existe um moderador conectado.</translation>
+    </message>
+    <message>
+        <source>Moderator login refused (error %1).</source>
+        <translation>Login do moderador recusado (erro %1).</translation>
     </message>
     <message>
         <source>Moderator Password</source>
@@ -361,6 +345,165 @@ Adicione receptores aos favoritos.</translation>
     </message>
 </context>
 <context>
+    <name>SettingAboutPage</name>
+    <message>
+        <source>EULA</source>
+        <translation>EULA</translation>
+    </message>
+    <message>
+        <source>Get Help</source>
+        <translation>Obter ajuda</translation>
+    </message>
+</context>
+<context>
+    <name>SettingAdvancedPage</name>
+    <message>
+        <source>Mode:</source>
+        <translation>Modo:</translation>
+    </message>
+    <message>
+        <source>Duplicate</source>
+        <translation>Duplicar</translation>
+    </message>
+    <message>
+        <source>Extend</source>
+        <translation>Estender</translation>
+    </message>
+    <message>
+        <source>Aspect Ratio:</source>
+        <translation>Proporção:</translation>
+    </message>
+    <message>
+        <source>Fit to Full Screen</source>
+        <translation>Ajustar à tela cheia</translation>
+    </message>
+    <message>
+        <source>Keep Aspect Ratio</source>
+        <translation>Manter proporção</translation>
+    </message>
+    <message>
+        <source>Remote USB Support:</source>
+        <translation>Suporte a USB remoto:</translation>
+    </message>
+    <message>
+        <source>Universal multi-touch</source>
+        <translation>Multitoque universal</translation>
+    </message>
+    <message>
+        <source>Simulate as local USB</source>
+        <translation>Simular como USB local</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>Restaurar padrões</translation>
+    </message>
+</context>
+<context>
+    <name>SettingFavoritesPage</name>
+    <message>
+        <source>Favorite List:</source>
+        <translation>Lista de favoritos:</translation>
+    </message>
+    <message>
+        <source>(The file is invalid or doesn’t exist)</source>
+        <translation>(O arquivo é inválido ou não existe)</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>Importar</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Exportar</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Procurar</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>Restaurar padrões</translation>
+    </message>
+</context>
+<context>
+    <name>SettingGeneralPage</name>
+    <message>
+        <source>Name:</source>
+        <translation>Nome:</translation>
+    </message>
+    <message>
+        <source>Allow controlling from tablets</source>
+        <translation>Permitir controle por tablets</translation>
+    </message>
+    <message>
+        <source>passcode</source>
+        <translation>Código de acesso</translation>
+    </message>
+    <message>
+        <source>Please set a 4-digit passcode to access from tablets</source>
+        <translation>Defina um código de 4 dígitos para o acesso por tablets</translation>
+    </message>
+    <message>
+        <source>Allow screen projection to be redirected to browsers</source>
+        <translation>Permitir redirecionar a projeção da tela para navegadores</translation>
+    </message>
+    <message>
+        <source>Allow control inputs from receivers</source>
+        <translation>Permitir controle pelos receptores</translation>
+    </message>
+    <message>
+        <source>Allow remote control via mouse or touchscreen inputs</source>
+        <translation>Permitir controle remoto pelo mouse ou tela sensível ao toque</translation>
+    </message>
+    <message>
+        <source>Allow remote control via keyboard inputs</source>
+        <translation>Permitir controle remoto pelo teclado</translation>
+    </message>
+    <message>
+        <source>Allow the virtual screen frame to be shown during projection</source>
+        <translation>Mostrar a moldura de tela virtual durante a projeção</translation>
+    </message>
+    <message>
+        <source>Audio:</source>
+        <translation>Áudio:</translation>
+    </message>
+    <message>
+        <source>Mute PC Audio when projecting</source>
+        <translation>Silenciar o áudio do PC durante a projeção</translation>
+    </message>
+    <message>
+        <source>Others:</source>
+        <translation>Outros:</translation>
+    </message>
+    <message>
+        <source>Always On Top</source>
+        <translation>Sempre visível</translation>
+    </message>
+    <message>
+        <source>Automatically check for updates</source>
+        <translation>Verificar atualizações automaticamente</translation>
+    </message>
+    <message>
+        <source>Check For Updates</source>
+        <translation>Verificar atualizações</translation>
+    </message>
+</context>
+<context>
+    <name>SettingHotkeyPage</name>
+    <message>
+        <source>Setup Hotkeys</source>
+        <translation>Configurar teclas de atalho</translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation>Ativar</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>Restaurar padrões</translation>
+    </message>
+</context>
+<context>
     <name>SettingWindow</name>
     <message>
         <source>Version: </source>
@@ -431,140 +574,8 @@ Adicione receptores aos favoritos.</translation>
         <translation>Sobre</translation>
     </message>
     <message>
-        <source>Name:</source>
-        <translation>Nome:</translation>
-    </message>
-    <message>
-        <source>Allow controlling from tablets</source>
-        <translation>Permitir controle por tablets</translation>
-    </message>
-    <message>
-        <source>passcode</source>
-        <translation>Código de acesso</translation>
-    </message>
-    <message>
         <source>Please set a 4-digit passcode to access from tablets</source>
         <translation>Defina um código de 4 dígitos para o acesso por tablets</translation>
-    </message>
-    <message>
-        <source>Allow screen projection to be redirected to browsers</source>
-        <translation>Permitir redirecionar a projeção da tela para navegadores</translation>
-    </message>
-    <message>
-        <source>Allow control inputs from receivers</source>
-        <translation>Permitir controle pelos receptores</translation>
-    </message>
-    <message>
-        <source>Allow remote control via mouse or touchscreen inputs</source>
-        <translation>Permitir controle remoto pelo mouse ou tela sensível ao toque</translation>
-    </message>
-    <message>
-        <source>Allow remote control via keyboard inputs</source>
-        <translation>Permitir controle remoto pelo teclado</translation>
-    </message>
-    <message>
-        <source>Allow the virtual screen frame to be shown during projection</source>
-        <translation>Mostrar a moldura de tela virtual durante a projeção</translation>
-    </message>
-    <message>
-        <source>Audio:</source>
-        <translation>Áudio:</translation>
-    </message>
-    <message>
-        <source>Mute PC Audio when projecting</source>
-        <translation>Silenciar o áudio do PC durante a projeção</translation>
-    </message>
-    <message>
-        <source>Others:</source>
-        <translation>Outros:</translation>
-    </message>
-    <message>
-        <source>Always On Top</source>
-        <translation>Sempre visível</translation>
-    </message>
-    <message>
-        <source>Automatically check for updates</source>
-        <translation>Verificar atualizações automaticamente</translation>
-    </message>
-    <message>
-        <source>Check For Updates</source>
-        <translation>Verificar atualizações</translation>
-    </message>
-    <message>
-        <source>Favorite List:</source>
-        <translation>Lista de favoritos:</translation>
-    </message>
-    <message>
-        <source>(The file is invalid or doesn’t exist)</source>
-        <translation>(O arquivo é inválido ou não existe)</translation>
-    </message>
-    <message>
-        <source>Import</source>
-        <translation>Importar</translation>
-    </message>
-    <message>
-        <source>Export</source>
-        <translation>Exportar</translation>
-    </message>
-    <message>
-        <source>Browse</source>
-        <translation>Procurar</translation>
-    </message>
-    <message>
-        <source>Restore Defaults</source>
-        <translation>Restaurar padrões</translation>
-    </message>
-    <message>
-        <source>Mode:</source>
-        <translation>Modo:</translation>
-    </message>
-    <message>
-        <source>Duplicate</source>
-        <translation>Duplicar</translation>
-    </message>
-    <message>
-        <source>Extend</source>
-        <translation>Estender</translation>
-    </message>
-    <message>
-        <source>Aspect Ratio:</source>
-        <translation>Proporção:</translation>
-    </message>
-    <message>
-        <source>Fit to Full Screen</source>
-        <translation>Ajustar à tela cheia</translation>
-    </message>
-    <message>
-        <source>Keep Aspect Ratio</source>
-        <translation>Manter proporção</translation>
-    </message>
-    <message>
-        <source>Remote USB Support:</source>
-        <translation>Suporte a USB remoto:</translation>
-    </message>
-    <message>
-        <source>Universal multi-touch</source>
-        <translation>Multitoque universal</translation>
-    </message>
-    <message>
-        <source>Simulate as local USB</source>
-        <translation>Simular como USB local</translation>
-    </message>
-    <message>
-        <source>Setup Hotkeys</source>
-        <translation>Configurar teclas de atalho</translation>
-    </message>
-    <message>
-        <source>Enable</source>
-        <translation>Ativar</translation>
-    </message>
-    <message>
-        <source>EULA</source>
-        <translation>EULA</translation>
-    </message>
-    <message>
-        <source>Get Help</source>
-        <translation>Obter ajuda</translation>
     </message>
     <message>
         <source>Please choose file(s)</source>
@@ -581,6 +592,33 @@ Adicione receptores aos favoritos.</translation>
     <message>
         <source>Please choose a file</source>
         <translation>Escolha um arquivo</translation>
+    </message>
+</context>
+<context>
+    <name>TitleMenu</name>
+    <message>
+        <source>Preferences...</source>
+        <translation>Preferências...</translation>
+    </message>
+    <message>
+        <source>Check for Updates...</source>
+        <translation>Verificar atualizações...</translation>
+    </message>
+    <message>
+        <source>Magnify</source>
+        <translation>Lupa</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>Desconectar</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Sobre</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Sair</translation>
     </message>
 </context>
 <context>
@@ -716,6 +754,10 @@ Tem certeza de que deseja fechar o aplicativo?</translation>
     <message>
         <source>A driver is required to simulate remote USB as local device. Would you like to download and install it?</source>
         <translation>É necessário um driver para simular o USB remoto como dispositivo local. Deseja baixá-lo e instalá-lo?</translation>
+    </message>
+    <message>
+        <source>The driver could not be downloaded: the update information does not name it, or its address could not be reached. Please check the network connection and try again.</source>
+        <translation>Não foi possível baixar o driver: as informações de atualização não o indicam ou o endereço dele não pôde ser acessado. Verifique a conexão de rede e tente novamente.</translation>
     </message>
     <message>
         <source>Info</source>

@@ -19,30 +19,6 @@
         <source>Paused</source>
         <translation>Приостановлено</translation>
     </message>
-    <message>
-        <source>Preferences...</source>
-        <translation>Настройки...</translation>
-    </message>
-    <message>
-        <source>Check for Updates...</source>
-        <translation>Проверить обновления...</translation>
-    </message>
-    <message>
-        <source>Magnify</source>
-        <translation>Лупа</translation>
-    </message>
-    <message>
-        <source>Disconnect</source>
-        <translation>Отключить</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>О программе</translation>
-    </message>
-    <message>
-        <source>Quit</source>
-        <translation>Выход</translation>
-    </message>
 </context>
 <context>
     <name>DeviceList</name>
@@ -106,6 +82,10 @@ Please check your network connection and try again.</source>
     <message>
         <source>End User License Agreement:</source>
         <translation>Лицензионное соглашение с конечным пользователем:</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
     </message>
 </context>
 <context>
@@ -218,6 +198,10 @@ Add receiver to favorites.</source>
     <message>
         <source>There is already a moderator logged in.</source>
         <translation>Модератор уже вошёл в систему.</translation>
+    </message>
+    <message>
+        <source>Moderator login refused (error %1).</source>
+        <translation>Вход модератора отклонён (ошибка %1).</translation>
     </message>
     <message>
         <source>Moderator Password</source>
@@ -361,6 +345,165 @@ Add receiver to favorites.</source>
     </message>
 </context>
 <context>
+    <name>SettingAboutPage</name>
+    <message>
+        <source>EULA</source>
+        <translation>Лицензия</translation>
+    </message>
+    <message>
+        <source>Get Help</source>
+        <translation>Справка</translation>
+    </message>
+</context>
+<context>
+    <name>SettingAdvancedPage</name>
+    <message>
+        <source>Mode:</source>
+        <translation>Режим:</translation>
+    </message>
+    <message>
+        <source>Duplicate</source>
+        <translation>Дублировать</translation>
+    </message>
+    <message>
+        <source>Extend</source>
+        <translation>Расширить</translation>
+    </message>
+    <message>
+        <source>Aspect Ratio:</source>
+        <translation>Соотношение сторон:</translation>
+    </message>
+    <message>
+        <source>Fit to Full Screen</source>
+        <translation>Растянуть на весь экран</translation>
+    </message>
+    <message>
+        <source>Keep Aspect Ratio</source>
+        <translation>Сохранять соотношение сторон</translation>
+    </message>
+    <message>
+        <source>Remote USB Support:</source>
+        <translation>Поддержка удалённого USB:</translation>
+    </message>
+    <message>
+        <source>Universal multi-touch</source>
+        <translation>Универсальный мультитач</translation>
+    </message>
+    <message>
+        <source>Simulate as local USB</source>
+        <translation>Имитировать локальный USB</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>Восстановить по умолчанию</translation>
+    </message>
+</context>
+<context>
+    <name>SettingFavoritesPage</name>
+    <message>
+        <source>Favorite List:</source>
+        <translation>Список избранного:</translation>
+    </message>
+    <message>
+        <source>(The file is invalid or doesn’t exist)</source>
+        <translation>(Файл недействителен или не существует)</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>Импорт</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Экспорт</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Обзор</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>Восстановить по умолчанию</translation>
+    </message>
+</context>
+<context>
+    <name>SettingGeneralPage</name>
+    <message>
+        <source>Name:</source>
+        <translation>Имя:</translation>
+    </message>
+    <message>
+        <source>Allow controlling from tablets</source>
+        <translation>Разрешить управление с планшетов</translation>
+    </message>
+    <message>
+        <source>passcode</source>
+        <translation>код</translation>
+    </message>
+    <message>
+        <source>Please set a 4-digit passcode to access from tablets</source>
+        <translation>Задайте 4-значный код для доступа с планшетов</translation>
+    </message>
+    <message>
+        <source>Allow screen projection to be redirected to browsers</source>
+        <translation>Разрешить перенаправление трансляции экрана в браузеры</translation>
+    </message>
+    <message>
+        <source>Allow control inputs from receivers</source>
+        <translation>Разрешить управление с приёмников</translation>
+    </message>
+    <message>
+        <source>Allow remote control via mouse or touchscreen inputs</source>
+        <translation>Разрешить удалённое управление мышью или сенсорным экраном</translation>
+    </message>
+    <message>
+        <source>Allow remote control via keyboard inputs</source>
+        <translation>Разрешить удалённое управление с клавиатуры</translation>
+    </message>
+    <message>
+        <source>Allow the virtual screen frame to be shown during projection</source>
+        <translation>Показывать рамку виртуального экрана во время трансляции</translation>
+    </message>
+    <message>
+        <source>Audio:</source>
+        <translation>Звук:</translation>
+    </message>
+    <message>
+        <source>Mute PC Audio when projecting</source>
+        <translation>Выключать звук ПК во время трансляции</translation>
+    </message>
+    <message>
+        <source>Others:</source>
+        <translation>Прочее:</translation>
+    </message>
+    <message>
+        <source>Always On Top</source>
+        <translation>Поверх всех окон</translation>
+    </message>
+    <message>
+        <source>Automatically check for updates</source>
+        <translation>Автоматически проверять обновления</translation>
+    </message>
+    <message>
+        <source>Check For Updates</source>
+        <translation>Проверить обновления</translation>
+    </message>
+</context>
+<context>
+    <name>SettingHotkeyPage</name>
+    <message>
+        <source>Setup Hotkeys</source>
+        <translation>Настройка горячих клавиш</translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation>Включить</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>Восстановить по умолчанию</translation>
+    </message>
+</context>
+<context>
     <name>SettingWindow</name>
     <message>
         <source>Version: </source>
@@ -431,140 +574,8 @@ Add receiver to favorites.</source>
         <translation>О программе</translation>
     </message>
     <message>
-        <source>Name:</source>
-        <translation>Имя:</translation>
-    </message>
-    <message>
-        <source>Allow controlling from tablets</source>
-        <translation>Разрешить управление с планшетов</translation>
-    </message>
-    <message>
-        <source>passcode</source>
-        <translation>код</translation>
-    </message>
-    <message>
         <source>Please set a 4-digit passcode to access from tablets</source>
         <translation>Задайте 4-значный код для доступа с планшетов</translation>
-    </message>
-    <message>
-        <source>Allow screen projection to be redirected to browsers</source>
-        <translation>Разрешить перенаправление трансляции экрана в браузеры</translation>
-    </message>
-    <message>
-        <source>Allow control inputs from receivers</source>
-        <translation>Разрешить управление с приёмников</translation>
-    </message>
-    <message>
-        <source>Allow remote control via mouse or touchscreen inputs</source>
-        <translation>Разрешить удалённое управление мышью или сенсорным экраном</translation>
-    </message>
-    <message>
-        <source>Allow remote control via keyboard inputs</source>
-        <translation>Разрешить удалённое управление с клавиатуры</translation>
-    </message>
-    <message>
-        <source>Allow the virtual screen frame to be shown during projection</source>
-        <translation>Показывать рамку виртуального экрана во время трансляции</translation>
-    </message>
-    <message>
-        <source>Audio:</source>
-        <translation>Звук:</translation>
-    </message>
-    <message>
-        <source>Mute PC Audio when projecting</source>
-        <translation>Выключать звук ПК во время трансляции</translation>
-    </message>
-    <message>
-        <source>Others:</source>
-        <translation>Прочее:</translation>
-    </message>
-    <message>
-        <source>Always On Top</source>
-        <translation>Поверх всех окон</translation>
-    </message>
-    <message>
-        <source>Automatically check for updates</source>
-        <translation>Автоматически проверять обновления</translation>
-    </message>
-    <message>
-        <source>Check For Updates</source>
-        <translation>Проверить обновления</translation>
-    </message>
-    <message>
-        <source>Favorite List:</source>
-        <translation>Список избранного:</translation>
-    </message>
-    <message>
-        <source>(The file is invalid or doesn’t exist)</source>
-        <translation>(Файл недействителен или не существует)</translation>
-    </message>
-    <message>
-        <source>Import</source>
-        <translation>Импорт</translation>
-    </message>
-    <message>
-        <source>Export</source>
-        <translation>Экспорт</translation>
-    </message>
-    <message>
-        <source>Browse</source>
-        <translation>Обзор</translation>
-    </message>
-    <message>
-        <source>Restore Defaults</source>
-        <translation>Восстановить по умолчанию</translation>
-    </message>
-    <message>
-        <source>Mode:</source>
-        <translation>Режим:</translation>
-    </message>
-    <message>
-        <source>Duplicate</source>
-        <translation>Дублировать</translation>
-    </message>
-    <message>
-        <source>Extend</source>
-        <translation>Расширить</translation>
-    </message>
-    <message>
-        <source>Aspect Ratio:</source>
-        <translation>Соотношение сторон:</translation>
-    </message>
-    <message>
-        <source>Fit to Full Screen</source>
-        <translation>Растянуть на весь экран</translation>
-    </message>
-    <message>
-        <source>Keep Aspect Ratio</source>
-        <translation>Сохранять соотношение сторон</translation>
-    </message>
-    <message>
-        <source>Remote USB Support:</source>
-        <translation>Поддержка удалённого USB:</translation>
-    </message>
-    <message>
-        <source>Universal multi-touch</source>
-        <translation>Универсальный мультитач</translation>
-    </message>
-    <message>
-        <source>Simulate as local USB</source>
-        <translation>Имитировать локальный USB</translation>
-    </message>
-    <message>
-        <source>Setup Hotkeys</source>
-        <translation>Настройка горячих клавиш</translation>
-    </message>
-    <message>
-        <source>Enable</source>
-        <translation>Включить</translation>
-    </message>
-    <message>
-        <source>EULA</source>
-        <translation>Лицензия</translation>
-    </message>
-    <message>
-        <source>Get Help</source>
-        <translation>Справка</translation>
     </message>
     <message>
         <source>Please choose file(s)</source>
@@ -581,6 +592,33 @@ Add receiver to favorites.</source>
     <message>
         <source>Please choose a file</source>
         <translation>Выберите файл</translation>
+    </message>
+</context>
+<context>
+    <name>TitleMenu</name>
+    <message>
+        <source>Preferences...</source>
+        <translation>Настройки...</translation>
+    </message>
+    <message>
+        <source>Check for Updates...</source>
+        <translation>Проверить обновления...</translation>
+    </message>
+    <message>
+        <source>Magnify</source>
+        <translation>Лупа</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>Отключить</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>О программе</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Выход</translation>
     </message>
 </context>
 <context>
@@ -716,6 +754,10 @@ Are you sure you want to close this application?</source>
     <message>
         <source>A driver is required to simulate remote USB as local device. Would you like to download and install it?</source>
         <translation>Для имитации удалённого USB как локального устройства нужен драйвер. Скачать и установить его?</translation>
+    </message>
+    <message>
+        <source>The driver could not be downloaded: the update information does not name it, or its address could not be reached. Please check the network connection and try again.</source>
+        <translation>Не удалось загрузить драйвер: в сведениях об обновлении его нет или его адрес недоступен. Проверьте сетевое подключение и повторите попытку.</translation>
     </message>
     <message>
         <source>Info</source>

@@ -19,30 +19,6 @@
         <source>Paused</source>
         <translation>已暂停</translation>
     </message>
-    <message>
-        <source>Preferences...</source>
-        <translation>首选项...</translation>
-    </message>
-    <message>
-        <source>Check for Updates...</source>
-        <translation>检查更新...</translation>
-    </message>
-    <message>
-        <source>Magnify</source>
-        <translation>放大镜</translation>
-    </message>
-    <message>
-        <source>Disconnect</source>
-        <translation>断开连接</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>关于</translation>
-    </message>
-    <message>
-        <source>Quit</source>
-        <translation>退出</translation>
-    </message>
 </context>
 <context>
     <name>DeviceList</name>
@@ -106,6 +82,10 @@ Please check your network connection and try again.</source>
     <message>
         <source>End User License Agreement:</source>
         <translation>最终用户许可协议：</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
     </message>
 </context>
 <context>
@@ -218,6 +198,10 @@ Add receiver to favorites.</source>
     <message>
         <source>There is already a moderator logged in.</source>
         <translation>已有主持人登录。</translation>
+    </message>
+    <message>
+        <source>Moderator login refused (error %1).</source>
+        <translation>主持人登录被拒绝（错误 %1）。</translation>
     </message>
     <message>
         <source>Moderator Password</source>
@@ -361,6 +345,165 @@ Add receiver to favorites.</source>
     </message>
 </context>
 <context>
+    <name>SettingAboutPage</name>
+    <message>
+        <source>EULA</source>
+        <translation>许可协议</translation>
+    </message>
+    <message>
+        <source>Get Help</source>
+        <translation>获取帮助</translation>
+    </message>
+</context>
+<context>
+    <name>SettingAdvancedPage</name>
+    <message>
+        <source>Mode:</source>
+        <translation>模式：</translation>
+    </message>
+    <message>
+        <source>Duplicate</source>
+        <translation>复制</translation>
+    </message>
+    <message>
+        <source>Extend</source>
+        <translation>扩展</translation>
+    </message>
+    <message>
+        <source>Aspect Ratio:</source>
+        <translation>宽高比：</translation>
+    </message>
+    <message>
+        <source>Fit to Full Screen</source>
+        <translation>适应全屏</translation>
+    </message>
+    <message>
+        <source>Keep Aspect Ratio</source>
+        <translation>保持宽高比</translation>
+    </message>
+    <message>
+        <source>Remote USB Support:</source>
+        <translation>远程 USB 支持：</translation>
+    </message>
+    <message>
+        <source>Universal multi-touch</source>
+        <translation>通用多点触控</translation>
+    </message>
+    <message>
+        <source>Simulate as local USB</source>
+        <translation>模拟为本地 USB</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>恢复默认值</translation>
+    </message>
+</context>
+<context>
+    <name>SettingFavoritesPage</name>
+    <message>
+        <source>Favorite List:</source>
+        <translation>收藏夹列表：</translation>
+    </message>
+    <message>
+        <source>(The file is invalid or doesn’t exist)</source>
+        <translation>（文件无效或不存在）</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>导入</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>导出</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>浏览</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>恢复默认值</translation>
+    </message>
+</context>
+<context>
+    <name>SettingGeneralPage</name>
+    <message>
+        <source>Name:</source>
+        <translation>名称：</translation>
+    </message>
+    <message>
+        <source>Allow controlling from tablets</source>
+        <translation>允许通过平板电脑控制</translation>
+    </message>
+    <message>
+        <source>passcode</source>
+        <translation>密码</translation>
+    </message>
+    <message>
+        <source>Please set a 4-digit passcode to access from tablets</source>
+        <translation>请设置一个 4 位数密码，供平板电脑访问</translation>
+    </message>
+    <message>
+        <source>Allow screen projection to be redirected to browsers</source>
+        <translation>允许将屏幕投影重定向到浏览器</translation>
+    </message>
+    <message>
+        <source>Allow control inputs from receivers</source>
+        <translation>允许接收端的控制输入</translation>
+    </message>
+    <message>
+        <source>Allow remote control via mouse or touchscreen inputs</source>
+        <translation>允许通过鼠标或触摸屏输入进行远程控制</translation>
+    </message>
+    <message>
+        <source>Allow remote control via keyboard inputs</source>
+        <translation>允许通过键盘输入进行远程控制</translation>
+    </message>
+    <message>
+        <source>Allow the virtual screen frame to be shown during projection</source>
+        <translation>投影时显示虚拟屏幕边框</translation>
+    </message>
+    <message>
+        <source>Audio:</source>
+        <translation>音频：</translation>
+    </message>
+    <message>
+        <source>Mute PC Audio when projecting</source>
+        <translation>投影时将电脑静音</translation>
+    </message>
+    <message>
+        <source>Others:</source>
+        <translation>其他：</translation>
+    </message>
+    <message>
+        <source>Always On Top</source>
+        <translation>始终置顶</translation>
+    </message>
+    <message>
+        <source>Automatically check for updates</source>
+        <translation>自动检查更新</translation>
+    </message>
+    <message>
+        <source>Check For Updates</source>
+        <translation>检查更新</translation>
+    </message>
+</context>
+<context>
+    <name>SettingHotkeyPage</name>
+    <message>
+        <source>Setup Hotkeys</source>
+        <translation>设置热键</translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation>启用</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>恢复默认值</translation>
+    </message>
+</context>
+<context>
     <name>SettingWindow</name>
     <message>
         <source>Version: </source>
@@ -431,140 +574,8 @@ Add receiver to favorites.</source>
         <translation>关于</translation>
     </message>
     <message>
-        <source>Name:</source>
-        <translation>名称：</translation>
-    </message>
-    <message>
-        <source>Allow controlling from tablets</source>
-        <translation>允许通过平板电脑控制</translation>
-    </message>
-    <message>
-        <source>passcode</source>
-        <translation>密码</translation>
-    </message>
-    <message>
         <source>Please set a 4-digit passcode to access from tablets</source>
         <translation>请设置一个 4 位数密码，供平板电脑访问</translation>
-    </message>
-    <message>
-        <source>Allow screen projection to be redirected to browsers</source>
-        <translation>允许将屏幕投影重定向到浏览器</translation>
-    </message>
-    <message>
-        <source>Allow control inputs from receivers</source>
-        <translation>允许接收端的控制输入</translation>
-    </message>
-    <message>
-        <source>Allow remote control via mouse or touchscreen inputs</source>
-        <translation>允许通过鼠标或触摸屏输入进行远程控制</translation>
-    </message>
-    <message>
-        <source>Allow remote control via keyboard inputs</source>
-        <translation>允许通过键盘输入进行远程控制</translation>
-    </message>
-    <message>
-        <source>Allow the virtual screen frame to be shown during projection</source>
-        <translation>投影时显示虚拟屏幕边框</translation>
-    </message>
-    <message>
-        <source>Audio:</source>
-        <translation>音频：</translation>
-    </message>
-    <message>
-        <source>Mute PC Audio when projecting</source>
-        <translation>投影时将电脑静音</translation>
-    </message>
-    <message>
-        <source>Others:</source>
-        <translation>其他：</translation>
-    </message>
-    <message>
-        <source>Always On Top</source>
-        <translation>始终置顶</translation>
-    </message>
-    <message>
-        <source>Automatically check for updates</source>
-        <translation>自动检查更新</translation>
-    </message>
-    <message>
-        <source>Check For Updates</source>
-        <translation>检查更新</translation>
-    </message>
-    <message>
-        <source>Favorite List:</source>
-        <translation>收藏夹列表：</translation>
-    </message>
-    <message>
-        <source>(The file is invalid or doesn’t exist)</source>
-        <translation>（文件无效或不存在）</translation>
-    </message>
-    <message>
-        <source>Import</source>
-        <translation>导入</translation>
-    </message>
-    <message>
-        <source>Export</source>
-        <translation>导出</translation>
-    </message>
-    <message>
-        <source>Browse</source>
-        <translation>浏览</translation>
-    </message>
-    <message>
-        <source>Restore Defaults</source>
-        <translation>恢复默认值</translation>
-    </message>
-    <message>
-        <source>Mode:</source>
-        <translation>模式：</translation>
-    </message>
-    <message>
-        <source>Duplicate</source>
-        <translation>复制</translation>
-    </message>
-    <message>
-        <source>Extend</source>
-        <translation>扩展</translation>
-    </message>
-    <message>
-        <source>Aspect Ratio:</source>
-        <translation>宽高比：</translation>
-    </message>
-    <message>
-        <source>Fit to Full Screen</source>
-        <translation>适应全屏</translation>
-    </message>
-    <message>
-        <source>Keep Aspect Ratio</source>
-        <translation>保持宽高比</translation>
-    </message>
-    <message>
-        <source>Remote USB Support:</source>
-        <translation>远程 USB 支持：</translation>
-    </message>
-    <message>
-        <source>Universal multi-touch</source>
-        <translation>通用多点触控</translation>
-    </message>
-    <message>
-        <source>Simulate as local USB</source>
-        <translation>模拟为本地 USB</translation>
-    </message>
-    <message>
-        <source>Setup Hotkeys</source>
-        <translation>设置热键</translation>
-    </message>
-    <message>
-        <source>Enable</source>
-        <translation>启用</translation>
-    </message>
-    <message>
-        <source>EULA</source>
-        <translation>许可协议</translation>
-    </message>
-    <message>
-        <source>Get Help</source>
-        <translation>获取帮助</translation>
     </message>
     <message>
         <source>Please choose file(s)</source>
@@ -581,6 +592,33 @@ Add receiver to favorites.</source>
     <message>
         <source>Please choose a file</source>
         <translation>请选择文件</translation>
+    </message>
+</context>
+<context>
+    <name>TitleMenu</name>
+    <message>
+        <source>Preferences...</source>
+        <translation>首选项...</translation>
+    </message>
+    <message>
+        <source>Check for Updates...</source>
+        <translation>检查更新...</translation>
+    </message>
+    <message>
+        <source>Magnify</source>
+        <translation>放大镜</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>断开连接</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>关于</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>退出</translation>
     </message>
 </context>
 <context>
@@ -716,6 +754,10 @@ Are you sure you want to close this application?</source>
     <message>
         <source>A driver is required to simulate remote USB as local device. Would you like to download and install it?</source>
         <translation>将远程 USB 模拟为本地设备需要驱动程序。是否下载并安装？</translation>
+    </message>
+    <message>
+        <source>The driver could not be downloaded: the update information does not name it, or its address could not be reached. Please check the network connection and try again.</source>
+        <translation>无法下载驱动程序：更新信息中没有该驱动程序，或无法访问其地址。请检查网络连接后重试。</translation>
     </message>
     <message>
         <source>Info</source>

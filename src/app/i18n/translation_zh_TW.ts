@@ -19,30 +19,6 @@
         <source>Paused</source>
         <translation>已暫停</translation>
     </message>
-    <message>
-        <source>Preferences...</source>
-        <translation>偏好設定...</translation>
-    </message>
-    <message>
-        <source>Check for Updates...</source>
-        <translation>檢查更新...</translation>
-    </message>
-    <message>
-        <source>Magnify</source>
-        <translation>放大鏡</translation>
-    </message>
-    <message>
-        <source>Disconnect</source>
-        <translation>中斷連線</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>關於</translation>
-    </message>
-    <message>
-        <source>Quit</source>
-        <translation>結束</translation>
-    </message>
 </context>
 <context>
     <name>DeviceList</name>
@@ -106,6 +82,10 @@ Please check your network connection and try again.</source>
     <message>
         <source>End User License Agreement:</source>
         <translation>使用者授權合約：</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>關閉</translation>
     </message>
 </context>
 <context>
@@ -218,6 +198,10 @@ Add receiver to favorites.</source>
     <message>
         <source>There is already a moderator logged in.</source>
         <translation>已有主持人登入。</translation>
+    </message>
+    <message>
+        <source>Moderator login refused (error %1).</source>
+        <translation>主持人登入被拒絕（錯誤 %1）。</translation>
     </message>
     <message>
         <source>Moderator Password</source>
@@ -361,6 +345,165 @@ Add receiver to favorites.</source>
     </message>
 </context>
 <context>
+    <name>SettingAboutPage</name>
+    <message>
+        <source>EULA</source>
+        <translation>授權合約</translation>
+    </message>
+    <message>
+        <source>Get Help</source>
+        <translation>取得說明</translation>
+    </message>
+</context>
+<context>
+    <name>SettingAdvancedPage</name>
+    <message>
+        <source>Mode:</source>
+        <translation>模式：</translation>
+    </message>
+    <message>
+        <source>Duplicate</source>
+        <translation>同步顯示</translation>
+    </message>
+    <message>
+        <source>Extend</source>
+        <translation>延伸</translation>
+    </message>
+    <message>
+        <source>Aspect Ratio:</source>
+        <translation>長寬比：</translation>
+    </message>
+    <message>
+        <source>Fit to Full Screen</source>
+        <translation>符合全螢幕</translation>
+    </message>
+    <message>
+        <source>Keep Aspect Ratio</source>
+        <translation>維持長寬比</translation>
+    </message>
+    <message>
+        <source>Remote USB Support:</source>
+        <translation>遠端 USB 支援：</translation>
+    </message>
+    <message>
+        <source>Universal multi-touch</source>
+        <translation>通用多點觸控</translation>
+    </message>
+    <message>
+        <source>Simulate as local USB</source>
+        <translation>模擬為本機 USB</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>還原預設值</translation>
+    </message>
+</context>
+<context>
+    <name>SettingFavoritesPage</name>
+    <message>
+        <source>Favorite List:</source>
+        <translation>我的最愛清單：</translation>
+    </message>
+    <message>
+        <source>(The file is invalid or doesn’t exist)</source>
+        <translation>（檔案無效或不存在）</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>匯入</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>匯出</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>瀏覽</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>還原預設值</translation>
+    </message>
+</context>
+<context>
+    <name>SettingGeneralPage</name>
+    <message>
+        <source>Name:</source>
+        <translation>名稱：</translation>
+    </message>
+    <message>
+        <source>Allow controlling from tablets</source>
+        <translation>允許透過平板電腦控制</translation>
+    </message>
+    <message>
+        <source>passcode</source>
+        <translation>密碼</translation>
+    </message>
+    <message>
+        <source>Please set a 4-digit passcode to access from tablets</source>
+        <translation>請設定 4 位數密碼，供平板電腦存取</translation>
+    </message>
+    <message>
+        <source>Allow screen projection to be redirected to browsers</source>
+        <translation>允許將畫面投影轉送至瀏覽器</translation>
+    </message>
+    <message>
+        <source>Allow control inputs from receivers</source>
+        <translation>允許接收端的控制輸入</translation>
+    </message>
+    <message>
+        <source>Allow remote control via mouse or touchscreen inputs</source>
+        <translation>允許透過滑鼠或觸控螢幕輸入遠端控制</translation>
+    </message>
+    <message>
+        <source>Allow remote control via keyboard inputs</source>
+        <translation>允許透過鍵盤輸入遠端控制</translation>
+    </message>
+    <message>
+        <source>Allow the virtual screen frame to be shown during projection</source>
+        <translation>投影時顯示虛擬螢幕邊框</translation>
+    </message>
+    <message>
+        <source>Audio:</source>
+        <translation>音訊：</translation>
+    </message>
+    <message>
+        <source>Mute PC Audio when projecting</source>
+        <translation>投影時將電腦靜音</translation>
+    </message>
+    <message>
+        <source>Others:</source>
+        <translation>其他：</translation>
+    </message>
+    <message>
+        <source>Always On Top</source>
+        <translation>永遠在最上層</translation>
+    </message>
+    <message>
+        <source>Automatically check for updates</source>
+        <translation>自動檢查更新</translation>
+    </message>
+    <message>
+        <source>Check For Updates</source>
+        <translation>檢查更新</translation>
+    </message>
+</context>
+<context>
+    <name>SettingHotkeyPage</name>
+    <message>
+        <source>Setup Hotkeys</source>
+        <translation>設定快速鍵</translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation>啟用</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>還原預設值</translation>
+    </message>
+</context>
+<context>
     <name>SettingWindow</name>
     <message>
         <source>Version: </source>
@@ -431,140 +574,8 @@ Add receiver to favorites.</source>
         <translation>關於</translation>
     </message>
     <message>
-        <source>Name:</source>
-        <translation>名稱：</translation>
-    </message>
-    <message>
-        <source>Allow controlling from tablets</source>
-        <translation>允許透過平板電腦控制</translation>
-    </message>
-    <message>
-        <source>passcode</source>
-        <translation>密碼</translation>
-    </message>
-    <message>
         <source>Please set a 4-digit passcode to access from tablets</source>
         <translation>請設定 4 位數密碼，供平板電腦存取</translation>
-    </message>
-    <message>
-        <source>Allow screen projection to be redirected to browsers</source>
-        <translation>允許將畫面投影轉送至瀏覽器</translation>
-    </message>
-    <message>
-        <source>Allow control inputs from receivers</source>
-        <translation>允許接收端的控制輸入</translation>
-    </message>
-    <message>
-        <source>Allow remote control via mouse or touchscreen inputs</source>
-        <translation>允許透過滑鼠或觸控螢幕輸入遠端控制</translation>
-    </message>
-    <message>
-        <source>Allow remote control via keyboard inputs</source>
-        <translation>允許透過鍵盤輸入遠端控制</translation>
-    </message>
-    <message>
-        <source>Allow the virtual screen frame to be shown during projection</source>
-        <translation>投影時顯示虛擬螢幕邊框</translation>
-    </message>
-    <message>
-        <source>Audio:</source>
-        <translation>音訊：</translation>
-    </message>
-    <message>
-        <source>Mute PC Audio when projecting</source>
-        <translation>投影時將電腦靜音</translation>
-    </message>
-    <message>
-        <source>Others:</source>
-        <translation>其他：</translation>
-    </message>
-    <message>
-        <source>Always On Top</source>
-        <translation>永遠在最上層</translation>
-    </message>
-    <message>
-        <source>Automatically check for updates</source>
-        <translation>自動檢查更新</translation>
-    </message>
-    <message>
-        <source>Check For Updates</source>
-        <translation>檢查更新</translation>
-    </message>
-    <message>
-        <source>Favorite List:</source>
-        <translation>我的最愛清單：</translation>
-    </message>
-    <message>
-        <source>(The file is invalid or doesn’t exist)</source>
-        <translation>（檔案無效或不存在）</translation>
-    </message>
-    <message>
-        <source>Import</source>
-        <translation>匯入</translation>
-    </message>
-    <message>
-        <source>Export</source>
-        <translation>匯出</translation>
-    </message>
-    <message>
-        <source>Browse</source>
-        <translation>瀏覽</translation>
-    </message>
-    <message>
-        <source>Restore Defaults</source>
-        <translation>還原預設值</translation>
-    </message>
-    <message>
-        <source>Mode:</source>
-        <translation>模式：</translation>
-    </message>
-    <message>
-        <source>Duplicate</source>
-        <translation>同步顯示</translation>
-    </message>
-    <message>
-        <source>Extend</source>
-        <translation>延伸</translation>
-    </message>
-    <message>
-        <source>Aspect Ratio:</source>
-        <translation>長寬比：</translation>
-    </message>
-    <message>
-        <source>Fit to Full Screen</source>
-        <translation>符合全螢幕</translation>
-    </message>
-    <message>
-        <source>Keep Aspect Ratio</source>
-        <translation>維持長寬比</translation>
-    </message>
-    <message>
-        <source>Remote USB Support:</source>
-        <translation>遠端 USB 支援：</translation>
-    </message>
-    <message>
-        <source>Universal multi-touch</source>
-        <translation>通用多點觸控</translation>
-    </message>
-    <message>
-        <source>Simulate as local USB</source>
-        <translation>模擬為本機 USB</translation>
-    </message>
-    <message>
-        <source>Setup Hotkeys</source>
-        <translation>設定快速鍵</translation>
-    </message>
-    <message>
-        <source>Enable</source>
-        <translation>啟用</translation>
-    </message>
-    <message>
-        <source>EULA</source>
-        <translation>授權合約</translation>
-    </message>
-    <message>
-        <source>Get Help</source>
-        <translation>取得說明</translation>
     </message>
     <message>
         <source>Please choose file(s)</source>
@@ -581,6 +592,33 @@ Add receiver to favorites.</source>
     <message>
         <source>Please choose a file</source>
         <translation>請選擇檔案</translation>
+    </message>
+</context>
+<context>
+    <name>TitleMenu</name>
+    <message>
+        <source>Preferences...</source>
+        <translation>偏好設定...</translation>
+    </message>
+    <message>
+        <source>Check for Updates...</source>
+        <translation>檢查更新...</translation>
+    </message>
+    <message>
+        <source>Magnify</source>
+        <translation>放大鏡</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>中斷連線</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>關於</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>結束</translation>
     </message>
 </context>
 <context>
@@ -716,6 +754,10 @@ Are you sure you want to close this application?</source>
     <message>
         <source>A driver is required to simulate remote USB as local device. Would you like to download and install it?</source>
         <translation>將遠端 USB 模擬為本機裝置需要驅動程式。是否要下載並安裝？</translation>
+    </message>
+    <message>
+        <source>The driver could not be downloaded: the update information does not name it, or its address could not be reached. Please check the network connection and try again.</source>
+        <translation>無法下載驅動程式：更新資訊中沒有此驅動程式，或無法連線到其位址。請檢查網路連線後再試一次。</translation>
     </message>
     <message>
         <source>Info</source>

@@ -70,6 +70,9 @@ CheckBox {
         font.pixelSize: box.labelSize
         wrapMode: Text.WordWrap
         lineHeight: 0.8
+        // Room for the glyphs that the tighter lines push past the box.
+        topPadding: 2
+        bottomPadding: 2
         verticalAlignment: Text.AlignVCenter
         color: box.enabled ? box.labelColor : appWindow.lightGray2
     }

@@ -19,7 +19,9 @@ Item {
     property bool tokenMode: false
     property bool miniPending: false
     property alias miniPanel: miniPanel
-    property alias menu: mainMenu
+    // The title menu while it shows (TitleMenu.qml), and its one setting.
+    property var menu: null
+    property bool magnifyChecked: false
     property alias receiverText: receiverText
     property alias moderationButton: moderationButton
 
@@ -62,6 +64,40 @@ Item {
     function updateMirroringAlert() {
         if (mirroringAlert)
             mirroringAlert.visible = appWindow.isMirroringAlert && !appWindow.isStreamStopped()
+    }
+
+    // Opens the title menu under the settings button, or closes it when it
+    // shows; returns the menu that shows.
+    function openMenu() {
+        if (menu) {
+            menu.dismiss()
+            return null
+        }
+        var component = Qt.createComponent("TitleMenu.qml")
+        var window = component.createObject(appWindow, {
+            "tokenMode": tokenMode,
+            "connected": Qt.binding(function() { return appWindow.isConnecting }),
+            "magnifyChecked": Qt.binding(function() { return controlPanel.magnifyChecked })
+        })
+        if (!window) {
+            console.warn(component.errorString())
+            return null
+        }
+        window.preferences.connect(function() { appWindow.showPreference(0) })
+        window.checkForUpdates.connect(controlPanel.checkForUpdates)
+        window.magnifyToggled.connect(function(on) { controlPanel.magnifyChecked = on })
+        window.disconnect.connect(function() { ctrl.logoutAll() })
+        window.about.connect(function() { appWindow.showPreference(4) })
+        window.quit.connect(function() { appWindow.disconnectionWarning() })
+        window.Component.destruction.connect(function() {
+            if (controlPanel.menu === window)
+                controlPanel.menu = null
+        })
+        window.placeAt(preferencesButton.mapToGlobal(0, preferencesButton.height + 2))
+        menu = window
+        window.show()
+        window.requestActivate()
+        return window
     }
 
     function checkForUpdates() {
@@ -247,13 +283,14 @@ Item {
 
         // Title buttons
         ImageButton {
+            id: preferencesButton
             objectName: "preferencesButton"
             x: 6
             y: 3
             btnImgSrc: "TitleButton/WindowsStyle/header_btn_preferences_win"
             onClicked: {
                 if (controlPanel.state === "normal")
-                    mainMenu.popup(this, 0, height + 2)
+                    controlPanel.openMenu()
             }
         }
         ImageButton {
@@ -343,60 +380,6 @@ Item {
         }
     }
 
-    Menu {
-        id: mainMenu
-        objectName: "mainMenu"
-        topPadding: 3
-        bottomPadding: 3
-        font.pixelSize: 14
-
-        component TitleMenuItem: MenuItem {
-            font.pixelSize: 14
-            height: visible ? implicitHeight : 0
-            padding: 3
-            leftPadding: 10
-            rightPadding: 10
-        }
-
-        TitleMenuItem {
-            objectName: "menuPreferences"
-            text: qsTr("Preferences...")
-            onTriggered: appWindow.showPreference(0)
-        }
-        MenuSeparator { }
-        TitleMenuItem {
-            objectName: "menuCheckForUpdates"
-            text: qsTr("Check for Updates...")
-            visible: !controlPanel.tokenMode
-            onTriggered: controlPanel.checkForUpdates()
-        }
-        MenuSeparator { visible: !controlPanel.tokenMode; height: visible ? implicitHeight : 0 }
-        TitleMenuItem {
-            objectName: "menuMagnify"
-            text: qsTr("Magnify")
-            checkable: true
-            enabled: appWindow.isConnecting
-            visible: !controlPanel.tokenMode
-        }
-        MenuSeparator { visible: !controlPanel.tokenMode; height: visible ? implicitHeight : 0 }
-        TitleMenuItem {
-            objectName: "menuDisconnect"
-            text: qsTr("Disconnect")
-            enabled: appWindow.isConnecting
-            onTriggered: ctrl.logoutAll()
-        }
-        TitleMenuItem {
-            objectName: "menuAbout"
-            text: qsTr("About")
-            onTriggered: appWindow.showPreference(4)
-        }
-        TitleMenuItem {
-            objectName: "menuQuit"
-            text: qsTr("Quit")
-            onTriggered: appWindow.disconnectionWarning()
-        }
-    }
-
     Component.onCompleted: {
         tokenMode = ctrl.isToken()
         var component = Qt.createComponent("MirroringAlert.qml")
@@ -406,6 +389,8 @@ Item {
         updateStreamState()
     }
     Component.onDestruction: {
+        if (menu)
+            menu.destroy()
         if (mirroringAlert)
             mirroringAlert.destroy()
     }

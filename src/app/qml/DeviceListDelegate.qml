@@ -116,10 +116,7 @@ Rectangle {
                     anchors.fill: parent
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
-                    onContainsMouseChanged: {
-                        appWindow.tipString = containsMouse ? qsTr("Disconnect") : ""
-                        appWindow.tipVisible = containsMouse
-                    }
+                    onContainsMouseChanged: appWindow.showTip(disconnectMouse, containsMouse ? qsTr("Disconnect") : "")
                     onPositionChanged: appWindow.mouseGlobalPos = mapToGlobal(mouse.x, mouse.y)
                     onClicked: row.disconnect()
                 }

@@ -18,6 +18,8 @@ Item {
     property bool hideDone: false
     property string inputFieldStr: ""
     property bool loading: false
+    // Something is laid over the lists: the busy indicator or a dialog.
+    readonly property bool overlaid: loading || passcodeDialogVisible || roomviaDialog.visible
     property bool manualInputActive: false
     property var autoCompletionWindow: null
 
@@ -118,6 +120,17 @@ Item {
             roomviaDialog.deviceIP = deviceIP
         }
         roomviaDialog.visible = visible
+    }
+
+    // Puts the address the user typed last back into the field, focused
+    // and selected (after its log-in failed), to be corrected or tried again.
+    function restoreTypedAddress() {
+        if (state !== "show" || inputFieldStr === "")
+            return
+        manualInputActive = true
+        inputField.text = inputFieldStr
+        inputField.forceActiveFocus()
+        inputField.selectAll()
     }
 
     // Typed login: on Enter in the field or the "Connect" button.
@@ -497,6 +510,7 @@ Item {
             acceptedButtons: Qt.AllButtons
         }
         BusyIndicator {
+            objectName: "busyIndicator"
             anchors.centerIn: parent
             running: devicePanel.loading
         }

@@ -91,7 +91,8 @@ Item {
 
     Text {
         objectName: "emptyText"
-        visible: listView.count === 0
+        // Not under the busy indicator or a dialog.
+        visible: listView.count === 0 && !devicePanel.overlaid
         anchors.centerIn: parent
         width: parent.width - 40
         horizontalAlignment: Text.AlignHCenter

@@ -22,7 +22,7 @@ Rectangle {
     signal recorded(int row, string sequence)
     signal conflict(int row, int otherRow, string sequence)
 
-    height: 45
+    height: Math.max(45, nameText.height + 16)
     color: rowIndex % 2 === 0 ? "#FFFFFF" : "#F5F5F5"
 
     function composeCandidate(event) {
@@ -65,12 +65,14 @@ Rectangle {
             keyField.text = keyText
     }
 
+    // The name takes what the key field leaves, on more lines if need be.
     Text {
-        x: 70
-        width: 250
+        id: nameText
+        x: 20
+        width: keyField.x - x - 16
         anchors.verticalCenter: parent.verticalCenter
         text: item.name
-        elide: Text.ElideRight
+        wrapMode: Text.WordWrap
         font.pixelSize: 13
         color: item.itemEnabled ? "#000000" : "#C3C3C3"
     }
@@ -79,7 +81,7 @@ Rectangle {
         id: keyField
         objectName: "hotkeyField" + item.rowIndex
         anchors.right: parent.right
-        anchors.rightMargin: 60
+        anchors.rightMargin: 20
         anchors.verticalCenter: parent.verticalCenter
         width: 190
         height: 28

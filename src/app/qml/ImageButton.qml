@@ -27,7 +27,7 @@ Item {
 
     onBtnTipsChanged: {
         if (mouseArea.containsMouse)
-            appWindow.tipString = btnTips
+            appWindow.showTip(mouseArea, btnTips)
     }
 
     MouseArea {
@@ -35,12 +35,7 @@ Item {
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onContainsMouseChanged: {
-            if (button.btnTips === "")
-                return
-            appWindow.tipString = containsMouse ? button.btnTips : ""
-            appWindow.tipVisible = containsMouse
-        }
+        onContainsMouseChanged: appWindow.showTip(mouseArea, containsMouse ? button.btnTips : "")
         onPositionChanged: appWindow.mouseGlobalPos = mapToGlobal(mouse.x, mouse.y)
         onClicked: button.clicked()
     }

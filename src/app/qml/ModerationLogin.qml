@@ -16,7 +16,8 @@ Window {
     modality: Qt.ApplicationModal
     color: "transparent"
     width: appWindow.width - 80
-    height: 175
+    // 175 pixels, more where a hint takes more than one line.
+    height: Math.max(175, box.implicitHeight)
     x: appWindow.x + Math.round((appWindow.width - width) / 2)
     y: appWindow.y + Math.round((appWindow.height - height) / 2)
 
@@ -45,6 +46,9 @@ Window {
                 hintText.text = qsTr("Incorrect password, please try again!!!")
             } else if (errorCode === -6528316) {
                 hintText.text = qsTr("There is already a moderator logged in.")
+            } else {
+                // Any other refusal is said too, with the receiver's code.
+                hintText.text = qsTr("Moderator login refused (error %1).").arg(errorCode)
             }
         }
     }
@@ -61,13 +65,19 @@ Window {
     }
 
     Rectangle {
+        id: box
         anchors.fill: parent
         color: appWindow.darkGray
         radius: 8
+        implicitHeight: passwordField.y + passwordField.height + 20 + buttonRow.height + 15
 
         Text {
+            id: titleText
             y: 15
+            width: parent.width - 20
             anchors.horizontalCenter: parent.horizontalCenter
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
             text: qsTr("Moderator Password")
             font.pixelSize: 24
             color: "white"
@@ -75,11 +85,12 @@ Window {
         Text {
             id: hintText
             objectName: "moderationHint"
-            y: 50
+            anchors.top: titleText.bottom
+            anchors.topMargin: 4
             width: parent.width - 20
             anchors.horizontalCenter: parent.horizontalCenter
             horizontalAlignment: Text.AlignHCenter
-            elide: Text.ElideRight
+            wrapMode: Text.WordWrap
             text: ""
             font.pixelSize: 13
             color: "white"
@@ -87,7 +98,7 @@ Window {
         TextField {
             id: passwordField
             objectName: "passwordField"
-            y: 70
+            y: Math.max(70, hintText.y + Math.max(hintText.height, 16) + 4)
             width: parent.width - 50
             height: 40
             anchors.horizontalCenter: parent.horizontalCenter
@@ -114,6 +125,7 @@ Window {
             Keys.onEscapePressed: login.dismiss()
         }
         Row {
+            id: buttonRow
             y: passwordField.y + passwordField.height + 20
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 10

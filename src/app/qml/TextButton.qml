@@ -19,6 +19,8 @@ Rectangle {
     property bool withBorder: false
     property bool bold: false
 
+    readonly property real implicitTextWidth: label.implicitWidth
+
     signal clicked()
 
     readonly property bool atRest: enabled && !mouseArea.pressed && !mouseArea.containsMouse && !isFocused

@@ -39,13 +39,30 @@ Window {
     minimumWidth: 540
     maximumWidth: 540
     modality: Qt.ApplicationModal
-    flags: Qt.Dialog
+    // Frameless like the main window: the title is drawn inside, and the
+    // window is moved by dragging it.
+    flags: Qt.Dialog | Qt.FramelessWindowHint
     color: appWindow.mediumGary
     x: Math.round((Screen.width - width) / 2)
     y: Math.round((Screen.height - height) / 2)
 
+    // The height of what shows: the title, the message or the progress bar,
+    // the check box, and the buttons' row.
+    readonly property int contentHeight: {
+        var bottom = titleText.y + titleText.height
+        if (messageText.visible)
+            bottom = messageText.y + messageText.height
+        if (checkBox.visible)
+            bottom = checkBox.y + checkBox.height
+        if (progressVisible)
+            bottom = Math.max(bottom + 20 + 30, bottom)
+        return Math.ceil(bottom) + 20 + 30 + 20
+    }
+
     function fixHeight() {
-        var h = checkBoxVisible ? 270 : 220
+        var h = Math.max(checkBoxVisible ? 270 : 220, contentHeight)
+        if (h > maximumHeight)
+            maximumHeight = h
         minimumHeight = h
         maximumHeight = h
         height = h
@@ -185,6 +202,9 @@ Window {
         case ClientInfo.DOWNLOAD_UOIP_DRIVER:
             row = [titleWarning, qsTr("A driver is required to simulate remote USB as local device. Would you like to download and install it?"), ok, cancel]
             rightAction = function() { ctrl.downloadDriver(code) }
+            break
+        case ClientInfo.DRIVER_DOWNLOAD_UNAVAILABLE:
+            row = [titleWarning, qsTr("The driver could not be downloaded: the update information does not name it, or its address could not be reached. Please check the network connection and try again."), ok]
             break
         case ClientInfo.UOIP_LOADING:
             row = [qsTr("Info"), qsTr("Please wait!\nLoading USB HID device(s).")]
@@ -326,6 +346,7 @@ Window {
         rightBtnString = row.length > 2 ? row[2] : ""
         leftBtnString = row.length > 3 ? row[3] : ""
         warningCode = code
+        fixHeight()
     }
 
     function finishWithRight() {
@@ -384,12 +405,23 @@ Window {
         }
     }
 
+    // Dragging the window by any place that is not a button moves it.
+    MouseArea {
+        anchors.fill: parent
+        property point pressPoint: Qt.point(0, 0)
+        onPressed: pressPoint = Qt.point(mouse.x, mouse.y)
+        onPositionChanged: {
+            warning.x += mouse.x - pressPoint.x
+            warning.y += mouse.y - pressPoint.y
+        }
+    }
+
     Text {
         id: titleText
         objectName: "titleText"
         x: 30
         y: 30
-        width: parent.width - 60
+        width: warning.width - 60
         text: warning.messageTitle
         wrapMode: Text.WordWrap
         font.pixelSize: 24
@@ -402,7 +434,7 @@ Window {
         x: 30
         anchors.top: titleText.bottom
         anchors.topMargin: 20
-        width: parent.width - 60
+        width: warning.width - 60
         visible: !warning.progressVisible
         text: warning.messageInfo
         wrapMode: Text.WordWrap
@@ -416,7 +448,7 @@ Window {
         x: 30
         anchors.top: messageText.bottom
         anchors.topMargin: 20
-        width: parent.width - 60
+        width: warning.width - 60
         visible: warning.checkBoxVisible
         checked: false
         text: warning.askCheckBoxString
@@ -428,7 +460,7 @@ Window {
     Rectangle {
         objectName: "progressBar"
         x: 20
-        width: parent.width - 40
+        width: warning.width - 40
         height: 30
         anchors.verticalCenter: parent.verticalCenter
         visible: warning.progressVisible
@@ -474,6 +506,14 @@ Window {
         btnPressedColor: appWindow.lightGray6
         txtColor: "white"
         onClicked: warning.finishWithLeft()
+    }
+
+    // A thin edge sets the frameless window off a dark desktop.
+    Rectangle {
+        anchors.fill: parent
+        color: "transparent"
+        border.width: 1
+        border.color: appWindow.lightGray1
     }
 
     // Escape only closes; what a button would do is left undone.

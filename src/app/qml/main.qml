@@ -22,6 +22,9 @@ ApplicationWindow {
     property point mouseGlobalPos: Qt.point(0, 0)
     property bool tipVisible: false
     property string tipString: ""
+    // The mouse area the tip belongs to: the tip is placed where the pointer
+    // is on it when the tip shows, not where it last moved.
+    property var tipSource: null
     property var moderationWindow: null
     property var moderationLogin: null
     property bool moderationWindowMinimized: false
@@ -108,6 +111,9 @@ ApplicationWindow {
 
     function onAppIdled() {
         if (devicePanel.loading || devicePanel.passcodeDialogVisible)
+            return
+        // Not under an open menu: it would stay behind, over a folded window.
+        if (controlPanel.menu || controlPanel.miniPanel.layoutSettingWindow)
             return
         if (warningWindow && warningWindow.visible && warningWindow.visibility === Window.Windowed)
             return
@@ -339,6 +345,11 @@ ApplicationWindow {
         function onNotifyEvent(eventCode, msg) {
             showLoadingAnimation(false)
             showWarningWindow(eventCode, msg)
+            // The address the user typed comes back once the warning is read.
+            var shown = warningWindow
+            if (shown && (eventCode === ClientInfo.CONNECTION_FAILED || eventCode === ClientInfo.WRONG_HOST_OR_IP)
+                    && devicePanel.inputFieldStr !== "" && devicePanel.inputFieldStr === loginTarget)
+                shown.closing.connect(function() { Qt.callLater(devicePanel.restoreTypedAddress) })
         }
         function onRequestShowRemoteControlAttackMessage() {
             if (settingFlag("REMOTE_CONTROL_ATTACK_ASKING", true)
@@ -348,6 +359,28 @@ ApplicationWindow {
     }
 
     // --- Tool tips ----------------------------------------------------------------------
+
+    // A mouse area shows its tip (text) or takes it away (an empty text);
+    // leaving one area never takes away the tip another has shown since.
+    function showTip(source, text) {
+        if (text === "" || text === undefined) {
+            if (tipSource === source || tipSource === null) {
+                tipSource = null
+                tipString = ""
+                tipVisible = false
+            }
+            return
+        }
+        tipSource = source
+        mouseGlobalPos = source.mapToGlobal(source.mouseX, source.mouseY)
+        tipString = text
+        tipVisible = true
+    }
+    function pointerForTip() {
+        if (tipSource && tipSource.containsMouse)
+            return tipSource.mapToGlobal(tipSource.mouseX, tipSource.mouseY)
+        return mouseGlobalPos
+    }
 
     onTipVisibleChanged: tipTimer.restart()
     onTipStringChanged: {
@@ -372,8 +405,10 @@ ApplicationWindow {
         text: appWindow.tipString
         visible: false
         function place() {
-            x = Math.round(appWindow.mouseGlobalPos.x - width / 2)
-            y = Math.round(appWindow.mouseGlobalPos.y + 15)
+            var pointer = appWindow.pointerForTip()
+            appWindow.mouseGlobalPos = pointer
+            x = Math.round(pointer.x - width / 2)
+            y = Math.round(pointer.y + 15)
             visible = true
         }
     }

@@ -132,6 +132,8 @@ class SystemDesktopServices : public DesktopServices {
   class UoIPRelay;
   void deleteShortcuts();
   bool openWithDesktop(const QUrl& file);
+  // A driver download that cannot be done is said, not dropped.
+  void reportDownloadUnavailable();
   void waitForUoIPWorkers();
 
   Options options_;

@@ -114,7 +114,19 @@ void SystemDesktopServices::downloadDriver(int kind) {
     default:
       break;
   }
-  if (!url.isEmpty()) downloadApp(url);
+  if (url.isEmpty()) {
+    // The address comes with the update information: without it (not
+    // fetched, or it names no such driver) there is nothing to download.
+    EngineLog() << "DesktopClient::downloadDriver no address for the driver: the update information "
+                << (curl_->getErrorCode() != 0 ? "could not be fetched" : "names none");
+    reportDownloadUnavailable();
+    return;
+  }
+  downloadApp(url);
+}
+
+void SystemDesktopServices::reportDownloadUnavailable() {
+  emit client().downloadFile(ClientInfo::DRIVER_DOWNLOAD_UNAVAILABLE);
 }
 
 void SystemDesktopServices::deleteDownloadManager() {
@@ -135,11 +147,14 @@ void SystemDesktopServices::downloadApp(const QString& url) {
   driverDownload_->setExitsAfterOpening(false);
   driverDownload_->setOpener([this](const QString& path) { return openWithDesktop(QUrl::fromLocalFile(path)); });
   CheckForUpdate* download = driverDownload_.get();
-  QObject::connect(download, &CheckForUpdate::sgSoftwareUpdateResult, download, [download](const QString&, int code) {
-    if (code == ClientInfo::SOFTWARE_UPDATE_SUCCESS)
+  QObject::connect(download, &CheckForUpdate::sgSoftwareUpdateResult, download, [this, download](const QString&, int code) {
+    if (code == ClientInfo::SOFTWARE_UPDATE_SUCCESS) {
       EngineLog() << "Driver download checked and handed to the desktop: " << download->downloadPath();
-    else
-      EngineLog() << "Download file failed";
+      return;
+    }
+    // Refused address, failed fetch or a bad signature: the user is told.
+    EngineLog() << "Download file failed (code " << code << ")";
+    reportDownloadUnavailable();
   });
   download->downloadNewApp(url);
 }

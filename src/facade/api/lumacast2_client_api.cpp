@@ -246,7 +246,6 @@ int Lumacast2ClientAPI::Pause(int streamId) {
   if (!LoginChecked("Pause")) return -1;
   SendPtr stream = SharedSendStream(streamId);
   if (!stream) return -1;
-  // A refused pause is reported, not hidden (the stream keeps its status).
   return stream->Pause();
 }
 

@@ -37,16 +37,21 @@ std::int32_t SendScreenStreamAPI::Stop(std::int32_t timeoutMs) {
   return result;
 }
 
+// Pausing is the sender's: while the status says paused the engine's
+// send threads hold every frame and every sound chunk back, so that the
+// receiver keeps the last picture. A generation that cannot tell its
+// receiver about the pause (the first one, the unified protocol) refuses
+// the request; the pause holds all the same.
 std::int32_t SendScreenStreamAPI::Pause() {
-  // A pause the generation stream refused leaves the stream running: the
-  // status says so and the caller hears why.
-  if (SendScreenStreamAll::Pause() < 0) return GetErrorCode();
+  if (SendScreenStreamAll::Pause() < 0)
+    ApiLog() << "Lumacast2::SendScreenStreamAPI::Pause the receiver is not told: " << GetErrorCode();
   status_.store(kPaused);
   return 0;
 }
 
 std::int32_t SendScreenStreamAPI::Resume() {
-  if (SendScreenStreamAll::Resume() < 0) return GetErrorCode();
+  if (SendScreenStreamAll::Resume() < 0)
+    ApiLog() << "Lumacast2::SendScreenStreamAPI::Resume the receiver is not told: " << GetErrorCode();
   status_.store(kStarted);
   return 0;
 }

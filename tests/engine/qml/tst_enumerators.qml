@@ -50,6 +50,7 @@ TestCase {
             { tag: "DOWNLOAD_EXTEND_DISPLAY_DRIVER", value: ClientInfo.DOWNLOAD_EXTEND_DISPLAY_DRIVER, expected: -301 },
             { tag: "DOWNLOAD_AUDIO_DRIVER", value: ClientInfo.DOWNLOAD_AUDIO_DRIVER, expected: -302 },
             { tag: "DOWNLOAD_UOIP_DRIVER", value: ClientInfo.DOWNLOAD_UOIP_DRIVER, expected: -303 },
+            { tag: "DRIVER_DOWNLOAD_UNAVAILABLE", value: ClientInfo.DRIVER_DOWNLOAD_UNAVAILABLE, expected: -304 },
             { tag: "UOIP_LOADING", value: ClientInfo.UOIP_LOADING, expected: -401 },
             { tag: "UOIP_LOAD_FAILED", value: ClientInfo.UOIP_LOAD_FAILED, expected: -402 },
             { tag: "UOIP_REMOVING", value: ClientInfo.UOIP_REMOVING, expected: -403 },

@@ -318,19 +318,52 @@ TestCase {
     function test_menu_in_token_mode(data) {
         ctrl.setAnswer("isToken", data.token)
         createApp()
-        var menu = app.controlPanel.menu
-        menu.open()
-        tryCompare(menu, "opened", true)
+        var menu = app.controlPanel.openMenu()
+        verify(menu)
+        tryCompare(menu, "visible", true)
         compare(findChild(menu, "menuCheckForUpdates").visible, !data.token)
         compare(findChild(menu, "menuMagnify").visible, !data.token)
         verify(findChild(menu, "menuPreferences").visible)
         verify(!findChild(menu, "menuDisconnect").enabled)
-        menu.close()
+        menu.dismiss()
+        tryCompare(app.controlPanel, "menu", null)
+    }
+
+    // The menu is a window of its own under the settings button, whole on
+    // the screen also while the main window is folded; its entries line up.
+    function test_menu_is_a_window_under_the_button() {
+        ctrl.addConnected("Room", "10.0.0.2", trux)
+        createApp()
+        var button = findChild(app, "preferencesButton")
+        var menu = app.controlPanel.openMenu()
+        verify(menu)
+        var corner = button.mapToGlobal(0, button.height + 2)
+        compare(menu.x, Math.round(corner.x))
+        compare(menu.y, Math.round(corner.y))
+        verify(findChild(menu, "menuDisconnect").enabled)
+        var lefts = []
+        var names = ["menuPreferences", "menuCheckForUpdates", "menuMagnify", "menuDisconnect", "menuAbout", "menuQuit"]
+        for (var i = 0; i < names.length; ++i) {
+            var text = findChild(findChild(menu, names[i]), "entryText")
+            lefts.push(text.mapToItem(null, 0, 0).x)
+        }
+        compare(lefts, [lefts[0], lefts[0], lefts[0], lefts[0], lefts[0], lefts[0]])
+        // Magnify is checkable and keeps its state for the next opening.
+        findChild(menu, "menuMagnify").triggered()
+        verify(app.controlPanel.magnifyChecked)
+        menu.dismiss()
+        tryCompare(app.controlPanel, "menu", null)
+        // A second click on the button closes an open menu.
+        menu = app.controlPanel.openMenu()
+        verify(findChild(menu, "menuMagnify").checked)
+        compare(app.controlPanel.openMenu(), null)
+        tryCompare(app.controlPanel, "menu", null)
     }
 
     function test_check_for_updates_from_the_menu() {
         createApp()
-        findChild(app.controlPanel.menu, "menuCheckForUpdates").triggered()
+        var menu = app.controlPanel.openMenu()
+        findChild(menu, "menuCheckForUpdates").triggered()
         compare(app.warningWindow.warningCode, -206)
         verify(app.isManualCheckSoftwareUpdate)
         compare(ctrl.countOf("getUpdateInfo"), 1)
@@ -380,5 +413,29 @@ TestCase {
         app.devicePanel.setSearchBarVisible(true)
         compare(findChild(findChild(mini(), "findButton"), "buttonImage").source.toString(),
                 "qrc:/desktop/images/MainPanel/Search/nav_btn_find-press.png")
+    }
+
+    // A tool tip shows under the pointer where it is on the button that
+    // asked for it, also when the pointer came onto that button in one jump
+    // (no move inside it): never where it last moved on another button.
+    function test_tool_tip_follows_the_pointer_onto_another_button() {
+        // On an X server the real pointer's own crossings reach the window
+        // too; there the layout test moves the real pointer.
+        if (Qt.platform.pluginName !== "offscreen")
+            skip("synthetic pointer moves only where no real pointer is")
+        createApp()
+        var refresh = findChild(app, "refreshButton")
+        var find = findChild(app, "findButton")
+        verify(refresh && find)
+        mouseMove(refresh, 4, 4)
+        mouseMove(refresh, 6, 6)
+        mouseMove(find, 10, 12)
+        var tip = findChild(app, "tipWindow")
+        verify(tip)
+        tryVerify(function() { return tip.visible }, 3000)
+        compare(tip.text, "Find in list")
+        var pointer = find.mapToGlobal(10, 12)
+        compare(tip.x, Math.round(pointer.x - tip.width / 2))
+        compare(tip.y, Math.round(pointer.y + 15))
     }
 }

@@ -473,4 +473,73 @@ TestCase {
         compare(app.devicePanel.state, "show")
         compare(app.controlPanel.state, "normal")
     }
+
+    // An open menu keeps the window as it is: folding it would leave the
+    // menu over a window that changed under it.
+    function test_idle_waits_while_a_menu_is_open() {
+        ctrl.addConnected("Room", "10.0.0.2", trux)
+        createApp()
+        app.requestActivate()
+        tryVerify(function() { return app.active }, 5000)
+        var menu = app.controlPanel.openMenu()
+        verify(menu)
+        app.onAppIdled()
+        compare(app.devicePanel.state, "show")
+        menu.dismiss()
+        tryCompare(app.controlPanel, "menu", null)
+        // (A window manager gives the focus back; here the test does.)
+        app.requestActivate()
+        tryVerify(function() { return app.active }, 5000)
+        app.onAppIdled()
+        compare(app.devicePanel.state, "hide")
+    }
+
+    // After a typed address could not be reached, it is back in the field
+    // (focused and selected) once the warning is closed; a failure of a
+    // receiver picked from the list leaves the field alone.
+    function test_a_typed_address_comes_back_after_a_failure_data() {
+        return [
+            { tag: "cannot connect", code: -106, typed: true, back: true },
+            { tag: "cannot find", code: -102, typed: true, back: true },
+            { tag: "picked from the list", code: -106, typed: false, back: false },
+            { tag: "another warning", code: -105, typed: true, back: false }
+        ]
+    }
+    function test_a_typed_address_comes_back_after_a_failure(data) {
+        createApp()
+        if (data.typed) {
+            typed("10.0.0.77")
+        } else {
+            app.loginTarget = "10.0.0.78"
+            app.loginDevice()
+        }
+        compare(app.devicePanel.inputField.text, "")
+        ctrl.notifyEvent(data.code, "")
+        verify(app.warningWindow)
+        tryVerify(function() { return app.warningWindow.active }, 5000)
+        app.warningWindow.rightButton.clicked()
+        app.requestActivate()
+        if (data.back) {
+            // (That it shows, focused, under a window manager is the layout
+            // test's to see: focus here follows the offscreen platform.)
+            tryCompare(app.devicePanel.inputField, "text", "10.0.0.77")
+        } else {
+            wait(50)
+            compare(app.devicePanel.inputField.text, "")
+        }
+    }
+
+    // The busy indicator and the dialogs are never drawn over the text of
+    // an empty list: the text goes while they show.
+    function test_empty_text_goes_under_the_busy_indicator_and_dialogs() {
+        createApp()
+        var empty = findChild(app.devicePanel.deviceList, "emptyText")
+        verify(empty.visible)
+        app.showLoadingAnimation(true)
+        verify(!empty.visible)
+        app.showLoadingAnimation(false)
+        verify(empty.visible)
+        app.devicePanel.showPasscodeDialog(true)
+        verify(!empty.visible)
+    }
 }

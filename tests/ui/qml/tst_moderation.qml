@@ -48,7 +48,10 @@ TestCase {
         return [
             { tag: "wrong password", code: -6528301, hint: "Incorrect password, please try again!!!", cleared: true },
             { tag: "other moderator", code: -6528316, hint: "There is already a moderator logged in.", cleared: false },
-            { tag: "other failure", code: -1, hint: "", cleared: false }
+            // Any other refusal is said too (the second-generation test
+            // receiver refuses with -32000).
+            { tag: "other failure", code: -32000, hint: "Moderator login refused (error -32000).",
+              cleared: false }
         ]
     }
     function test_login_results(data) {

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.15
+import QtQuick.Controls 2.15
 
 // The settings window: each page reads its settings and writes them back
 // through the controller; the hot-key recorder.
@@ -34,6 +35,16 @@ TestCase {
         app = null
         settings = null
         wait(0)
+    }
+    function findItem(item, name) {
+        if (item.objectName === name)
+            return item
+        for (var i = 0; i < item.children.length; ++i) {
+            var found = findItem(item.children[i], name)
+            if (found)
+                return found
+        }
+        return null
     }
     function click(box) {
         box.toggle()
@@ -212,7 +223,8 @@ TestCase {
         ctrl.setSettings({ "FAVORITE_FILE_PATH": "/nowhere/favorite.xml" })
         open(1)
         compare(settings.pageIndex, 1)
-        compare(settings.height, 59 + 1 + 215)
+        // As high as the page's content.
+        compare(settings.height, 59 + 1 + Math.ceil(settings.pages[1].implicitHeight))
         verify(findChild(settings, "favoritePathText").text.indexOf("favorite.xml") > 0)
         verify(!findChild(settings, "favoriteInvalidText").visible)
         ctrl.setAnswer("isFileExist", false)
@@ -350,7 +362,7 @@ TestCase {
         compare(hotkeyTexts(), ["Ctrl+Shift+P", "Ctrl+Alt+X", "Ctrl+Alt+0", "Ctrl+Alt+1", "Ctrl+Alt+2", "Ctrl+Alt+3",
                                 "Ctrl+Alt+4", "Ctrl+Shift+E", " ", "Ctrl+Shift+A"])
         compare(settings.hotkeyModel.get(9).name, "Toggle Full Screen/Auto Layout")
-        compare(settings.height, 59 + 1 + 370)
+        compare(settings.height, 59 + 1 + Math.ceil(settings.pages[3].implicitHeight))
     }
 
     function test_recording_a_free_combination() {
@@ -443,5 +455,44 @@ TestCase {
         verify(findChild(eula, "eulaText").text.indexOf("End User License Agreement") >= 0)
         compare(eula.title, "License Agreement")
         eula.destroy()
+    }
+
+    // The window is as high as the page it shows, whichever page it was
+    // first opened on and whichever way the height goes: the size limits
+    // move with it, so that no window manager holds it at an earlier size.
+    function test_window_follows_its_page() {
+        open(4)
+        var order = [4, 0, 1, 3, 2, 0, 4]
+        for (var i = 0; i < order.length; ++i) {
+            settings.pageIndex = order[i]
+            var wanted = 59 + 1 + Math.ceil(settings.pages[order[i]].implicitHeight)
+            compare(settings.height, wanted, "page " + order[i])
+            compare(settings.minimumHeight, wanted, "page " + order[i])
+            compare(settings.maximumHeight, wanted, "page " + order[i])
+        }
+        verify(settings.pages[0].implicitHeight > settings.pages[2].implicitHeight)
+    }
+
+    // Each page button is as wide as its name needs: no name is shrunk.
+    function test_page_buttons_fit_their_names() {
+        open(0)
+        for (var i = 0; i < 5; ++i) {
+            var button = findItem(settings.contentItem, "pageButton" + i)
+            verify(button, "page button " + i)
+            var name = button.children[1]
+            verify(name.implicitWidth + 12 <= button.width, "page " + i)
+            compare(name.font.pixelSize, 11)
+        }
+    }
+
+    // The licence agreement closes by its button; its scroll bar shows.
+    function test_licence_agreement_closes() {
+        open(4)
+        findChild(settings, "eulaButton").clicked()
+        var eula = null
+        tryVerify(function() { eula = findChild(app, "eulaWindow"); return eula !== null }, 3000)
+        compare(findChild(eula, "eulaScroll").ScrollBar.vertical.policy, ScrollBar.AlwaysOn)
+        findChild(eula, "eulaCloseButton").clicked()
+        tryVerify(function() { return findChild(app, "eulaWindow") === null }, 3000)
     }
 }

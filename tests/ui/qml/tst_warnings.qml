@@ -54,6 +54,7 @@ TestCase {
             { tag: "-301", code: -301, title: "Warning", message: "A video driver is required to enable virtual extended display. Would you like to download and install it?", right: "OK", left: "Cancel" },
             { tag: "-302", code: -302, title: "Warning", message: "An audio driver is required to enable audio projection. Would you like to download and install it?", right: "OK", left: "Cancel" },
             { tag: "-303", code: -303, title: "Warning", message: "A driver is required to simulate remote USB as local device. Would you like to download and install it?", right: "OK", left: "Cancel" },
+            { tag: "-304", code: -304, title: "Warning", message: "The driver could not be downloaded: the update information does not name it, or its address could not be reached. Please check the network connection and try again.", right: "OK", left: "" },
             { tag: "-401", code: -401, title: "Info", message: "Please wait!\nLoading USB HID device(s).", right: "", left: "" },
             { tag: "-402", code: -402, title: "Warning", message: "Loading USB HID device(s) failed.\nPlease check and try again.", right: "OK", left: "" },
             { tag: "-403", code: -403, title: "Info", message: "Please wait!\nRemoving USB HID device(s).", right: "", left: "" },
@@ -98,20 +99,37 @@ TestCase {
         compare(window.rightButton.visible, row.right !== "")
         compare(window.leftButton.visible, row.left !== "")
         compare(window.checkBoxVisible, row.check !== undefined)
+        // 220 pixels high (270 with the check box), more where the texts
+        // need more; frameless like the main window.
         if (row.check !== undefined) {
             compare(window.askCheckBoxString, row.check)
             compare(window.checkBox.checked, false)
-            compare(window.height, 270)
+            compare(window.height, Math.max(270, window.contentHeight))
         } else if (row.code !== -205) {
-            compare(window.height, 220)
+            compare(window.height, Math.max(220, window.contentHeight))
         }
+        verify(window.flags & Qt.FramelessWindowHint)
         compare(window.progressVisible, row.progress === true)
         compare(window.width, 540)
     }
 
-    function test_all_43_codes_have_rows() {
+    function test_all_44_codes_have_rows() {
         var codes = test_rows_data().map(function(row) { return row.code })
-        compare(codes.length, 43)
+        compare(codes.length, 44)
+    }
+
+    // A message longer than the window's first height makes it higher, with
+    // the buttons below the text.
+    function test_window_grows_with_its_text() {
+        var window = show(-207)
+        verify(window)
+        window.messageInfo = window.messageInfo + " " + window.messageInfo + " " + window.messageInfo
+        window.fixHeight()
+        var text = findChild(window, "messageText")
+        verify(window.contentHeight > 220, "content " + window.contentHeight + ", message " + text.width + "x" + text.height)
+        compare(window.height, window.contentHeight)
+        var button = window.rightButton
+        tryVerify(function() { return text.y + text.height + 20 <= button.y }, 3000)
     }
 
     // --- What has no row --------------------------------------------------------------------------
