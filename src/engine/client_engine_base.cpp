@@ -134,8 +134,13 @@ void ClientEngineBase::disconnectLMCClientSignals(Lumacast2::Lumacast2ClientAPI*
 
 void ClientEngineBase::onLMCConnectClose() {
   EngineLog() << "Engine: the receiver closed the connection";
-  if (Device* device = mCurrentDevice.load())
-    emit connectClose(device->getIp());
+  QString ip;
+  {
+    std::lock_guard<std::mutex> hold(mTextLock);
+    ip = mCurrentIp;
+  }
+  if (!ip.isEmpty())
+    emit connectClose(ip);
   else
     EngineLog() << "ClientEngineBase::onLMCConnectClose not connected to any device";
 }

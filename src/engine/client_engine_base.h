@@ -285,10 +285,13 @@ class ClientEngineBase : public ClientEngine, public tuapi::IDiscovery::EventLis
   // a thread of the DLNA client); never held while connecting to a renderer.
   std::mutex mDlnaLock;
   ProgressUpdateThread* mProgressThread = nullptr;
-  mutable std::mutex mTextLock;  // mUserName, mRendererAddress
+  mutable std::mutex mTextLock;  // mUserName, mRendererAddress, mCurrentIp
   QString mRendererAddress;
   QString mUserName;
   std::atomic<Device*> mCurrentDevice{nullptr};
+  // The current device's address, kept apart from the device: the SDK's
+  // threads report on it, and the caller may delete a device it logged out.
+  QString mCurrentIp;
   mutable std::mutex mRecordsLock;
   Lumacast2::BaseStationProperty mBaseStationProperty;
   Lumacast2::BaseStationCapability mBaseStationCapability;

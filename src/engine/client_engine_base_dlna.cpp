@@ -167,9 +167,12 @@ bool ClientEngineBase::isDlnaSupported(Device* device) {
   EngineLog() << "Engine: asked whether the receiver plays DLNA media";
   if (!isConnectWithLMCv1(device)) return false;
   // Connected but not (yet) logged in: no receiver to compare with.
-  Device* current = mCurrentDevice.load();
-  if (!current) return false;
-  const QString receiver = current->getIp();
+  QString receiver;
+  {
+    std::lock_guard<std::mutex> hold(mTextLock);
+    receiver = mCurrentIp;
+  }
+  if (receiver.isEmpty()) return false;
   for (const QHostAddress& local : LocalIPv4Addresses())
     if (isInSameSubnet(receiver, local.toString(), QString::fromLatin1(kRendererMask))) return true;
   return false;

@@ -169,6 +169,10 @@ void ClientEngineBase::runLogin(LoginForm form, Device* listed, const QString& i
     api->setKeepAspectRatio(0, mKeepAspectRatio.load());
   }
   if (form != LoginForm::Listed) adopt(device);
+  {
+    std::lock_guard<std::mutex> hold(mTextLock);
+    mCurrentIp = device->getIp();
+  }
   mCurrentDevice.store(device);
   emit loginResult(device, LOGIN_SUCCESS);
   if (form == LoginForm::Mirroring && mirroring) startMirroring(device);

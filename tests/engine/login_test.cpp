@@ -60,11 +60,12 @@ TEST_P(LoginTable, ResultDeviceAndAnnouncement) {
   if (row.script == Script::CapabilityAtConnect) api->failCapabilityRead = 1;
   if (row.script == Script::PropertyAtConnect) api->failPropertyRead = 1;
   if (row.script == Script::PropertyAfterLogin) api->failPropertyRead = 2;
+  Device listed("Room", "127.0.0.1", Device::PV_SW_WINDOWS);
+  DeviceBin bin;
   TestEngine engine(api);
   engine.setPorts(receivers.ports());
   engine.setUserName(facadetest::UserFor(row.generation));
   Recorder recorder(engine);
-  Device listed("Room", "127.0.0.1", Device::PV_SW_WINDOWS);
 
   OnPoolThread([&] {
     const QString code = QString::fromStdString(row.code);
@@ -105,7 +106,7 @@ TEST_P(LoginTable, ResultDeviceAndAnnouncement) {
     EXPECT_EQ(engine.sdkClient()->getSendStreamStatus(0), 200) << "and not started";
   }
   // The caller owns what it was given.
-  if (login.device && login.device != &listed) delete login.device;
+  if (login.device != &listed) bin.keep(login.device);
 }
 
 std::vector<Row> Rows() {
@@ -178,6 +179,7 @@ TEST_P(GenerationLogin, CodeGivenAfterTheReceiverAskedForIt) {
                 : std::vector<std::string>{"--login-code-alphabet", "digits"};
   ReceiverSet receivers(g, options);
   ASSERT_TRUE(receivers.ready()) << receivers.error();
+  DeviceBin bin;
   TestEngine engine;
   engine.setPorts(receivers.ports());
   engine.setUserName(facadetest::UserFor(g));
@@ -198,7 +200,7 @@ TEST_P(GenerationLogin, CodeGivenAfterTheReceiverAskedForIt) {
   OnPoolThread([&] { engine.loginByIP("127.0.0.1", ""); });
   ASSERT_EQ(recorder.logins().size(), 3u);
   EXPECT_EQ(recorder.lastLogin().code, LOGIN_SUCCESS);
-  for (const auto& login : recorder.logins()) delete login.device;
+  for (const auto& login : recorder.logins()) bin.keep(login.device);
 }
 
 // mirroringByIP from the tablet companion: logged in, marked, mirroring
@@ -207,6 +209,7 @@ TEST_P(GenerationLogin, MirroringFollowsTheLogin) {
   const int g = GetParam();
   ReceiverSet receivers(g);
   ASSERT_TRUE(receivers.ready()) << receivers.error();
+  DeviceBin bin;
   TestEngine engine;
   engine.setPorts(receivers.ports());
   engine.setUserName(facadetest::UserFor(g));
@@ -233,7 +236,7 @@ TEST_P(GenerationLogin, MirroringFollowsTheLogin) {
   EXPECT_EQ(engine.getClientInfo()->streamState(), ClientInfo::STREAM_STOP);
   EXPECT_EQ(engine.getClientInfo()->sharingType(), ClientInfo::SHARE_NONE);
   EXPECT_EQ(engine.currentDevice(), recorder.lastLogin().device) << "kept after log-out";
-  delete recorder.lastLogin().device;
+  bin.keep(recorder.lastLogin().device);
 }
 
 // The receiver goes: connectClose with its address, delivered to a listener
@@ -242,6 +245,7 @@ TEST_P(GenerationLogin, ConnectionLossReachesTheEngineThread) {
   const int g = GetParam();
   ReceiverSet receivers(g);
   ASSERT_TRUE(receivers.ready()) << receivers.error();
+  DeviceBin bin;
   TestEngine engine;
   engine.setPorts(receivers.ports());
   engine.setUserName(facadetest::UserFor(g));
@@ -266,7 +270,7 @@ TEST_P(GenerationLogin, ConnectionLossReachesTheEngineThread) {
   EXPECT_EQ(closedIp, "127.0.0.1");
   EXPECT_EQ(deliveredOn, QThread::currentThread());
   EXPECT_FALSE(engine.sdkClient()->isLoggedIn());
-  delete recorder.lastLogin().device;
+  bin.keep(recorder.lastLogin().device);
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, GenerationLogin, ::testing::Values(10, 20, 30),
@@ -284,6 +288,7 @@ TEST(LoginTimeOut, SilentListenerEndsInConnectFailedWithinTheTimeOut) {
   ports.lmc1.imageBlock = {};
   ports.unifiedControl = unified.port();
   ports.lmc2 = lmc2.port();
+  DeviceBin bin;
   TestEngine engine;
   engine.setPorts(ports);
   Recorder recorder(engine);
@@ -296,7 +301,7 @@ TEST(LoginTimeOut, SilentListenerEndsInConnectFailedWithinTheTimeOut) {
   ASSERT_EQ(recorder.logins().size(), 1u);
   EXPECT_EQ(recorder.lastLogin().code, LOGIN_CONNECT_FAILED);
   EXPECT_LE(took, 11s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
-  delete recorder.lastLogin().device;
+  bin.keep(recorder.lastLogin().device);
 }
 
 // Look-ups: "localhost" reaches 127.0.0.1 (and logs in there); a name that
@@ -305,6 +310,7 @@ TEST(LoginTimeOut, SilentListenerEndsInConnectFailedWithinTheTimeOut) {
 TEST(LoginByName, LocalhostReachesTheLoopbackReceiver) {
   ReceiverSet receivers(20);
   ASSERT_TRUE(receivers.ready()) << receivers.error();
+  DeviceBin bin;
   TestEngine engine;
   engine.setPorts(receivers.ports());
   Recorder recorder(engine);
@@ -313,10 +319,11 @@ TEST(LoginByName, LocalhostReachesTheLoopbackReceiver) {
   ASSERT_EQ(recorder.logins().size(), 1u);
   EXPECT_EQ(recorder.lastLogin().code, LOGIN_SUCCESS) << receivers.reports();
   EXPECT_EQ(recorder.lastLogin().ip, "127.0.0.1");
-  delete recorder.lastLogin().device;
+  bin.keep(recorder.lastLogin().device);
 }
 
 TEST(LoginByName, NamesThatDoNotResolveGivePrepareFailed) {
+  DeviceBin bin;
   TestEngine engine;
   Recorder recorder(engine);
   const std::vector<QString> names = {"receiver.invalid", "", QString(300, 'a'), "no such name.invalid"};
@@ -333,6 +340,7 @@ TEST(LoginByName, NamesThatDoNotResolveGivePrepareFailed) {
 }
 
 TEST(LoginByAddress, TextsThatAreNoAddressNeverReachTheSdk) {
+  DeviceBin bin;
   TestEngine engine;
   Recorder recorder(engine);
   Device empty("Nowhere", "", Device::UNKNOWN);

@@ -6,6 +6,7 @@
 // never answer.
 #include <QSize>
 #include <QString>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -80,6 +81,25 @@ class ScriptedApi : public Lumacast2::Lumacast2ClientAPI {
   std::atomic<int> propertyReads_{0};
   mutable std::mutex lock_;
   std::vector<std::string> starts_;
+};
+
+// The devices a test was handed, deleted when it goes: declared before the
+// engine, it outlives it (the engine keeps its current device after a log-out).
+class DeviceBin {
+ public:
+  DeviceBin() = default;
+  DeviceBin(const DeviceBin&) = delete;
+  DeviceBin& operator=(const DeviceBin&) = delete;
+  ~DeviceBin() {
+    for (Device* device : devices_) delete device;
+  }
+  void keep(Device* device) {
+    if (device && std::find(devices_.begin(), devices_.end(), device) == devices_.end())
+      devices_.push_back(device);
+  }
+
+ private:
+  std::vector<Device*> devices_;
 };
 
 // The engine's signals as they came, from whatever thread.
