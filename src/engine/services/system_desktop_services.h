@@ -116,6 +116,10 @@ class SystemDesktopServices : public DesktopServices {
 
   // ---- internal operations ----
   void getDownloadFileInfo(bool explicitCheck);
+  // Runs the step once the update information fetched last is in: at once
+  // when no fetch runs, else when it ends (in the order asked).
+  void whenUpdateInfoReady(std::function<void()> step);
+  void onUpdateInfoFinished();
   // Looks the address up (following redirects) and hands its end to the
   // desktop's URL handler, which downloads the file.
   void downloadApp(const QString& url);
@@ -159,6 +163,7 @@ class SystemDesktopServices : public DesktopServices {
   std::unique_ptr<CheckForUpdate> update_;
   bool explicitCheck_ = false;
   std::unique_ptr<QObject> updateContext_;  // the explicit check's pending wait
+  std::vector<std::function<void()>> afterUpdateInfo_;
   QNetworkAccessManager* downloadManager_ = nullptr;
   QPointer<QNetworkReply> downloadReply_;
   QUrl downloadUrl_;
