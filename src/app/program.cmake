@@ -8,7 +8,8 @@ pkg_check_modules(LUMACAST_XCB REQUIRED IMPORTED_TARGET xcb)
 
 target_sources(app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/startup.cpp ${CMAKE_CURRENT_LIST_DIR}/startup.h
-  ${CMAKE_CURRENT_LIST_DIR}/quit_signals.cpp ${CMAKE_CURRENT_LIST_DIR}/quit_signals.h)
+  ${CMAKE_CURRENT_LIST_DIR}/quit_signals.cpp ${CMAKE_CURRENT_LIST_DIR}/quit_signals.h
+  ${CMAKE_CURRENT_LIST_DIR}/window_close.cpp ${CMAKE_CURRENT_LIST_DIR}/window_close.h)
 target_link_libraries(app PRIVATE PkgConfig::LUMACAST_XCB)
 
 add_executable(lumacast ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
