@@ -6,9 +6,11 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -106,6 +108,8 @@ TEST(AutoDetectFailure, NothingListening) {
 // milliseconds of the call, and the answer within 100 ms of the last of
 // them; a busy machine may hold a run up, so the fastest of three counts.
 TEST(AutoDetectFailure, NothingListeningAnswersAsSoonAsEveryCandidateWasRefused) {
+  // The unified protocol's candidate gets as far as its connection.
+  upclienttest::receiverPki();
   ReceiverSet nothing(0);
   std::thread([] {}).join();
   const std::size_t baseline = testsupport::threadCount();
@@ -120,6 +124,63 @@ TEST(AutoDetectFailure, NothingListeningAnswersAsSoonAsEveryCandidateWasRefused)
     EXPECT_EQ(facade.GetProtocolType(), 0);
     EXPECT_EQ(testsupport::threadCount(), baseline) << "every connect thread and loser is joined";
   }
+  EXPECT_LE(fastest, 300) << "ms with a time-out of 10 s";
+}
+
+// Every candidate's connection is taken and closed at once (a receiver
+// that goes away while a sender connects): each generation's connect ends
+// there, and the detection answers as soon as the last has, not at the
+// time-out. The closes come within milliseconds of the call.
+TEST(AutoDetectFailure, ClosedAtOnceAnswersAsSoonAsEveryCandidateWasClosed) {
+  upclienttest::receiverPki();
+  std::vector<int> listeners;
+  auto listen = [&listeners]() -> std::uint16_t {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      return 0;
+    listeners.push_back(fd);
+    return ntohs(address.sin_port);
+  };
+  Lumacast2::ReceiverPorts ports;
+  ports.lmc1.command = {listen()};
+  ports.unifiedControl = listen();
+  ports.lmc2 = listen();
+  ASSERT_EQ(listeners.size(), 3u);
+  std::atomic<bool> closing{true};
+  std::thread closer([&] {
+    std::vector<pollfd> fds;
+    for (int fd : listeners) fds.push_back({fd, POLLIN, 0});
+    while (closing.load()) {
+      if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
+      for (const pollfd& p : fds) {
+        if (!(p.revents & POLLIN)) continue;
+        const int taken = ::accept4(p.fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (taken >= 0) ::close(taken);
+      }
+    }
+  });
+  std::thread([] {}).join();
+  const std::size_t baseline = testsupport::threadCount();
+  long fastest = -1;
+  for (int attempt = 0; attempt < 3 && !(fastest >= 0 && fastest <= 300); ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt + 1));
+    Lumacast2ClientAll facade;
+    facade.SetReceiverPorts(ports);
+    const auto start = Clock::now();
+    EXPECT_EQ(facade.Connect("127.0.0.1", 0, 0, 10), -6528001);
+    const long elapsed = ElapsedMs(start);
+    if (fastest < 0 || elapsed < fastest) fastest = elapsed;
+    EXPECT_EQ(facade.GetProtocolType(), 0);
+    EXPECT_EQ(testsupport::threadCount(), baseline) << "every connect thread and loser is joined";
+  }
+  closing = false;
+  closer.join();
+  for (int fd : listeners) ::close(fd);
   EXPECT_LE(fastest, 300) << "ms with a time-out of 10 s";
 }
 
