@@ -57,6 +57,7 @@
 #include "engine/desktop_client_container.h"
 #include "facade/api/lumacast2_client_api.h"
 #include "support/engine_fakes.h"
+#include "support/files.h"
 #include "support/peer_process.h"
 #include "support/readiness.h"
 #include "support/scratch_dir.h"
@@ -278,7 +279,10 @@ void BM_LoginNothing(benchmark::State& state)
         Bench bench(refused.ports(), home("login-nothing"));
         QSignalSpy notes(bench.ctrl.get(), &Controller::notifyEvent);
         bench.ctrl->login("127.0.0.1");
-        QTest::qWaitFor([&] { return notes.count() > 0; }, kWaitMs);
+        if (!QTest::qWaitFor([&] { return notes.count() > 0; }, kWaitMs)) {
+            state.SkipWithError("the log-in never failed");
+            return;
+        }
         record(state, "login-nothing", static_cast<double>(bench.probe.longestGapMs()));
         bench.ctrl->login("127.0.0.1");
         double destroy = 0;
@@ -323,10 +327,13 @@ void stopUnacknowledged(benchmark::State& state, bool logout)
             bench.ctrl->logout("127.0.0.1");
         else
             bench.ctrl->stopMirroring("127.0.0.1");
-        if (logout)
-            QTest::qWaitFor([&] { return bench.engine->clientKeys() == QStringList {"DEFAULT"}; }, kWaitMs);
-        else
-            QTest::qWaitFor([&] { return !info || info->streamState() == ClientInfo::STREAM_STOP; }, kWaitMs);
+        const bool done =
+            logout ? QTest::qWaitFor([&] { return bench.engine->clientKeys() == QStringList {"DEFAULT"}; }, kWaitMs)
+                   : QTest::qWaitFor([&] { return !info || info->streamState() == ClientInfo::STREAM_STOP; }, kWaitMs);
+        if (!done) {
+            state.SkipWithError(logout ? "the log-out never ended" : "the stop never ended");
+            return;
+        }
         record(state, name, static_cast<double>(bench.probe.longestGapMs()));
         if (!logout) {
             // The quit while mirroring to the receiver that stopped acknowledging.
