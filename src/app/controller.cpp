@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QQmlContext>
+#include <QTimer>
 #include <QQmlEngine>
 #include <QThreadPool>
 #include <QVideoProbe>
@@ -113,14 +114,17 @@ public:
     {
         later([=] { controller_->logoutAll(); });
     }
-    void quit(int exitCode) override
-    {
-        later([=] { QCoreApplication::exit(exitCode); });
-    }
+    // Quitting never waits for a pending log-in: it gives it up.
+    void quit(int exitCode) override { controller_->quit(exitCode); }
+
+    // What was waiting for a log-in is not done any more (quitting).
+    void dropDeferred() { deferred_.clear(); }
 
 private:
     void later(std::function<void()> step)
     {
+        if (controller_->m_quitting)
+            return;
         if (pendingLogins_ > 0)
             deferred_.push_back(std::move(step));
         else
@@ -197,6 +201,7 @@ void Controller::construct(QQmlContext* rootContext)
 
     m_startupTarget = std::make_unique<StartupTarget>(this);
     m_commandTarget = std::make_unique<CommandTarget>(this);
+    m_abortPool.setMaxThreadCount(1);
     connectEngine();
 }
 
@@ -245,11 +250,20 @@ void Controller::connectEngine()
     connect(engine, &E::showRemoteControlAttackMessage, this, &C::onShowRemoteControlAttackMessage);
 }
 
+const char* const Controller::kDlnaQueue = "media push";
+
 Controller::~Controller()
 {
     qDebug() << "Controller::~Controller";
     // Engine calls still running on the pool hold the engine and devices.
+    dropWaitingInOrder();
     waitForPoolTasks();
+    {
+        std::lock_guard<std::mutex> guard(m_transientLock);
+        for (Device* device : qAsConst(m_transientDevices))
+            delete device;
+        m_transientDevices.clear();
+    }
     if (m_videoProbe)
         disconnect(m_videoProbe, nullptr, this, nullptr);
     delete m_pEngine;
@@ -285,13 +299,133 @@ void Controller::runOnPool(std::function<void()> work)
     m_poolTasks.append(QtConcurrent::run(&m_pool, std::move(work)));
 }
 
+void Controller::runInOrder(const QString& key, std::function<void()> work)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_orderLock);
+        if (m_runningInOrder.contains(key)) {
+            m_waitingInOrder[key].append(std::move(work));
+            return;
+        }
+        m_runningInOrder.insert(key);
+    }
+    // The pool thread that runs a key's call goes on with the calls handed
+    // in meanwhile under that key, so the order holds without this thread.
+    runOnPool([this, key, work = std::move(work)]() mutable {
+        for (;;) {
+            work();
+            std::lock_guard<std::mutex> guard(m_orderLock);
+            auto waiting = m_waitingInOrder.find(key);
+            if (waiting == m_waitingInOrder.end() || waiting->isEmpty()) {
+                m_waitingInOrder.remove(key);
+                m_runningInOrder.remove(key);
+                return;
+            }
+            work = waiting->takeFirst();
+        }
+    });
+}
+
+void Controller::dropWaitingInOrder()
+{
+    std::lock_guard<std::mutex> guard(m_orderLock);
+    m_waitingInOrder.clear();
+}
+
+void Controller::runForReceiver(const QString& ip, std::function<void(Device*)> work)
+{
+    runInOrder(ip, [this, ip, work] {
+        auto* device = new Device(QString(), ip);
+        {
+            std::lock_guard<std::mutex> guard(m_transientLock);
+            m_transientDevices.insert(device);
+        }
+        work(device);
+        QMetaObject::invokeMethod(
+            this,
+            [this, device] {
+                {
+                    std::lock_guard<std::mutex> guard(m_transientLock);
+                    if (!m_transientDevices.remove(device))
+                        return;
+                }
+                delete device;
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 void Controller::waitForPoolTasks()
 {
     // Waiting on the futures themselves could run a task that has not
     // started yet on this thread; the pool's own wait leaves every task on a
-    // worker and covers the follow-ups a finished log-in hands on.
-    m_pool.waitForDone();
+    // worker and covers the follow-ups a finished log-in hands on. A call
+    // still waiting for a receiver after a moment is told to give up: the
+    // wait that follows is for calls that end at once.
+    if (!m_pool.waitForDone(kAbortAfterMs)) {
+        AppLog() << "Engine calls still wait for receivers; they are given up";
+        abortEngine(false);
+        m_pool.waitForDone();
+    }
+    m_abortPool.waitForDone();
     m_poolTasks.clear();
+}
+
+void Controller::abortEngine(bool loginsOnly)
+{
+    ClientEngine* engine = m_pEngine;
+    if (!engine)
+        return;
+    QtConcurrent::run(&m_abortPool, [engine, loginsOnly] {
+        if (loginsOnly)
+            engine->abortPendingLogins();
+        else
+            engine->abortPendingWork();
+    });
+}
+
+// ---- quitting ----
+
+void Controller::quit(int exitCode)
+{
+    if (m_quitting)
+        return;
+    AppLog() << "Controller::quit: logging out and quitting";
+    m_quitting = true;
+    m_quitExitCode = exitCode;
+    m_quitClock.start();
+    emit quitStarted();
+    // Nothing that was waiting to run is started any more; a log-in still
+    // pending is given up rather than waited for.
+    m_commandTarget->dropDeferred();
+    dropWaitingInOrder();
+    abortEngine(true);
+    for (int row = 0; row < m_pCurrentReceivers->rowCount(); ++row)
+        if (Device* device = m_pCurrentReceivers->getDevice(row))
+            logoutOnPool(device->getIp());
+    m_pCurrentReceivers->clear();
+    // The log-outs end by themselves or are given up at the grace time;
+    // either way the end is said from inside the event loop (a quit asked
+    // for before the loop runs is kept for it).
+    m_quitTimer = new QTimer(this);
+    m_quitTimer->setInterval(10);
+    connect(m_quitTimer, &QTimer::timeout, this, [this] {
+        if (m_pool.activeThreadCount() == 0 || m_quitClock.elapsed() >= kQuitGraceMs)
+            finishQuit();
+    });
+    m_quitTimer->start();
+}
+
+void Controller::finishQuit()
+{
+    m_quitTimer->stop();
+    if (m_pool.activeThreadCount() > 0) {
+        AppLog() << "Controller::quit: log-outs still wait after " << m_quitClock.elapsed()
+                 << " ms; they are given up";
+        abortEngine(false);
+    }
+    AppLog() << "Controller::quit: done after " << m_quitClock.elapsed() << " ms";
+    emit quitFinished(m_quitExitCode);
 }
 
 bool Controller::storedTrue(const char* key)

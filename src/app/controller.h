@@ -11,9 +11,19 @@
 // client-creator thread, the SDK's threads and the pool; such signals reach
 // the controller queued, in the order they were raised, after the QML call
 // that runs returns. Engine calls that wait for a receiver (log-ins, the
-// disconnect, layout changes, image sharing) run on the controller's own thread pool
-// and report back through the engine's signals; the controller waits for
-// them only when it goes, before the engine goes.
+// disconnect, log-outs, starting and stopping a stream, layout changes,
+// image sharing, the media push) run on the controller's own thread pool and
+// report back through the engine's signals or the controller's; the GUI
+// thread never waits for a receiver, a renderer or a thread join. The calls
+// for one receiver (and those of the media push) run one after the other,
+// in the order asked.
+//
+// Quitting (quit(): the window's close, "-X", "CLOSE", a signal) hides the
+// windows, gives up the log-ins still pending, logs out of every receiver on
+// the pool and says quitFinished (the program then leaves its event loop)
+// once that is done or, at the latest, kQuitGraceMs later, when whatever
+// still waits for a receiver is given up; the controller's destruction then
+// waits only for calls that have already been told to end.
 //
 // Secrets: login codes, the moderator password and the tablet code are
 // passed on and written to no log or debug message.
@@ -21,6 +31,8 @@
 #include "app/command_line_parser.h"
 
 #include <QCamera>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QImage>
@@ -38,6 +50,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "engine/result_codes.h"
@@ -49,6 +62,7 @@ class FavoritesAndHistory;
 class ModerationStream;
 class ModerationStreamListModel;
 class QQmlContext;
+class QTimer;
 class QVideoProbe;
 class SettingsStore;
 
@@ -95,8 +109,13 @@ public:
     ModerationStreamListModel* moderationStreamListModel() const { return m_pModerationStreamListModel; }
     Device* currentDevice() const { return m_pDevice; }
     QString uuid() const { return m_Uuid; }
-    // Waits for every engine call handed to the pool so far.
+    // Waits for every engine call handed to the pool so far; calls still
+    // running after kAbortAfterMs are told to give up their waits.
     void waitForPoolTasks();
+    bool isQuitting() const { return m_quitting; }
+    // How long quitting gives the log-outs before it gives them up.
+    static constexpr int kQuitGraceMs = 500;
+    static constexpr int kAbortAfterMs = 500;
     // Where haveUoIPDriver looks for the loaded kernel modules.
     static void setLoadedModulesFile(const QString& path);
     // Where sendLogByEmail reads its account ([LogMail]).
@@ -134,6 +153,15 @@ signals:
     void requestSetMultiTouch();
     void requestRefreshItems();
     void requestShowRemoteControlAttackMessage();
+    // Quitting has begun: the windows go now.
+    void quitStarted();
+    // Quitting is done: the event loop may end (the program ends it with
+    // the exit code).
+    void quitFinished(int exitCode);
+    // The outcome of setDlnaVideo (the video's duration in seconds, or a
+    // negative error) and the renderer's volume that getDlnaVolume asked for.
+    void dlnaVideoSet(QString deviceIp, int duration);
+    void dlnaVolumeChanged(int volume);
 
 public slots:
     void onLogin(QString deviceIP);
@@ -241,6 +269,10 @@ public:
     Q_INVOKABLE void removeFavoriteDevice(QString name, QString IP);
 
     // ---- media push ----
+    // Each reaches the renderer on the pool. setDlnaVideo answers 0 at once
+    // and dlnaVideoSet with the outcome; getDlnaVolume answers the volume
+    // known last and dlnaVolumeChanged once the renderer told the current
+    // one.
     Q_INVOKABLE bool isDlnaSupported(QString strIP);
     Q_INVOKABLE int setDlnaVideo(QString deviceIp, QString file);
     Q_INVOKABLE void setVideoPlayingState(int state);
@@ -257,6 +289,9 @@ public:
     Q_INVOKABLE QString getLogPath();
     Q_INVOKABLE bool sendLogByEmail();
     Q_INVOKABLE void onRecvCommandLine(CCommandLineParser::SParserData parserData);
+    // Logs out of every receiver and quits (see above); again while quitting
+    // changes nothing.
+    Q_INVOKABLE void quit(int exitCode = 0);
     Q_INVOKABLE void openDocumentWithWebview(QString documentUrl);
     Q_INVOKABLE void showiCloudView(bool isVisible);
     Q_INVOKABLE bool isDropBoxInstalledIcloud();
@@ -333,12 +368,26 @@ private:
     void connectEngine();
     // Runs an engine call on the controller's pool without waiting for it.
     void runOnPool(std::function<void()> work);
+    // The same, after every call handed in earlier under the same key (a
+    // receiver's address; kDlnaQueue for the media push) has ended. Quitting
+    // drops the calls that have not started.
+    void runInOrder(const QString& key, std::function<void()> work);
+    void dropWaitingInOrder();
+    // runInOrder with a device of that address for the engine call. The
+    // engine's answers name the device and reach the controller queued: it
+    // is deleted on this thread after them (or with the controller).
+    void runForReceiver(const QString& ip, std::function<void(Device*)> work);
+    // Stops mirroring to the receiver and logs out of it, on the pool.
+    void logoutOnPool(const QString& ip);
+    void finishQuit();
+    // Tells the engine to give up (all its waits, or those of the pending
+    // log-ins) on the abort thread.
+    void abortEngine(bool loginsOnly);
     // Devices that reached the controller stay alive until it goes: pool
     // tasks and the models refer to them.
     void keepDevice(Device* device);
     bool storedTrue(const char* key);
     QString hotkeyDefault(int number);
-    void detachUsbDevices(const QString& ip);
 
     ClientEngine* m_pEngine = nullptr;
     Device* m_pDevice = nullptr;
@@ -368,5 +417,23 @@ private:
     // Engine calls that wait for a receiver; the controller's own pool, so
     // waiting for them never runs one on the GUI thread.
     QThreadPool m_pool;
+    // Where the engine is told to give up its waits: a thread of its own,
+    // since giving up may itself take a moment and the pool may be busy.
+    QThreadPool m_abortPool;
     QSet<Device*> m_keptDevices;
+    // The ordered calls: those waiting per key, and the keys with one running.
+    static const char* const kDlnaQueue;
+    std::mutex m_orderLock;
+    QHash<QString, QList<std::function<void()>>> m_waitingInOrder;
+    QSet<QString> m_runningInOrder;
+    // Quitting.
+    bool m_quitting = false;
+    int m_quitExitCode = 0;
+    QElapsedTimer m_quitClock;
+    QTimer* m_quitTimer = nullptr;
+    // The devices of runForReceiver's calls, until their answers are in.
+    std::mutex m_transientLock;
+    QSet<Device*> m_transientDevices;
+    // The renderer's volume as it was read last.
+    int m_dlnaVolume = 0;
 };

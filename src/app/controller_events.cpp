@@ -27,6 +27,10 @@ void Controller::onLogin(QString deviceIP)
 void Controller::onLoginResult(Device* pDevice, LoginResultCode result)
 {
     keepDevice(pDevice);
+    // Quitting: a log-in given up (or one that made it) is nothing to show
+    // any more; the windows are going.
+    if (m_quitting)
+        return;
     if (!pDevice || result == LOGIN_PREPARE_FAILED) {
         emit notifyEvent(ClientInfo::WRONG_HOST_OR_IP, QString());
         return;
@@ -62,6 +66,8 @@ void Controller::onMirrorResult(Device* pDevice, int result)
 {
     qDebug() << "[Controller::onMirrorResult] deviceName = " << (pDevice ? pDevice->getName() : QString())
              << ", deviceIP = " << (pDevice ? pDevice->getIp() : QString()) << ", result = " << result;
+    if (m_quitting)
+        return;
     if (result == kMirrorCompositionFull)
         emit notifyEvent(ClientInfo::COMPOSITION_FULL, QString());
     else if (result == kMirrorConferenceMode)
@@ -71,7 +77,7 @@ void Controller::onMirrorResult(Device* pDevice, int result)
 void Controller::onConnectClose(QString deviceIP)
 {
     qDebug() << "[Controller::onConnectClose] deviceIP = " << deviceIP;
-    if (deviceIP.isEmpty())
+    if (deviceIP.isEmpty() || m_quitting)
         return;
     const int row = m_pCurrentReceivers->getDeviceIndexByIP(deviceIP);
     const Device* device = m_pCurrentReceivers->getDevice(row);
@@ -259,6 +265,8 @@ void Controller::onCheckFolderExist()
 
 void Controller::notifyDlnaError(int code)
 {
+    if (m_quitting)
+        return;
     static const struct {
         int sdk;
         int notification;

@@ -5,7 +5,9 @@
 // An operation given an address acts through a temporary device with that
 // address (the engine finds the receiver's client by it and keeps no
 // pointer); the operations of the current receiver use the device of the
-// latest login result. Whatever waits for the receiver runs on the pool.
+// latest login result. Whatever waits for the receiver runs on the pool, the
+// calls for one receiver one after the other, keyed by its address (a name
+// to log in by is its own key until the look-up has found the address).
 #include "app/controller.h"
 
 #include "app/app_log.h"
@@ -31,7 +33,7 @@ bool Controller::isIPv4Address(const QString& text)
 
 bool Controller::login(QString strInput)
 {
-    if (strInput.isEmpty())
+    if (strInput.isEmpty() || m_quitting)
         return false;
     qDebug() << "Controller::login" << "strInput = " << strInput;
     if (!m_pEngine)
@@ -43,11 +45,11 @@ bool Controller::login(QString strInput)
     if (row >= 0) {
         qDebug() << "[Controller::login] deviceIndex = " << row;
         Device* device = m_pDeviceListModel->getDevice(row);
-        runOnPool([engine, device] { engine->login(device, QString()); });
+        runInOrder(device->getIp(), [engine, device] { engine->login(device, QString()); });
     } else if (address) {
-        runOnPool([engine, strInput] { engine->loginByIP(strInput, QString()); });
+        runInOrder(strInput, [engine, strInput] { engine->loginByIP(strInput, QString()); });
     } else {
-        runOnPool([engine, strInput] { engine->loginByName(strInput); });
+        runInOrder(strInput, [engine, strInput] { engine->loginByName(strInput); });
     }
     return true;
 }
@@ -63,15 +65,23 @@ bool Controller::loginWithCode(QString loginCode)
     }
     ClientEngine* engine = m_pEngine;
     Device* device = m_pDevice;
-    if (engine)
-        runOnPool([engine, device, loginCode] { engine->login(device, loginCode); });
+    if (engine && !m_quitting)
+        runInOrder(device->getIp(), [engine, device, loginCode] { engine->login(device, loginCode); });
     return true;
 }
 
-void Controller::detachUsbDevices(const QString& ip)
+void Controller::logoutOnPool(const QString& ip)
 {
-    if (!m_pEngine->isToken() && storedTrue("ENABLE_UOIP"))
-        m_pEngine->setUoIP(false, ip);
+    ClientEngine* engine = m_pEngine;
+    if (!engine)
+        return;
+    const bool detachUsb = !engine->isToken() && storedTrue("ENABLE_UOIP");
+    runForReceiver(ip, [engine, ip, detachUsb](Device* device) {
+        engine->stopMirroring(device);
+        engine->logout(device);
+        if (detachUsb)
+            engine->setUoIP(false, ip);
+    });
 }
 
 bool Controller::logout(QString deviceIP)
@@ -79,28 +89,20 @@ bool Controller::logout(QString deviceIP)
     if (deviceIP.isEmpty())
         return false;
     qDebug() << "[Controller::logout] deviceIP = " << deviceIP;
-    if (m_pEngine) {
-        Device device(QString(), deviceIP);
-        m_pEngine->stopMirroring(&device);
-        m_pEngine->logout(&device);
-    }
     m_pCurrentReceivers->removeDevice(m_pCurrentReceivers->getDeviceIndexByIP(deviceIP));
-    if (m_pEngine)
-        detachUsbDevices(deviceIP);
+    if (!m_quitting)
+        logoutOnPool(deviceIP);
     return true;
 }
 
 bool Controller::logoutAll()
 {
     qDebug() << "[Controller::logoutAll]";
-    for (int row = 0; row < m_pCurrentReceivers->rowCount(); ++row) {
-        Device* device = m_pCurrentReceivers->getDevice(row);
-        if (!device || !m_pEngine)
-            continue;
-        m_pEngine->stopMirroring(device);
-        m_pEngine->logout(device);
-        detachUsbDevices(device->getIp());
-    }
+    if (m_quitting)
+        return true;
+    for (int row = 0; row < m_pCurrentReceivers->rowCount(); ++row)
+        if (Device* device = m_pCurrentReceivers->getDevice(row))
+            logoutOnPool(device->getIp());
     m_pCurrentReceivers->clear();
     return true;
 }
@@ -115,8 +117,8 @@ bool Controller::disconnectByIP(QString deviceIP)
     }
     ClientEngine* engine = m_pEngine;
     const QString ip = m_pDevice->getIp();
-    if (engine)
-        runOnPool([engine, ip] { engine->disconnectByIP(ip); });
+    if (engine && !m_quitting)
+        runInOrder(ip, [engine, ip] { engine->disconnectByIP(ip); });
     return true;
 }
 
@@ -145,12 +147,12 @@ bool Controller::startMirroring(QString deviceIP)
     if (deviceIP.isEmpty())
         return false;
     qDebug() << "[Controller::startMirroring] deviceIP = " << deviceIP;
-    if (!m_pEngine)
+    if (!m_pEngine || m_quitting)
         return true;
     if (storedTrue("MUTE_LOCAL_VOLUME"))
         m_pEngine->mutePC(true);
-    Device device(QString(), deviceIP);
-    m_pEngine->startMirroring(&device);
+    ClientEngine* engine = m_pEngine;
+    runForReceiver(deviceIP, [engine](Device* device) { engine->startMirroring(device); });
     return true;
 }
 
@@ -159,10 +161,9 @@ bool Controller::pauseMirroring(QString deviceIP)
     if (deviceIP.isEmpty())
         return false;
     qDebug() << "[Controller::pauseMirroring] deviceIP = " << deviceIP;
-    if (m_pEngine) {
-        Device device(QString(), deviceIP);
-        m_pEngine->pauseMirroring(&device);
-    }
+    ClientEngine* engine = m_pEngine;
+    if (engine && !m_quitting)
+        runForReceiver(deviceIP, [engine](Device* device) { engine->pauseMirroring(device); });
     return true;
 }
 
@@ -170,10 +171,9 @@ bool Controller::resumeMirroring(QString deviceIP)
 {
     if (deviceIP.isEmpty())
         return false;
-    if (m_pEngine) {
-        Device device(QString(), deviceIP);
-        m_pEngine->resumeMirroring(&device);
-    }
+    ClientEngine* engine = m_pEngine;
+    if (engine && !m_quitting)
+        runForReceiver(deviceIP, [engine](Device* device) { engine->resumeMirroring(device); });
     return true;
 }
 
@@ -182,10 +182,9 @@ bool Controller::stopMirroring(QString deviceIP)
     if (deviceIP.isEmpty())
         return false;
     qDebug() << "[Controller::stopMirroring] deviceIP = " << deviceIP;
-    if (m_pEngine) {
-        Device device(QString(), deviceIP);
-        m_pEngine->stopMirroring(&device);
-    }
+    ClientEngine* engine = m_pEngine;
+    if (engine && !m_quitting)
+        runForReceiver(deviceIP, [engine](Device* device) { engine->stopMirroring(device); });
     return true;
 }
 
@@ -223,8 +222,10 @@ void Controller::startReceive(QString deviceIP)
         qCritical() << "[Controller::startReceive] ERROR: m_pDevice is NULL";
         return;
     }
-    if (m_pEngine)
-        m_pEngine->startReceive(m_pDevice);
+    ClientEngine* engine = m_pEngine;
+    Device* device = m_pDevice;
+    if (engine && !m_quitting)
+        runInOrder(device->getIp(), [engine, device] { engine->startReceive(device); });
 }
 
 void Controller::stopReceive(QString deviceIP)
@@ -236,8 +237,10 @@ void Controller::stopReceive(QString deviceIP)
         qCritical() << "[Controller::stopReceive] ERROR: m_pDevice is NULL";
         return;
     }
-    if (m_pEngine)
-        m_pEngine->stopReceive(m_pDevice);
+    ClientEngine* engine = m_pEngine;
+    Device* device = m_pDevice;
+    if (engine && !m_quitting)
+        runInOrder(device->getIp(), [engine, device] { engine->stopReceive(device); });
 }
 
 void Controller::sendPoint(QString deviceIP, QPoint point)
@@ -250,52 +253,55 @@ void Controller::sendPoint(QString deviceIP, QPoint point)
         qCritical() << "[Controller::sendPoint] ERROR: m_pDevice is NULL";
         return;
     }
-    if (m_pEngine)
-        m_pEngine->sendPoint(m_pDevice, point.x(), point.y());
+    ClientEngine* engine = m_pEngine;
+    Device* device = m_pDevice;
+    if (engine && !m_quitting)
+        runInOrder(device->getIp(), [engine, device, point] { engine->sendPoint(device, point.x(), point.y()); });
 }
 
 // ---- moderation (the moderator's side) ----
 
 void Controller::startModeration(QString deviceIP, QString password)
 {
-    if (!m_pEngine)
+    ClientEngine* engine = m_pEngine;
+    if (!engine || m_quitting)
         return;
-    Device device(QString(), deviceIP);
-    m_pEngine->startModeration(&device, password);
+    runForReceiver(deviceIP, [engine, password](Device* device) { engine->startModeration(device, password); });
 }
 
 void Controller::stopModeration(QString deviceIP)
 {
-    if (!m_pEngine)
+    ClientEngine* engine = m_pEngine;
+    if (!engine)
         return;
-    Device device(QString(), deviceIP);
-    m_pEngine->stopModeration(&device);
+    if (!m_quitting)
+        runForReceiver(deviceIP, [engine](Device* device) { engine->stopModeration(device); });
     m_pModerationStreamListModel->clear();
     m_moderationClients.clear();
 }
 
 void Controller::startStream(QString deviceIP, int streamID, int mode)
 {
-    if (!m_pEngine)
+    ClientEngine* engine = m_pEngine;
+    if (!engine || m_quitting)
         return;
-    Device device(QString(), deviceIP);
-    m_pEngine->startStream(&device, streamID, mode);
+    runForReceiver(deviceIP, [engine, streamID, mode](Device* device) { engine->startStream(device, streamID, mode); });
 }
 
 void Controller::stopStream(QString deviceIP, int streamID)
 {
-    if (!m_pEngine)
+    ClientEngine* engine = m_pEngine;
+    if (!engine || m_quitting)
         return;
-    Device device(QString(), deviceIP);
-    m_pEngine->stopStream(&device, streamID);
+    runForReceiver(deviceIP, [engine, streamID](Device* device) { engine->stopStream(device, streamID); });
 }
 
 void Controller::closeStream(QString deviceIP, int streamID)
 {
-    if (!m_pEngine)
+    ClientEngine* engine = m_pEngine;
+    if (!engine || m_quitting)
         return;
-    Device device(QString(), deviceIP);
-    m_pEngine->closeStream(&device, streamID);
+    runForReceiver(deviceIP, [engine, streamID](Device* device) { engine->closeStream(device, streamID); });
 }
 
 // ---- room presence and discovery ----

@@ -198,53 +198,82 @@ QString Controller::getVideoPathByIds(QString id)
     return m_pEngine ? m_pEngine->getVideoFileByIdentifier(id, QString()) : QString();
 }
 
+// The renderer may take seconds to answer (or never answer within the
+// SDK's own waits), so every call goes to the pool, one after the other;
+// failures come back as notifications, outcomes as signals.
+
 int Controller::setDlnaVideo(QString deviceIp, QString file)
 {
-    if (!m_pEngine)
+    if (!m_pEngine || m_quitting)
         return 0;
-    const int result = m_pEngine->setDlnaVideo(deviceIp, file);
-    if (result < 0)
-        notifyDlnaError(result);
-    return result;
+    ClientEngine* engine = m_pEngine;
+    runInOrder(QLatin1String(kDlnaQueue), [this, engine, deviceIp, file] {
+        const int result = engine->setDlnaVideo(deviceIp, file);
+        QMetaObject::invokeMethod(this, [this, deviceIp, result] {
+            if (result < 0)
+                notifyDlnaError(result);
+            emit dlnaVideoSet(deviceIp, result);
+        });
+    });
+    return 0;
 }
 
 void Controller::setVideoPlayingState(int state)
 {
     qDebug() << "[Controller::setVideoPlayingState] state = " << state;
-    if (!m_pEngine)
+    if (!m_pEngine || m_quitting)
         return;
-    const int result = m_pEngine->setDlnaPlayingState(static_cast<ClientInfo::StreamState>(state));
-    if (result < 0)
-        notifyDlnaError(result);
+    ClientEngine* engine = m_pEngine;
+    runInOrder(QLatin1String(kDlnaQueue), [this, engine, state] {
+        const int result = engine->setDlnaPlayingState(static_cast<ClientInfo::StreamState>(state));
+        if (result < 0)
+            QMetaObject::invokeMethod(this, [this, result] { notifyDlnaError(result); });
+    });
 }
 
 void Controller::seekDlnaVideo(int position)
 {
-    if (!m_pEngine)
+    if (!m_pEngine || m_quitting)
         return;
-    const int result = m_pEngine->seekDlnaVideo(position);
-    if (result < 0)
-        notifyDlnaError(result);
+    ClientEngine* engine = m_pEngine;
+    runInOrder(QLatin1String(kDlnaQueue), [this, engine, position] {
+        const int result = engine->seekDlnaVideo(position);
+        if (result < 0)
+            QMetaObject::invokeMethod(this, [this, result] { notifyDlnaError(result); });
+    });
 }
 
 int Controller::getDlnaVolume()
 {
-    if (!m_pEngine)
-        return 0;
-    const int result = m_pEngine->getDlnaVolume();
-    if (result < 0)
-        notifyDlnaError(result);
-    return result;
+    if (!m_pEngine || m_quitting)
+        return m_dlnaVolume;
+    ClientEngine* engine = m_pEngine;
+    runInOrder(QLatin1String(kDlnaQueue), [this, engine] {
+        const int result = engine->getDlnaVolume();
+        QMetaObject::invokeMethod(this, [this, result] {
+            if (result < 0) {
+                notifyDlnaError(result);
+                return;
+            }
+            m_dlnaVolume = result;
+            emit dlnaVolumeChanged(result);
+        });
+    });
+    return m_dlnaVolume;
 }
 
 void Controller::setDlnaVolume(int volume)
 {
     qDebug() << "[Controller::setDlnaVolume] volume = " << volume;
-    if (!m_pEngine)
+    if (!m_pEngine || m_quitting)
         return;
-    const int result = m_pEngine->setDlnaVolume(volume);
-    if (result < 0)
-        notifyDlnaError(result);
+    m_dlnaVolume = volume;
+    ClientEngine* engine = m_pEngine;
+    runInOrder(QLatin1String(kDlnaQueue), [this, engine, volume] {
+        const int result = engine->setDlnaVolume(volume);
+        if (result < 0)
+            QMetaObject::invokeMethod(this, [this, result] { notifyDlnaError(result); });
+    });
 }
 
 // ---- camera ----

@@ -219,10 +219,14 @@ void Controller::setKeepAspectRatio(bool keepAspectRatio)
 {
     if (m_pEngine) {
         m_pEngine->setKeepAspectRatio(keepAspectRatio);
-        // A running screen stream takes the new setting only when it starts.
-        if (m_pDevice && m_pEngine->getClientInfo()->sharingType() == ClientInfo::SCREEN_MIRROR) {
-            m_pEngine->stopMirroring(m_pDevice);
-            m_pEngine->startMirroring(m_pDevice);
+        // A running screen stream takes the new setting only when it starts
+        // (again, on the pool: stopping waits for the receiver).
+        if (m_pDevice && m_pEngine->getClientInfo()->sharingType() == ClientInfo::SCREEN_MIRROR && !m_quitting) {
+            ClientEngine* engine = m_pEngine;
+            runForReceiver(m_pDevice->getIp(), [engine](Device* device) {
+                engine->stopMirroring(device);
+                engine->startMirroring(device);
+            });
         }
     }
     m_pSettings->setSettingsValue(QStringLiteral("KEEP_ASPECT_RATIO"), keepAspectRatio);
@@ -253,17 +257,24 @@ bool Controller::setExtendDisplay(bool isEnable)
         const ClientInfo* info = m_pEngine->getClientInfo();
         const int sharing = info->sharingType();
         const int state = info->streamState();
+        ClientEngine* engine = m_pEngine;
         if (m_pDevice && sharing == ClientInfo::SCREEN_MIRROR &&
             (state == ClientInfo::STREAM_START || state == ClientInfo::STREAM_PAUSE)) {
-            // The stream restarts on the other screen, paused again if it was.
-            const QString ip = m_pDevice->getIp();
-            stopMirroring(ip);
-            m_pEngine->reInitializMirroringResources();
-            startMirroring(ip);
-            if (state == ClientInfo::STREAM_PAUSE)
-                pauseMirroring(ip);
+            // The stream restarts on the other screen, paused again if it was
+            // (on the pool: stopping waits for the receiver).
+            const bool paused = state == ClientInfo::STREAM_PAUSE;
+            if (storedTrue("MUTE_LOCAL_VOLUME"))
+                engine->mutePC(true);
+            runForReceiver(m_pDevice->getIp(), [engine, paused](Device* device) {
+                engine->stopMirroring(device);
+                engine->reInitializMirroringResources();
+                engine->startMirroring(device);
+                if (paused)
+                    engine->pauseMirroring(device);
+            });
         } else {
-            m_pEngine->reInitializMirroringResources();
+            // Its worker threads end and start again: not on this thread.
+            runOnPool([engine] { engine->reInitializMirroringResources(); });
         }
     }
     m_pSettings->setSettingsValue(QStringLiteral("ENABLE_EXTEND_DISPLAY"), isEnable && success);

@@ -73,6 +73,19 @@ bool IPCForCommandLine::startRecvIPCMessage()
     return true;
 }
 
+void IPCForCommandLine::stopRecvIPCMessage()
+{
+    if (!server_ || !server_->isListening())
+        return;
+    AppLog() << "IPCForCommandLine::stopRecvIPCMessage";
+    server_->close();
+}
+
+bool IPCForCommandLine::previousInstanceListens() const
+{
+    return !serverPath_.isEmpty() && QFile::exists(serverPath_);
+}
+
 void IPCForCommandLine::onNewConnection()
 {
     AppLog() << "IPCForCommandLine::onNewConnection";

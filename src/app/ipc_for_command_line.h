@@ -39,6 +39,12 @@ public:
     // holding the single-instance lock (SingleInstanceGuard), since removing
     // the socket of a running instance would cut it off.
     bool startRecvIPCMessage();
+    // First instance that quits: stops listening (the socket goes), so that a
+    // later start hands nothing to an instance on its way out and waits to
+    // take its place instead.
+    void stopRecvIPCMessage();
+    // Whether a first instance listens (its socket is there).
+    bool previousInstanceListens() const;
     // Second instance: sends the record to the listening instance. False when
     // nobody listens or the bytes could not be written.
     bool sendDataToPreviousInstance(const QByteArray& data);

@@ -10,8 +10,10 @@
 //   lumacast ... Logger                       with the receiver SDK's log (the log tool)
 //
 // Environment: LUMACAST_QUIT_ON_FIRST_FRAME=1 quits as soon as the main
-// window has drawn its first frame (start-up timing); QT_QUICK_BACKEND, when
-// set, is taken as it is instead of probing OpenGL.
+// window has drawn its first frame (start-up timing); LUMACAST_STALL_PROBE
+// names a file that gets every moment the window's thread was held (see
+// gui_stall_probe.h); QT_QUICK_BACKEND, when set, is taken as it is instead
+// of probing OpenGL.
 
 #include "app/app_log.h"
 #include "app/app_paths.h"
@@ -20,6 +22,7 @@
 #include "app/controller.h"
 #include "app/file_proxy.h"
 #include "app/file_save_dialog.h"
+#include "app/gui_stall_probe.h"
 #include "app/ipc_for_command_line.h"
 #include "app/log_routing.h"
 #include "app/items/annotation.h"
@@ -29,6 +32,7 @@
 #include "app/quit_signals.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
+#include "app/window_close.h"
 #include "engine/engine_qml_types.h"
 #include "foundation/applog/log_manager.h"
 #include "foundation/applog/qt_message_pump.h"
@@ -53,6 +57,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 using app_detail::AppLog;
 
@@ -91,8 +96,12 @@ bool connectionFileCommand(int argc, char** argv, CCommandLineParser::SParserDat
     return true;
 }
 
-int runSecondInstance(int argc, char** argv, IPCForCommandLine& relay, bool hasCommand,
-                      const CCommandLineParser::SParserData& parsed, const QElapsedTimer& started)
+// A start while another instance holds the single-instance mark: hands the
+// command over (or, without one, says that it runs) and returns false. An
+// instance on its way out no longer listens; once it has ended this start
+// takes its place and returns true, to run as the first instance.
+bool runSecondInstance(int argc, char** argv, IPCForCommandLine& relay, SingleInstanceGuard& guard,
+                       bool hasCommand, const CCommandLineParser::SParserData& parsed, const QElapsedTimer& started)
 {
     // Qt's local socket wants an application object of its own; no
     // display, window or log is made.
@@ -100,30 +109,34 @@ int runSecondInstance(int argc, char** argv, IPCForCommandLine& relay, bool hasC
     CCommandLineParser::SParserData record = parsed;
     if (!hasCommand)
         hasCommand = connectionFileCommand(argc, argv, &record);
-    if (!hasCommand) {
-        tell(QStringLiteral("already running"));
-        return 0;
-    }
-    const QByteArray bytes = CCommandLineParser::toBytes(record);
-    bool sent = relay.sendDataToPreviousInstance(bytes);
-    while (!sent && started.elapsed() < kForwardWaitMs) {
+    const QByteArray bytes = hasCommand ? CCommandLineParser::toBytes(record) : QByteArray();
+    for (;;) {
+        if (hasCommand && relay.sendDataToPreviousInstance(bytes)) {
+            tell(QStringLiteral("already running; the command was handed to it (%1 ms)").arg(started.elapsed()));
+            return false;
+        }
+        if (!hasCommand && relay.previousInstanceListens()) {
+            tell(QStringLiteral("already running"));
+            return false;
+        }
+        if (guard.takeOver())
+            return true;
+        if (started.elapsed() >= kForwardWaitMs)
+            break;
         QThread::msleep(100);
-        sent = relay.sendDataToPreviousInstance(bytes);
     }
-    if (sent)
-        tell(QStringLiteral("already running; the command was handed to it (%1 ms)").arg(started.elapsed()));
-    else
-        tell(QStringLiteral("already running, but it did not take the command"));
-    return 0;
+    tell(hasCommand ? QStringLiteral("already running, but it did not take the command")
+                    : QStringLiteral("already running"));
+    return false;
 }
 
 // Set just before the main event loop starts.
 bool mainLoopStarted = false;
 
 // Quits when the window has drawn its first frame, for start-up timing.
-// A quit asked for before the main event loop runs would be lost: the
-// start-up may run an event loop of its own (the update check waits in
-// one), and a quit ends only that. It waits for the main loop instead.
+// A quit asked for before the main event loop runs would be lost (an event
+// loop of a library, a dialog's, would end instead): it waits for the main
+// loop.
 void quitOnceTheLoopRuns()
 {
     if (mainLoopStarted)
@@ -168,8 +181,9 @@ int main(int argc, char** argv)
     CCommandLineParser::SParserData record;
     parser.GetParserData(&record);
 
-    if (!instanceGuard.isFirstInstance())
-        return runSecondInstance(argc, argv, relay, hasCommand, record, started);
+    if (!instanceGuard.isFirstInstance() &&
+        !runSecondInstance(argc, argv, relay, instanceGuard, hasCommand, record, started))
+        return 0;
 
     // The display scale: the desktop's DPI over 96, as the rule gives it.
     Startup::prepareDisplayScale();
@@ -192,6 +206,13 @@ int main(int argc, char** argv)
         if (!ratio.isEmpty())
             qDebug().noquote() << "\nscale ratio: " + ratio;
     }
+
+    // The stall probe: how long the window's thread is held once the window
+    // is up, and when quitting begins and ends, for tests and benchmarks
+    // (the file the variable names gets them).
+    GuiStallProbe stallProbe;
+    const QString stallReport = qEnvironmentVariable(GuiStallProbe::kEnvironmentVariable);
+    const bool stallReporting = !stallReport.isEmpty() && stallProbe.setReportFile(stallReport);
     QLoggingCategory::setFilterRules(QStringLiteral("qt.scenegraph.general=true"));
 
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QMLSCENE_DEVICE")) {
@@ -244,6 +265,12 @@ int main(int argc, char** argv)
     qmlRegisterType<Annotation>("Lumacast.Items", 1, 0, "Annotation");
     lumacast::ui::initResources();
 
+    // Marks the end of the shut-down: made before the objects that go last.
+    struct DownMark {
+        GuiStallProbe& probe;
+        ~DownMark() { probe.mark("down"); }
+    } downMark{stallProbe};
+
     QQmlApplicationEngine engine;
 
     if (Startup::asksForLogReset(arguments) && !Startup::resetStartLogs(QString()))
@@ -255,9 +282,16 @@ int main(int argc, char** argv)
     // Ended from outside (the session, Ctrl+C, kill): the same way as "-X".
     QuitSignals quitSignals([&controller](int number) {
         AppLog() << "Signal " << number << ": logging out and quitting";
-        CCommandLineParser::SParserData quit {};
-        quit.commandType = CCommandLineParser::kQuit;
-        controller.onRecvCommandLine(quit);
+        controller.quit(0);
+    });
+    // Quitting: the windows go at once, and a later start no longer hands
+    // its command to this instance but waits to take its place.
+    QObject::connect(&controller, &Controller::quitFinished, &app, [](int exitCode) { QCoreApplication::exit(exitCode); });
+    QObject::connect(&controller, &Controller::quitStarted, &app, [&relay, &stallProbe] {
+        stallProbe.mark("quit");
+        relay.stopRecvIPCMessage();
+        for (QWindow* window : QGuiApplication::topLevelWindows())
+            window->hide();
     });
 
     FileProxy fileProxy(engine.rootContext());
@@ -266,6 +300,20 @@ int main(int argc, char** argv)
     for (const QString& server : Startup::updateServers(arguments))
         controller.setServerForUpdate(server);
 
+    // The window's close quits as "-X" does: watched from the moment the
+    // window exists (it may be asked to close before the load returns), and
+    // should a close slip through all the same, the last window's close
+    // quits the same way instead of leaving a program without a window.
+    std::unique_ptr<WindowCloseQuits> closeQuits;
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app,
+                     [&closeQuits, &controller](QObject* object, const QUrl&) {
+                         auto* window = qobject_cast<QWindow*>(object);
+                         if (window && !closeQuits)
+                             closeQuits =
+                                 std::make_unique<WindowCloseQuits>(window, [&controller] { controller.quit(0); });
+                     });
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &controller, [&controller] { controller.quit(0); });
     engine.load(QUrl(QStringLiteral("qrc:/desktop/qml/main.qml")));
     QObject* root = engine.rootObjects().value(0);
     if (!root) {
@@ -281,6 +329,7 @@ int main(int argc, char** argv)
         if (auto* window = qobject_cast<QQuickWindow*>(root))
             quitOnFirstFrame(window, started);
     }
+
 
     controller.init();
 
@@ -314,12 +363,18 @@ int main(int argc, char** argv)
     if (Startup::asksForLogging(lastArgument))
         controller.setLog();
 
+    if (stallReporting)
+        stallProbe.start();
+
     mainLoopStarted = true;
-    app.exec();
+    const int exitCode = app.exec();
+    stallProbe.finish();
+    AppLog() << "The event loop ended (" << exitCode << ")";
 
     // Down in the reverse order of the way up: the windows (made last) go
     // before the objects they show, so nothing on screen outlives the
     // controller and its models.
+    closeQuits.reset();
     for (QObject* object : engine.rootObjects())
         delete object;
     return 0;

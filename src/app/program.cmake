@@ -10,7 +10,8 @@ pkg_check_modules(LUMACAST_GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 target_sources(app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/startup.cpp ${CMAKE_CURRENT_LIST_DIR}/startup.h
   ${CMAKE_CURRENT_LIST_DIR}/quit_signals.cpp ${CMAKE_CURRENT_LIST_DIR}/quit_signals.h
-  ${CMAKE_CURRENT_LIST_DIR}/log_routing.cpp ${CMAKE_CURRENT_LIST_DIR}/log_routing.h)
+  ${CMAKE_CURRENT_LIST_DIR}/log_routing.cpp ${CMAKE_CURRENT_LIST_DIR}/log_routing.h
+  ${CMAKE_CURRENT_LIST_DIR}/window_close.cpp ${CMAKE_CURRENT_LIST_DIR}/window_close.h)
 target_link_libraries(app PRIVATE PkgConfig::LUMACAST_XCB PkgConfig::LUMACAST_GLIB)
 
 add_executable(lumacast ${CMAKE_CURRENT_LIST_DIR}/main.cpp)

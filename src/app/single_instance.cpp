@@ -32,4 +32,13 @@ SingleInstanceGuard::SingleInstanceGuard(const QString& folder)
     lock_.reset();
 }
 
+bool SingleInstanceGuard::takeOver()
+{
+    if (first_)
+        return true;
+    if (lock_ && lock_->tryLock(0))
+        first_ = true;
+    return first_;
+}
+
 SingleInstanceGuard::~SingleInstanceGuard() = default;

@@ -22,6 +22,9 @@ public:
     // process that cannot make the mark at all (no usable runtime folder)
     // runs as a first instance, without a relay.
     bool isFirstInstance() const { return first_; }
+    // A later start: takes the mark over once the first instance has ended
+    // (true from then on).
+    bool takeOver();
     QString lockPath() const { return path_; }
 
 private:

@@ -52,7 +52,11 @@ int Event::Wait(std::uint64_t ticket, int stepMs, int count, int* result) {
   for (int i = 0; i < count; ++i) {
     PumpMessages();
     std::unique_lock<std::mutex> guard(lock_);
-    if (done() || cv_.wait_for(guard, std::chrono::milliseconds(stepMs), done)) return 0;
+    if (done()) return 0;
+    if (aborted_) break;
+    cv_.wait_for(guard, std::chrono::milliseconds(stepMs), [&] { return aborted_ || done(); });
+    if (done()) return 0;
+    if (aborted_) break;
   }
   Complete(ticket, kEventTimedOut);
   return kEventTimedOut;
@@ -66,6 +70,13 @@ void Event::Sleep(int ms) {
   const std::uint64_t ticket = ticket_;
   cv_.wait_for(guard, std::chrono::milliseconds(ms),
                [&] { return wakes_ != wakes || (wasPending && (!pending_ || ticket_ != ticket)); });
+}
+
+void Event::Abort() {
+  std::lock_guard<std::mutex> guard(lock_);
+  aborted_ = true;
+  ++wakes_;
+  cv_.notify_all();
 }
 
 void Event::Wake() {

@@ -37,6 +37,9 @@ class Event {
   void Sleep(int ms);
   // Wakes every sleeper (close requests) without touching the round.
   void Wake();
+  // Every wait for a response, now and later, ends at once as a time-out:
+  // the one waiting gives up (its owner is going). Cannot be undone.
+  void Abort();
 
  private:
   mutable std::mutex lock_;
@@ -44,6 +47,7 @@ class Event {
   bool pending_ = false;
   std::uint64_t ticket_ = 0;
   std::uint64_t wakes_ = 0;
+  bool aborted_ = false;
   // Results of the latest completed rounds, by ticket.
   struct Outcome {
     std::uint64_t ticket = 0;

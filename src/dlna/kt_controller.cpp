@@ -242,15 +242,23 @@ void KTDController::PauseAllThread() {
 
 int KTDController::ConnectOpen(const std::string& address) {
   DLNA_LOG("======== ConnectOpen IP: %s by ID %d ========", address.c_str(), id_);
+  if (aborted_) return -1;
   QueryDeviceToIP(address);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!connected_ && std::chrono::steady_clock::now() < deadline) generalPause_.Sleep(50);
+  while (!connected_ && !aborted_ && std::chrono::steady_clock::now() < deadline) generalPause_.Sleep(50);
   if (!connected_) {
     StopQueryDevice();
     DLNA_LOG("======== ConnectOpen IP: %s failed by ID %d ========", address.c_str(), id_);
     return -1;
   }
   return 0;
+}
+
+void KTDController::Abort() {
+  DLNA_LOG("======== Abort by ID: %d ========", id_);
+  aborted_ = true;
+  for (Event* latch : {&actionLatch_, &positionLatch_, &reacquireLatch_}) latch->Abort();
+  generalPause_.Wake();
 }
 
 void KTDController::QueryDeviceToIP(const std::string& address) {

@@ -60,6 +60,10 @@ class KTDController {
   void DeviceDiscover(const std::string& receiverAddress);
   int ConnectOpen(const std::string& receiverAddress);
   bool IsConnected() const { return connected_; }
+  // Gives up every wait for the renderer (its owner is going): a connect or
+  // an action waiting for an answer ends at once as failed, and so does
+  // every later one. Any thread; cannot be undone.
+  void Abort();
   // path: the file (Unicode); address: the PC's IPv4 as the renderer sees it.
   int MediaSourceByLocalFile(const std::wstring& path, const std::string& address, int port, int mediaClass);
   int Play();
@@ -169,6 +173,7 @@ class KTDController {
   std::string friendlyName_;
 
   std::atomic<bool> connected_{false}, rendererSelected_{false}, closeRequest_{false}, destructing_{false};
+  std::atomic<bool> aborted_{false};
   std::atomic<bool> actionInFlight_{false}, playbackStarted_{false}, stoppedByEvent_{false}, seeking_{false};
   // Our own Stop of media that played: the stop watcher's next pass that
   // reads STOPPED ends the media even when it never saw it play (a play,

@@ -206,7 +206,7 @@ int KTDController::SetUri(const std::string& uriIn, const std::string& metadataI
     return kActionFailed;
   }
   std::uint64_t ticket = 0;
-  for (int i = 0; i < 16 && !(ticket = actionLatch_.TryBegin()); ++i) generalPause_.Sleep(100);
+  for (int i = 0; i < 16 && !aborted_ && !(ticket = actionLatch_.TryBegin()); ++i) generalPause_.Sleep(100);
   if (!ticket) {
     DLNA_LOG("======== Set URI is pending by ID: %d ========", id_);
     return kDeviceBusy;
@@ -467,7 +467,7 @@ bool KTDController::SettleRenderer(const std::function<bool(int)>& settled, int 
   const std::int64_t deadline = SteadyMs() + boundMs;
   for (;;) {
     const std::int64_t left = deadline - SteadyMs();
-    if (left <= 0 || destructing_) return false;
+    if (left <= 0 || destructing_ || aborted_) return false;
     const int state = AskTransportState(static_cast<int>(left));
     if (state >= 0 && settled(state)) return true;
     const std::int64_t rest = deadline - SteadyMs();

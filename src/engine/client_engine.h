@@ -162,6 +162,16 @@ class ClientEngine : public QObject {
   virtual bool isModerationSupported(Device* device) = 0;
   virtual void setDeviceProfileLoginOnly() = 0;
 
+  // Gives up every wait for a receiver or a renderer that runs now (a
+  // log-in, a log-out, a stop, a media push) and keeps new ones from
+  // starting: for an engine that is about to go (the sender quits), so that
+  // what runs on other threads ends at once instead of at its time-out.
+  // Any thread; returns at once; cannot be undone.
+  virtual void abortPendingWork() {}
+  // The same for the log-ins that have not ended yet only; a receiver
+  // logged in to stays as it is (to be logged out in order).
+  virtual void abortPendingLogins() {}
+
  signals:
   // pDevice is null after a failed host look-up.
   void loginResult(Device* pDevice, LoginResultCode result);

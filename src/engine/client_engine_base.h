@@ -138,6 +138,8 @@ class ClientEngineBase : public ClientEngine, public tuapi::IDiscovery::EventLis
   bool isDlnaSupported(Device* device) override;
   bool isModerationSupported(Device* device) override;
   void setDeviceProfileLoginOnly() override;
+  void abortPendingWork() override;
+  bool aborted() const { return mAborted.load(); }
 
   // ---- the engine base's own operations ----
   virtual QImage getVideoThumbnailByIdentifier(QString identifier);
@@ -273,6 +275,7 @@ class ClientEngineBase : public ClientEngine, public tuapi::IDiscovery::EventLis
 
   std::unique_ptr<UsageReportClient> mAnalytics;
   Lumacast2::Lumacast2ClientAPI* mLMCClient = nullptr;
+  std::atomic<bool> mAborted{false};
   std::unique_ptr<QMutex> mCameraMutex;
   std::atomic<int> mLayoutType{ClientInfo::AUTO_LAYOUT};
   std::atomic<int> mCameraWidth{-1};

@@ -6,6 +6,7 @@
 
 #include "engine/client_engine_base.h"
 #include "engine/engine_log.h"
+#include "dlna/dlna_client.h"
 #include "engine/receiver_secrets.h"
 
 namespace {
@@ -68,6 +69,12 @@ void ClientEngineBase::runLogin(LoginForm form, Device* listed, const QString& i
     }
     emit loginResult(device, code);
   };
+
+  if (mAborted.load()) {
+    EngineLog() << "ClientEngineBase::login given up: the engine is going";
+    finish(LOGIN_CONNECT_FAILED, false);
+    return;
+  }
 
   // Step 2: the sender property.
   Lumacast2::SenderProperty property;
@@ -219,6 +226,16 @@ void ClientEngineBase::logout(Device* device) {
   receiving.store(false);
   clientInfo->setStreamState(ClientInfo::STREAM_STOP);
   EngineLog() << "ClientEngineBase::logout done";
+}
+
+void ClientEngineBase::abortPendingWork() {
+  EngineLog() << "ClientEngineBase::abortPendingWork";
+  mAborted.store(true);
+  // A connect or log-in waiting for the receiver ends now; so does every
+  // later one.
+  if (mLMCClient) mLMCClient->Abort();
+  // So does a media push waiting for its renderer.
+  if (mDLNAClient) mDLNAClient->Abort();
 }
 
 void ClientEngineBase::disconnectByIP(QString) {

@@ -7,6 +7,7 @@
 
 #include "engine/desktop_client.h"
 #include "engine/engine_log.h"
+#include "facade/api/lumacast2_client_api.h"
 
 const char* const DesktopClientContainer::kDefaultKey = "DEFAULT";
 
@@ -213,6 +214,7 @@ std::vector<DesktopClientContainer::Entry> DesktopClientContainer::allClients(bo
 DesktopClientContainer::ClientRef DesktopClientContainer::clientOnDemand(const QString& key) {
   if (key.isEmpty()) return ClientRef();
   ClientRef client = find(key);
+  if (!client && mAborting.load()) return ClientRef();
   if (!client) {
     if (QThread::currentThread() == mCreatorThread) {
       EngineLog() << "DesktopClientContainer: a client cannot be made on the creator thread";
@@ -235,6 +237,8 @@ DesktopClientContainer::ClientRef DesktopClientContainer::clientOnDemand(const Q
     connectClientSignals(client.get(), false);
     applySettings(client.get());
   }
+  // Made just as the engine was told to give up: it gives up too.
+  if (mAborting.load()) client->abortPendingWork();
   return client;
 }
 
@@ -878,6 +882,20 @@ void DesktopClientContainer::setLog() {
 
 void DesktopClientContainer::downloadDriver(int type) {
   if (ClientRef full = fullClient()) full->downloadDriver(type);
+}
+
+void DesktopClientContainer::abortPendingWork() {
+  EngineLog() << "DesktopClientContainer::abortPendingWork";
+  mAborting.store(true);
+  for (Entry& entry : allClients()) entry.client->abortPendingWork();
+}
+
+void DesktopClientContainer::abortPendingLogins() {
+  EngineLog() << "DesktopClientContainer::abortPendingLogins";
+  for (Entry& entry : allClients(false)) {
+    Lumacast2::Lumacast2ClientAPI* api = entry.client->sdkClient();
+    if (!api || !api->isLoggedIn()) entry.client->abortPendingWork();
+  }
 }
 
 void DesktopClientContainer::setDeviceProfileLoginOnly() {

@@ -27,6 +27,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -187,6 +188,8 @@ class DesktopClientContainer : public ClientEngine {
   bool isDlnaSupported(Device* device) override;
   bool isModerationSupported(Device* device) override;
   void setDeviceProfileLoginOnly() override;
+  void abortPendingWork() override;
+  void abortPendingLogins() override;
 
   // ---- what tests look at ----
   // The keys of the map, in key order, and of the light clients in the
@@ -282,4 +285,6 @@ class DesktopClientContainer : public ClientEngine {
 
   // Marks a client's signals relayed (once per client, whoever made it).
   std::mutex mRelayLock;
+  // Set by abortPendingWork: no client is made any more.
+  std::atomic<bool> mAborting{false};
 };

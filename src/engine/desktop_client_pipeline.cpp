@@ -554,9 +554,17 @@ void DesktopClient::abandonMirroringStart(Device* device) {
 void DesktopClient::stopMirroring(Device* device) {
   EngineLog() << "DesktopClient::stopMirroring";
   ControlLock lock(mControlLock);
+  // The send thread may be inside the SDK's send, waiting for a receiver
+  // that stopped acknowledging: it is told to end, the stream is stopped at
+  // the SDK (which lets such a send go at once), and only then is it joined.
+  if (mSendScreenThread) {
+    mSendScreenThread->stopSend();
+    if (mEncodedQueue) mEncodedQueue->wakeAll();
+  }
+  if (mSendAudioThread) mSendAudioThread->setStop();
+  stopSendVideo(device);
   joinSendScreenThread();
   stopAudioThread();
-  stopSendVideo(device);
   {
     std::lock_guard<std::mutex> encoder(mEncoderLock);
     mMirroring.store(false);

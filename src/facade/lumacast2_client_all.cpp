@@ -129,6 +129,7 @@ std::int32_t Lumacast2ClientAll::Connect(const char* host, std::int32_t port, st
 
 std::int32_t Lumacast2ClientAll::Connect(const char* host, std::int32_t port, std::int32_t protocolType,
                                          std::int32_t timeoutSeconds) {
+  if (aborted_.load()) return SetError(kNoConnection, std::string("the connection was given up"), std::string());
   protocolType_.store(protocolType);
   host_ = host ? host : "";
   port_.store(port);
@@ -231,9 +232,13 @@ std::int32_t Lumacast2ClientAll::AutoDetect() {
         wait = std::max(std::chrono::steady_clock::duration::zero(),
                         std::min(wait, deadline - std::chrono::steady_clock::now()));
       std::unique_lock<std::mutex> lock(detectLock_);
-      detectWake_.wait_for(lock, wait, [&] { return !anyRunning(); });
+      detectWake_.wait_for(lock, wait, [&] { return !anyRunning() || aborted_.load(); });
     }
     if (candidates_.empty()) break;
+    if (aborted_.load()) {
+      for (std::size_t i = 0; i < candidates_.size(); ++i) ended[i]->store(true);
+      break;
+    }
     for (std::size_t i = 0; i < candidates_.size(); ++i) {
       const auto& candidate = candidates_[i];
       // A refusal that lands as the detection ends the attempt at the
@@ -284,6 +289,11 @@ std::int32_t Lumacast2ClientAll::AutoDetect() {
 
 void Lumacast2ClientAll::ConnectThread(std::shared_ptr<Lumacast2ClientBase> candidate, std::string host,
                                        std::int32_t port, std::int32_t timeout, const std::atomic<bool>& toldToEnd) {
+  if (aborted_.load()) {
+    // Never tried: it is no longer connecting.
+    if (auto* mark = dynamic_cast<ConnectingMark*>(candidate.get())) mark->SetConnectingMark(false);
+    return;
+  }
   const std::int32_t result = candidate->Connect(host.c_str(), port, timeout);
   const auto* unified = dynamic_cast<const Lumacast2ClientUP*>(candidate.get());
   const std::string untried = unified && result < 0 ? unified->GetSetupProblem() : std::string();
@@ -312,12 +322,34 @@ void Lumacast2ClientAll::CleanupCandidates() {
   const std::shared_ptr<Lumacast2ClientBase> current = CurrentClient();
   for (const auto& candidate : candidates_)
     if (candidate != current && !candidate->IsConnected()) candidate->Disconnect();
+  if (aborted_.load()) {
+    // A candidate whose Connect began only after it was told to end would
+    // wait out its time-out: it is told again until its thread is done.
+    for (std::size_t i = 0; i < connectThreads_.size() && i < candidates_.size(); ++i) {
+      if (candidates_[i] == current) continue;
+      while (candidates_[i]->IsConnecting()) {
+        candidates_[i]->Disconnect();
+        std::unique_lock<std::mutex> lock(detectLock_);
+        detectWake_.wait_for(lock, std::chrono::milliseconds(20));
+      }
+    }
+  }
   while (!connectThreads_.empty()) {
     std::shared_ptr<std::thread> thread = connectThreads_.back();
     connectThreads_.pop_back();
     if (thread->joinable()) thread->join();
   }
   while (!candidates_.empty()) candidates_.pop_back();
+}
+
+void Lumacast2ClientAll::Abort() {
+  aborted_.store(true);
+  {
+    std::lock_guard<std::mutex> lock(detectLock_);
+  }
+  detectWake_.notify_all();
+  // A log-in or another request waiting on the current client ends now.
+  if (auto client = CurrentClient()) client->Disconnect();
 }
 
 std::int32_t Lumacast2ClientAll::NoConnection() {

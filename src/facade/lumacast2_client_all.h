@@ -65,6 +65,15 @@ class Lumacast2ClientAll : public virtual KTErrorHandler {
   virtual std::int32_t OpenStream(ScreenStreamBase* stream, std::int32_t streamId, bool audio,
                                   bool video);
   virtual void Disconnect();
+  // Ends what this facade waits for and keeps it from waiting again: an
+  // auto-detection running on another thread ends at once without a
+  // winner (every candidate is told to end), the current client is
+  // disconnected whatever holds the stream guard, and every later Connect
+  // fails at once. For a facade that is going away (the sender quits, or
+  // its receiver was given up while a log-in was pending); it cannot be
+  // undone. Any thread.
+  void Abort();
+  bool IsAborted() const { return aborted_.load(); }
   virtual bool IsConnected();
 
   // Second generation only; -6529001 elsewhere.
@@ -151,6 +160,7 @@ class Lumacast2ClientAll : public virtual KTErrorHandler {
   // Why the unified-protocol candidate of the last detection could not try
   // the receiver at all (guarded by detectLock_); "" when it tried.
   std::string unifiedNotTried_;
+  std::atomic<bool> aborted_{false};
   std::string host_;
   std::atomic<std::int32_t> port_{0};
   std::int32_t timeout_ = 10;

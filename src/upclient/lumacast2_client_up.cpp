@@ -240,6 +240,12 @@ std::int32_t Lumacast2ClientUP::Connect(const char* host, std::int32_t port, std
                 break;
             }
             return FailureCode(client->getAuthenticationFailureCode());
+        } else if (state == DISCONNECTED) {
+            // The attempt has ended (the connection was refused, or closed
+            // before the session came up): nothing more can come of it, so
+            // the caller hears it now rather than at its time-out.
+            result = kConnectFailed;
+            break;
         }
         if (Clock::now() - start > limit) {
             client->disconnect();

@@ -330,6 +330,10 @@ std::int32_t SendScreenStreamUP::SendVideo(VideoFrame* frame, std::int32_t, std:
                 break;
             if (client->m_LastShareState.load() == SOURCE_STATE_CONNECTED)
                 return SetError(0); // not shown: dropped
+            // A Stop waits for the call lock this send holds: the frame
+            // gives way within a step instead of at its time-out.
+            if (m_bStopped)
+                return SetError(0);
             if (Clock::now() - start > std::chrono::milliseconds(waitMs))
                 return SetError(kSendTimedOut, "SendScreenStreamUP::SendVideo");
         }

@@ -56,6 +56,10 @@ const std::vector<Member> kSignals = {
     {"requestSetMultiTouch", {}},
     {"requestRefreshItems", {}},
     {"requestShowRemoteControlAttackMessage", {}},
+    {"quitStarted", {}},
+    {"quitFinished", {"exitCode"}},
+    {"dlnaVideoSet", {"deviceIp", "duration"}},
+    {"dlnaVolumeChanged", {"volume"}},
 };
 
 const std::vector<Member> kSlots = {
@@ -112,7 +116,8 @@ const std::vector<std::pair<const char*, int>> kInvokables = {
     {"removeFavoriteDevice", 2}, {"isDlnaSupported", 1}, {"setDlnaVideo", 2}, {"setVideoPlayingState", 1},
     {"seekDlnaVideo", 1}, {"getDlnaVolume", 0}, {"setDlnaVolume", 1}, {"showProgressDialog", 0},
     {"hideProgressDialog", 0}, {"is4to1SplitSupported", 1}, {"setLayoutType", 1}, {"enableRoomvia", 1},
-    {"getLogPath", 0}, {"sendLogByEmail", 0}, {"onRecvCommandLine", 1}, {"openDocumentWithWebview", 1},
+    {"getLogPath", 0}, {"sendLogByEmail", 0}, {"onRecvCommandLine", 1}, {"quit", 1}, {"quit", 0},
+    {"openDocumentWithWebview", 1},
     {"showiCloudView", 1}, {"isDropBoxInstalledIcloud", 0}, {"isGoogleDriveInstalledIcloud", 0},
     {"isOneDriveInstalledIcloud", 0}, {"screenShot", 1}, {"setAudioProjecton", 1}, {"setRemoteControl", 3},
     {"setTabwing", 2}, {"setWebSlide", 1}, {"mutePC", 1}, {"refreshDeviceList", 0}, {"isRemoteControl", 0},
@@ -164,9 +169,9 @@ TEST(ControllerInterface, SignalsSlotsAndInvokablesByName)
         EXPECT_EQ(methods[i].name(), kInvokables[i].first);
         EXPECT_EQ(methods[i].parameterCount(), kInvokables[i].second) << kInvokables[i].first;
     }
-    EXPECT_EQ(kSignals.size(), 31u);
+    EXPECT_EQ(kSignals.size(), 35u);
     EXPECT_EQ(kSlots.size(), 32u);
-    EXPECT_EQ(kInvokables.size(), 123u);
+    EXPECT_EQ(kInvokables.size(), 125u);
 }
 
 class ControllerConstruction : public ::testing::Test {

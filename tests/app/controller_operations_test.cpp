@@ -114,19 +114,31 @@ TEST_F(ControllerOperations, LogOutOfOneOrEveryReceiver)
     ctrl->setSettingsValue("ENABLE_UOIP", true);
     engine->clearCalls();
     EXPECT_TRUE(ctrl->logout("10.0.0.1"));
+    EXPECT_EQ(ctrl->currentReceivers()->rowCount(), 1) << "at once; the engine's part runs on the pool";
+    ctrl->waitForPoolTasks();
     EXPECT_EQ(engine->calls(), (QStringList{"stopMirroring(10.0.0.1)", "logout(10.0.0.1)", "setUoIP(0,10.0.0.1)"}));
-    EXPECT_EQ(ctrl->currentReceivers()->rowCount(), 1);
+    EXPECT_EQ(engine->offMainThread("logout"), 1);
     EXPECT_TRUE(ctrl->logout("10.0.0.3")) << "an address not listed logs out all the same";
     EXPECT_EQ(ctrl->currentReceivers()->rowCount(), 1);
+    ctrl->waitForPoolTasks();
+    EXPECT_TRUE(engine->calls().contains("logout(10.0.0.3)"));
 
     loginResult(a, LOGIN_SUCCESS);
     engine->setAnswer("isToken", true);
     engine->clearCalls();
     EXPECT_TRUE(ctrl->logoutAll());
-    EXPECT_EQ(engine->calls(), (QStringList{"stopMirroring(10.0.0.2)", "logout(10.0.0.2)", "stopMirroring(10.0.0.1)",
-                                            "logout(10.0.0.1)"}))
-        << "a token launch keeps the USB devices";
     EXPECT_EQ(ctrl->currentReceivers()->rowCount(), 0);
+    ctrl->waitForPoolTasks();
+    // Each receiver's calls in order; the two receivers' side by side.
+    for (const QString ip : {"10.0.0.2", "10.0.0.1"}) {
+        QStringList own;
+        for (const QString& call : engine->calls())
+            if (call.contains(ip))
+                own << call;
+        EXPECT_EQ(own, (QStringList{"stopMirroring(" + ip + ")", "logout(" + ip + ")"}))
+            << "a token launch keeps the USB devices";
+    }
+    EXPECT_EQ(engine->calls().size(), 4) << show(engine->calls());
 }
 
 TEST_F(ControllerOperations, MirroringReceivingPointingAndTheQuestions)
@@ -137,11 +149,15 @@ TEST_F(ControllerOperations, MirroringReceivingPointingAndTheQuestions)
     EXPECT_TRUE(ctrl->pauseMirroring("10.0.0.1"));
     EXPECT_TRUE(ctrl->resumeMirroring("10.0.0.1"));
     EXPECT_TRUE(ctrl->stopMirroring("10.0.0.1"));
+    ctrl->waitForPoolTasks();
     EXPECT_EQ(engine->calls(), (QStringList{"mutePC(1)", "startMirroring(10.0.0.1)", "pauseMirroring(10.0.0.1)",
-                                            "resumeMirroring(10.0.0.1)", "stopMirroring(10.0.0.1)"}));
+                                            "resumeMirroring(10.0.0.1)", "stopMirroring(10.0.0.1)"}))
+        << "in the order asked";
+    EXPECT_EQ(engine->offMainThread("stopMirroring"), 1);
     engine->clearCalls();
     ctrl->startReceive("10.0.0.1");
     ctrl->sendPoint("10.0.0.1", QPoint(3, 4));
+    ctrl->waitForPoolTasks();
     EXPECT_TRUE(engine->calls().isEmpty()) << "no current receiver";
     loginResult(device("R", "10.0.0.8"), LOGIN_SUCCESS);
     ctrl->startReceive("10.0.0.1");
@@ -149,6 +165,7 @@ TEST_F(ControllerOperations, MirroringReceivingPointingAndTheQuestions)
     ctrl->sendPoint("", QPoint(5, 6));
     ctrl->sendPoint("10.0.0.1", QPoint(5, 6));
     ctrl->stopReceive("10.0.0.1");
+    ctrl->waitForPoolTasks();
     EXPECT_EQ(engine->calls(), (QStringList{"startReceive(10.0.0.8)", "sendPoint(10.0.0.8,5,6)", "stopReceive(10.0.0.8)"}))
         << "the current receiver, whatever the address given";
 
@@ -183,6 +200,7 @@ TEST_F(ControllerOperations, ModerationRoomPresenceAndDiscovery)
     settle();
     ASSERT_EQ(ctrl->moderationStreamListModel()->rowCount(), 1);
     ctrl->stopModeration("10.0.0.4");
+    ctrl->waitForPoolTasks();
     EXPECT_EQ(engine->calls(), (QStringList{"startModeration(10.0.0.4,moderator-secret)", "startStream(10.0.0.4,7,200)",
                                             "stopStream(10.0.0.4,7)", "closeStream(10.0.0.4,7)",
                                             "stopModeration(10.0.0.4)"}));
@@ -230,6 +248,9 @@ TEST_P(NotificationTable, TheWarningWindowGetsTheCode)
     QSignalSpy notes(ctrl.get(), &Controller::notifyEvent);
     if (row.call) {
         row.raise(*engine, *ctrl);
+        // A media operation reaches the renderer on the pool; its outcome
+        // comes back queued.
+        ctrl->waitForPoolTasks();
     } else {
         std::thread worker([&] { row.raise(*engine, *ctrl); });
         worker.join();

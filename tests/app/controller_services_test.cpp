@@ -180,6 +180,7 @@ TEST_F(ControllerServices, AspectRatioRestartsAScreenStreamOnce)
     info()->setSharingType(ClientInfo::SCREEN_MIRROR);
     engine->clearCalls();
     ctrl->setKeepAspectRatio(true);
+    ctrl->waitForPoolTasks();
     EXPECT_EQ(engine->calls(), (QStringList{"setKeepAspectRatio(1)", "stopMirroring(10.0.0.5)", "startMirroring(10.0.0.5)"}));
 }
 
@@ -187,6 +188,7 @@ TEST_F(ControllerServices, TheExtendedDisplayRestartsMirroringAsItWas)
 {
     QSignalSpy switched(ctrl.get(), &Controller::switchExtendDisplay);
     EXPECT_TRUE(ctrl->setExtendDisplay(true));
+    ctrl->waitForPoolTasks();
     EXPECT_EQ(engine->calls(), (QStringList{"activateExtendDisplay(1)", "reInitializMirroringResources()"}))
         << "nothing shared: only the resources";
     EXPECT_EQ(ctrl->getSettingsValue("ENABLE_EXTEND_DISPLAY"), QVariant(true));
@@ -196,6 +198,7 @@ TEST_F(ControllerServices, TheExtendedDisplayRestartsMirroringAsItWas)
     info()->setStreamState(ClientInfo::STREAM_PAUSE);
     engine->clearCalls();
     EXPECT_TRUE(ctrl->setExtendDisplay(false));
+    ctrl->waitForPoolTasks();
     EXPECT_EQ(engine->calls(), (QStringList{"activateExtendDisplay(0)", "stopMirroring(10.0.0.5)",
                                             "reInitializMirroringResources()", "startMirroring(10.0.0.5)",
                                             "pauseMirroring(10.0.0.5)"}));

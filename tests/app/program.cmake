@@ -30,4 +30,12 @@ if(TARGET lumacast)
     DEPS app capture Qt5::Gui
     TIMEOUT 420)
   add_dependencies(app_program_sound_tests lumacast lmc1_test_receiver)
+
+  # Quitting the real program in every state, by every way there is.
+  pkg_check_modules(LMC_QUIT_TEST_XCB REQUIRED IMPORTED_TARGET xcb)
+  lumacast_test(app_quit_tests LABEL app
+    SOURCES quit_test.cpp support/app_test_support.cpp
+    DEPS app Qt5::Gui PkgConfig::LMC_QUIT_TEST_XCB
+    TIMEOUT 300)
+  add_dependencies(app_quit_tests lumacast lmc1_test_receiver)
 endif()

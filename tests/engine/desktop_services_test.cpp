@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
@@ -217,6 +218,54 @@ TEST(UpdateCheckWithout, ADocumentWithoutAVersionIsAFailureNeverUpToDate) {
   light->checkForUpdate(true);
   QTest::qWait(500);
   EXPECT_EQ(silent.count(), 0);
+}
+
+// The start-up's fetch and automatic check (and a driver download asked for
+// meanwhile) return at once, whatever the update server does: a server that
+// never answers costs the caller nothing, and one that answers is heard
+// later, by the signal.
+TEST(UpdateCheckAtStart, NeverWaitsForTheServerAndReportsLater) {
+  updatetest::UpdateServer server;
+  if (!server.skipReason().empty()) GTEST_SKIP() << server.skipReason();
+  const int silent = lumacast::platform::openTcpSocket();
+  std::uint16_t silentPort = 0;
+  ASSERT_TRUE(silent >= 0 && lumacast::platform::bindSocket(silent, "127.0.0.1", 0) && ::listen(silent, 4) == 0 &&
+              lumacast::platform::localAddress(silent, nullptr, &silentPort));
+  struct Row {
+    const char* name;
+    std::string url;
+    int reported;  // 0: nothing is reported
+  };
+  for (const Row& row : {Row{"silent server", "https://127.0.0.1:" + std::to_string(silentPort) + "/Velto", 0},
+                         Row{"newer version", server.https("/Velto"), ClientInfo::SOFTWARE_NEW_VERSION_AVALIABLE}}) {
+    SCOPED_TRACE(row.name);
+    UpdateSettings settings({{"INFO_URL", row.url}, {"CA_FILE", server.caFile()}});
+    ServicesKit kit;
+    auto client = kit.make(true);
+    CurlController* curl = ServicesKit::of(*client).curl();
+    curl->setReplyTimeoutMs(3000);
+    QSignalSpy results(client.get(), &ClientEngine::softwareUpdateResult);
+    QSignalSpy fetched(curl, &CurlController::updateInfoFinished);
+    QElapsedTimer clock;
+    clock.start();
+    // As the start-up does.
+    client->getUpdateInfo();
+    client->checkForUpdate(false);
+    client->downloadDriver(ClientInfo::DOWNLOAD_UOIP_DRIVER);
+    // The fetch alone is started here; a wait for it would take seconds.
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(curl->isFetching());
+    ASSERT_TRUE(fetched.count() > 0 || fetched.wait(20000));
+    EXPECT_EQ(fetched.at(0).at(0).toInt(), row.reported == 0 ? -1 : 0);
+    if (row.reported == 0) {
+      QTest::qWait(300);
+      EXPECT_EQ(results.count(), 0) << "an automatic check that fails says nothing";
+      continue;
+    }
+    ASSERT_TRUE(results.count() > 0 || results.wait(10000));
+    EXPECT_EQ(ResultCode(results, 0), row.reported);
+  }
+  ::close(silent);
 }
 
 // ---- driver downloads ----

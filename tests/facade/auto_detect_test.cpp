@@ -4,8 +4,16 @@
 // every connect thread and losing candidate is gone when Connect returns.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "facade/lumacast2_client_all.h"
 #include "support/facade_kit.h"
@@ -93,6 +101,138 @@ void ExpectNoWinner(const Lumacast2::ReceiverPorts& ports, int timeoutSeconds) {
 TEST(AutoDetectFailure, NothingListening) {
   ReceiverSet nothing(0);
   ExpectNoWinner(nothing.ports(), 1);
+}
+
+// Every candidate is refused at once: the detection answers as soon as the
+// last of them has, not at the time-out. The refusals come within
+// milliseconds of the call, and the answer within 100 ms of the last of
+// them; a busy machine may hold a run up, so the fastest of three counts.
+TEST(AutoDetectFailure, NothingListeningAnswersAsSoonAsEveryCandidateWasRefused) {
+  // The unified protocol's candidate gets as far as its connection.
+  upclienttest::receiverPki();
+  ReceiverSet nothing(0);
+  std::thread([] {}).join();
+  const std::size_t baseline = testsupport::threadCount();
+  long fastest = -1;
+  for (int attempt = 0; attempt < 3 && !(fastest >= 0 && fastest <= 300); ++attempt) {
+    Lumacast2ClientAll facade;
+    facade.SetReceiverPorts(nothing.ports());
+    const auto start = Clock::now();
+    EXPECT_EQ(facade.Connect("127.0.0.1", 0, 0, 10), -6528001);
+    const long elapsed = ElapsedMs(start);
+    if (fastest < 0 || elapsed < fastest) fastest = elapsed;
+    EXPECT_EQ(facade.GetProtocolType(), 0);
+    EXPECT_EQ(testsupport::threadCount(), baseline) << "every connect thread and loser is joined";
+  }
+  EXPECT_LE(fastest, 300) << "ms with a time-out of 10 s";
+}
+
+// Every candidate's connection is taken and closed at once (a receiver
+// that goes away while a sender connects): each generation's connect ends
+// there, and the detection answers as soon as the last has, not at the
+// time-out. The closes come within milliseconds of the call.
+TEST(AutoDetectFailure, ClosedAtOnceAnswersAsSoonAsEveryCandidateWasClosed) {
+  upclienttest::receiverPki();
+  std::vector<int> listeners;
+  auto listen = [&listeners]() -> std::uint16_t {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      return 0;
+    listeners.push_back(fd);
+    return ntohs(address.sin_port);
+  };
+  Lumacast2::ReceiverPorts ports;
+  ports.lmc1.command = {listen()};
+  ports.unifiedControl = listen();
+  ports.lmc2 = listen();
+  ASSERT_EQ(listeners.size(), 3u);
+  std::atomic<bool> closing{true};
+  std::thread closer([&] {
+    std::vector<pollfd> fds;
+    for (int fd : listeners) fds.push_back({fd, POLLIN, 0});
+    while (closing.load()) {
+      if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
+      for (const pollfd& p : fds) {
+        if (!(p.revents & POLLIN)) continue;
+        const int taken = ::accept4(p.fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (taken >= 0) ::close(taken);
+      }
+    }
+  });
+  std::thread([] {}).join();
+  const std::size_t baseline = testsupport::threadCount();
+  long fastest = -1;
+  for (int attempt = 0; attempt < 3 && !(fastest >= 0 && fastest <= 300); ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt + 1));
+    Lumacast2ClientAll facade;
+    facade.SetReceiverPorts(ports);
+    const auto start = Clock::now();
+    EXPECT_EQ(facade.Connect("127.0.0.1", 0, 0, 10), -6528001);
+    const long elapsed = ElapsedMs(start);
+    if (fastest < 0 || elapsed < fastest) fastest = elapsed;
+    EXPECT_EQ(facade.GetProtocolType(), 0);
+    EXPECT_EQ(testsupport::threadCount(), baseline) << "every connect thread and loser is joined";
+  }
+  closing = false;
+  closer.join();
+  for (int fd : listeners) ::close(fd);
+  EXPECT_LE(fastest, 300) << "ms with a time-out of 10 s";
+}
+
+// Abort ends an auto-detection that waits on listeners that never answer
+// (every candidate inside its handshake) at once, from another thread, and
+// every Connect after it fails without trying.
+TEST(AutoDetectAbort, EndsAWaitingDetectionAtOnce) {
+  std::vector<int> listeners;
+  Lumacast2::ReceiverPorts ports;
+  auto listen = [&listeners]() -> std::uint16_t {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      return 0;
+    listeners.push_back(fd);
+    return ntohs(address.sin_port);
+  };
+  ports.lmc1.command = {listen()};
+  ports.unifiedControl = listen();
+  ports.lmc2 = listen();
+  ASSERT_EQ(listeners.size(), 3u);
+  std::thread([] {}).join();
+  const std::size_t baseline = testsupport::threadCount();
+  long fastest = -1;
+  for (int attempt = 0; attempt < 3 && !(fastest >= 0 && fastest <= 300); ++attempt) {
+    Lumacast2ClientAll facade;
+    facade.SetReceiverPorts(ports);
+    Clock::time_point ended;
+    std::int32_t result = 0;
+    std::thread connect([&] {
+      result = facade.Connect("127.0.0.1", 0, 0, 10);
+      ended = Clock::now();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto asked = Clock::now();
+    facade.Abort();
+    connect.join();
+    const long took = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(ended - asked).count());
+    if (fastest < 0 || took < fastest) fastest = took;
+    EXPECT_EQ(result, -6528001);
+    EXPECT_FALSE(facade.IsConnected());
+    EXPECT_EQ(testsupport::threadCount(), baseline) << "every connect thread and loser is joined";
+    const auto again = Clock::now();
+    EXPECT_EQ(facade.Connect("127.0.0.1", 0, 0, 10), -6528001);
+    EXPECT_LT(ElapsedMs(again), 100) << "a given-up facade does not try again";
+  }
+  EXPECT_LE(fastest, 300) << "ms from Abort to the end of Connect";
+  for (int fd : listeners) ::close(fd);
 }
 
 // TLS is spoken on the unified protocol's port, but no JSON-RPC: the session

@@ -123,25 +123,36 @@ double fastestOf(int attempts, double bound, Attempt attempt)
 
 } // namespace
 
-TEST(FailureTiming, UnreachableAndSilentReceiversFailAtTheTimeOut)
+TEST(FailureTiming, ASilentReceiverFailsAtTheTimeOut)
 {
-    struct Case {
-        const char* name;
-        bool silent;
-    };
-    for (const Case& c : {Case{"closed port", false}, Case{"silent listener", true}}) {
-        SCOPED_TRACE(c.name);
-        LoopbackSocket peer(c.silent);
-        ASSERT_NE(peer.port(), 0);
+    LoopbackSocket peer(true);
+    ASSERT_NE(peer.port(), 0);
+    auto client = clientAt(peer.port());
+    const auto start = Clock::now();
+    EXPECT_EQ(client->Connect("127.0.0.1", 0, 2), -6527010);
+    const double took = seconds(Clock::now() - start);
+    EXPECT_GE(took, 2.0);
+    EXPECT_LE(took, 2.6);
+    EXPECT_FALSE(client->IsConnected());
+    EXPECT_FALSE(client->IsConnecting());
+}
+
+// A refused connection ends the attempt: nothing more can come of it, so
+// Connect answers then, not at its time-out.
+TEST(FailureTiming, ARefusedConnectionFailsAtOnce)
+{
+    const double fastest = fastestOf(kAttempts, 0.2, [](int) {
+        LoopbackSocket peer(false);
+        EXPECT_NE(peer.port(), 0);
         auto client = clientAt(peer.port());
         const auto start = Clock::now();
-        EXPECT_EQ(client->Connect("127.0.0.1", 0, 2), -6527010);
+        EXPECT_EQ(client->Connect("127.0.0.1", 0, 10), -6527010);
         const double took = seconds(Clock::now() - start);
-        EXPECT_GE(took, 2.0);
-        EXPECT_LE(took, 2.6);
         EXPECT_FALSE(client->IsConnected());
         EXPECT_FALSE(client->IsConnecting());
-    }
+        return took;
+    });
+    EXPECT_LE(fastest, 0.2) << "s for a connection refused at once, with a time-out of 10 s";
 }
 
 // A TLS server that speaks no JSON-RPC: the connection is made and, with
@@ -222,7 +233,13 @@ TEST(FailureTiming, TlsServerWithoutTheProtocolIsUnreachable)
             },
             10s, &server));
         auto client = clientAt(port);
-        EXPECT_EQ(client->Connect("127.0.0.1", 0, 2), -6527010) << testsupport::readFile(dir.file("s_server.log"));
+        const auto start = Clock::now();
+        EXPECT_EQ(client->Connect("127.0.0.1", 0, keepsOpen ? 2 : 10), -6527010)
+            << testsupport::readFile(dir.file("s_server.log"));
+        // A server that closed the connection has answered: not the 10 s.
+        if (!keepsOpen) {
+            EXPECT_LT(seconds(Clock::now() - start), 5.0);
+        }
     }
 }
 

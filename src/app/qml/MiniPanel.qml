@@ -118,15 +118,27 @@ Rectangle {
         }
     }
 
+    // The renderers answer later (dlnaVideoSet): the video handed to them and
+    // how many answers are still to come. The last answer decides, as the
+    // last receiver's did when the call waited for it.
+    property string pendingVideoUrl: ""
+    property int pendingVideoAnswers: 0
+
     function shareVideo(fileUrl) {
-        var url = String(fileUrl)
-        var duration = 0
-        forEachReceiver(function(ip) { duration = ctrl.setDlnaVideo(ip, url) })
-        if (duration > 0) {
-            seekBar.duration = duration
-            ctrl.setVideoPlayingState(ClientInfo.STREAM_START)
-            appWindow.sharingVideoName = videoNameOf(url)
-        }
+        pendingVideoUrl = String(fileUrl)
+        pendingVideoAnswers = currentReceivers.rowCount()
+        forEachReceiver(function(ip) { ctrl.setDlnaVideo(ip, pendingVideoUrl) })
+    }
+
+    function videoSet(duration) {
+        if (pendingVideoAnswers <= 0)
+            return
+        --pendingVideoAnswers
+        if (pendingVideoAnswers > 0 || duration <= 0)
+            return
+        seekBar.duration = duration
+        ctrl.setVideoPlayingState(ClientInfo.STREAM_START)
+        appWindow.sharingVideoName = videoNameOf(pendingVideoUrl)
     }
 
     Connections {
@@ -140,6 +152,11 @@ Rectangle {
         }
         function onHotkeyPauseMirroring() { miniPanel.pauseStream() }
         function onHotkeyStopMirroring() { miniPanel.stopStream() }
+        function onDlnaVideoSet(deviceIp, duration) { miniPanel.videoSet(duration) }
+        function onDlnaVolumeChanged(volume) {
+            if (!volumeSlider.pressed)
+                volumeSlider.value = volume
+        }
     }
 
     states: [

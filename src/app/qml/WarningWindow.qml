@@ -142,9 +142,8 @@ Window {
         case ClientInfo.APP_PROJECTIONG:
             row = [titleWarning, qsTr("Projecting!\nAre you sure you want to close this application?"), no, yes]
             leftAction = function() {
-                ctrl.logoutAll()
                 appWindow.currentReceiverName = ""
-                Qt.quit()
+                ctrl.quit()
             }
             break
         case ClientInfo.SOFTWARE_DOWNLOADING:

@@ -129,8 +129,7 @@ ApplicationWindow {
         if (isConnecting && !isStreamStopped()) {
             showWarningWindow(ClientInfo.APP_PROJECTIONG, "")
         } else {
-            ctrl.logoutAll()
-            Qt.quit()
+            ctrl.quit()
         }
     }
 

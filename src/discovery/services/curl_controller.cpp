@@ -35,12 +35,33 @@ int CurlController::getUpdateInfo()
     // A call from inside the wait below would restart the request under it.
     if (fetching_)
         return -1;
+    QEventLoop loop;
+    int result = -1;
+    const QMetaObject::Connection ended = QObject::connect(this, &CurlController::updateInfoFinished, &loop,
+                                                           [&loop, &result](int outcome) {
+                                                               result = outcome;
+                                                               loop.quit();
+                                                           });
+    beginFetch();
+    loop.exec();
+    QObject::disconnect(ended);
+    return result;
+}
+
+void CurlController::startUpdateInfo()
+{
+    if (fetching_)
+        return;
+    AppLog() << "CurlController::startUpdateInfo" << " address: " << address_;
+    beginFetch();
+}
+
+void CurlController::beginFetch()
+{
     fetching_ = true;
     // Fields of an earlier reply never mix with this one's.
     info_ = UpdateInfo{};
 
-    QEventLoop loop;
-    bool finished = false;
     const quint64 request = ++request_;
     updatehttp::HttpRequest http;
     http.url = address_.toStdString();
@@ -50,42 +71,45 @@ int CurlController::getUpdateInfo()
     // read only as the trusted server sent it.
     http.httpsOnly = true;
     http.connectTimeoutSeconds = replyTimeoutMs_ / 1000 + 1;
-    transfer_.start(std::move(http), [this, request, &loop, &finished](updatehttp::HttpResult result) {
+    transfer_.start(std::move(http), [this, request](updatehttp::HttpResult result) {
         QMetaObject::invokeMethod(
             this,
-            [this, request, &loop, &finished, result = std::move(result)]() mutable {
+            [this, request, result = std::move(result)]() mutable {
                 if (request != request_)
                     return;
                 reply_ = std::move(result);
-                finished = true;
-                onRequestFinished();
-                loop.quit();
+                finishFetch(true);
             },
             Qt::QueuedConnection);
     });
 
-    QTimer timer;
-    timer.setSingleShot(true);
-    // A coarse timer may fire 5 % early; the wait is a promise to the caller.
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(replyTimeoutMs_);
-    loop.exec();
-    timer.stop();
-
-    int result = 0;
-    if (!finished) {
-        // Time-out: the aborted reply counts as a failed request.
-        ++request_;
-        transfer_.abort();
-        reply_ = updatehttp::HttpResult{};
-        reply_.outcome = updatehttp::HttpResult::Aborted;
-        reply_.error = "no answer within the time-out";
-        onRequestFinished();
-        result = -1;
+    if (!replyTimer_) {
+        replyTimer_ = new QTimer(this);
+        replyTimer_->setSingleShot(true);
+        // A coarse timer may fire 5 % early; the time-out is a promise.
+        replyTimer_->setTimerType(Qt::PreciseTimer);
+        QObject::connect(replyTimer_, &QTimer::timeout, this, [this] {
+            if (!fetching_)
+                return;
+            // Time-out: the aborted reply counts as a failed request.
+            ++request_;
+            transfer_.abort();
+            reply_ = updatehttp::HttpResult{};
+            reply_.outcome = updatehttp::HttpResult::Aborted;
+            reply_.error = "no answer within the time-out";
+            finishFetch(false);
+        });
     }
+    replyTimer_->start(replyTimeoutMs_);
+}
+
+void CurlController::finishFetch(bool answered)
+{
+    if (replyTimer_)
+        replyTimer_->stop();
+    onRequestFinished();
     fetching_ = false;
-    return result;
+    emit updateInfoFinished(answered ? 0 : -1);
 }
 
 void CurlController::onRequestFinished()

@@ -1,11 +1,14 @@
 #pragma once
 // Fetches the update-information document and reads it into an UpdateInfo
-// record. The fetch runs on a transfer thread while the caller's thread waits
-// for it (3000 ms at most) in a nested event loop, so its other queued events
-// are still delivered.
+// record. The fetch runs on a transfer thread. startUpdateInfo only starts
+// it and reports its end by updateInfoFinished (at most 3000 ms later), so
+// the caller's thread never waits for the network; getUpdateInfo waits for
+// the end in a nested event loop, for callers that may.
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+class QTimer;
 
 #include <cstdint>
 
@@ -30,6 +33,12 @@ public:
     void setServer(const QString& address);
     // 0 when the reply came within the time-out, -1 on time-out.
     int getUpdateInfo();
+    // Starts the fetch and returns at once; updateInfoFinished follows with
+    // what getUpdateInfo would return. A fetch already running goes on (no
+    // second one starts).
+    void startUpdateInfo();
+    // True from startUpdateInfo until updateInfoFinished.
+    bool isFetching() const { return fetching_; }
     // 0 read, -1 request failed, -2 not a JSON object, -3 TLS handshake failed.
     int getErrorCode() const { return errorCode_; }
     UpdateInfo getUpdateInfoResult() const { return info_; }
@@ -45,6 +54,10 @@ public:
 
 signals:
     void replyFinished();
+    // The fetch started by startUpdateInfo (or getUpdateInfo) has ended:
+    // 0 when the reply came within the time-out, -1 on time-out. The
+    // result and the error code are read by then.
+    void updateInfoFinished(int result);
 
 public slots:
     // Reads the reply that has just ended.
@@ -53,7 +66,11 @@ public slots:
     virtual void onSslErrors(const QStringList& errors);
 
 private:
+    void beginFetch();
+    void finishFetch(bool answered);
+
     updatehttp::HttpTransfer transfer_;
+    QTimer* replyTimer_ = nullptr;
     updatehttp::HttpResult reply_;
     quint64 request_ = 0;  // replies of earlier requests are dropped
     bool fetching_ = false;

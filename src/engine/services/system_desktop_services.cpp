@@ -120,6 +120,8 @@ void SystemDesktopServices::startFullClientServices() {
   if (!settings_.updateInfoUrl.isEmpty()) curl_->setUpdateInfoAddress(settings_.updateInfoUrl);
   curl_->setCaCertificates(settings_.caFile);
   QObject::connect(curl_.get(), &CurlController::replyFinished, &client(), &DesktopClient::onCurlFinish);
+  QObject::connect(curl_.get(), &CurlController::updateInfoFinished, updateContext_.get(),
+                   [this] { onUpdateInfoFinished(); });
 }
 
 void SystemDesktopServices::deleteShortcuts() {
@@ -169,6 +171,7 @@ void SystemDesktopServices::releaseFullClientServices() {
   tabwingListen_.reset();
   tabwing_.reset();
   delete mapper_.data();
+  afterUpdateInfo_.clear();
   curl_.reset();
 }
 

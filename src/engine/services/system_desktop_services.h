@@ -116,6 +116,10 @@ class SystemDesktopServices : public DesktopServices {
 
   // ---- internal operations ----
   void getDownloadFileInfo(bool explicitCheck);
+  // Runs the step once the update information fetched last is in: at once
+  // when no fetch runs, else when it ends (in the order asked).
+  void whenUpdateInfoReady(std::function<void()> step);
+  void onUpdateInfoFinished();
   // Downloads the file into the download folder, checks its signature as
   // the installer's is checked, and hands it to the desktop's handler.
   void downloadApp(const QString& url);
@@ -160,6 +164,7 @@ class SystemDesktopServices : public DesktopServices {
   bool explicitCheck_ = false;
   std::unique_ptr<QObject> updateContext_;  // the explicit check's pending wait
   std::unique_ptr<CheckForUpdate> driverDownload_;
+  std::vector<std::function<void()>> afterUpdateInfo_;
 
   // Tablet pairing.
   std::unique_ptr<TabwingController> tabwing_;

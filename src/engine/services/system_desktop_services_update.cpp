@@ -19,12 +19,13 @@
 void SystemDesktopServices::checkForUpdate(bool explicitCheck) {
   EngineLog() << "DesktopClient::checkForUpdate";
   if (!explicitCheck) {
-    getDownloadFileInfo(false);
+    whenUpdateInfoReady([this] { getDownloadFileInfo(false); });
     return;
   }
   // The user's check waits a moment (its busy notice shows), without
   // holding this thread.
-  QTimer::singleShot(options_.explicitCheckDelayMs, updateContext_.get(), [this] { getDownloadFileInfo(true); });
+  QTimer::singleShot(options_.explicitCheckDelayMs, updateContext_.get(),
+                     [this] { whenUpdateInfoReady([this] { getDownloadFileInfo(true); }); });
 }
 
 void SystemDesktopServices::getDownloadFileInfo(bool explicitCheck) {
@@ -36,7 +37,25 @@ void SystemDesktopServices::getDownloadFileInfo(bool explicitCheck) {
 
 void SystemDesktopServices::getUpdateInfo() {
   EngineLog() << "DesktopClient::getUpdateInfo";
-  if (curl_) curl_->getUpdateInfo();
+  // Started only: the information is read when the answer comes (or the
+  // time-out), and what needs it waits for that without holding this
+  // thread.
+  if (curl_) curl_->startUpdateInfo();
+}
+
+void SystemDesktopServices::whenUpdateInfoReady(std::function<void()> step) {
+  if (!curl_) return;
+  if (!curl_->isFetching()) {
+    step();
+    return;
+  }
+  afterUpdateInfo_.push_back(std::move(step));
+}
+
+void SystemDesktopServices::onUpdateInfoFinished() {
+  std::vector<std::function<void()>> steps;
+  steps.swap(afterUpdateInfo_);
+  for (auto& step : steps) step();
 }
 
 void SystemDesktopServices::setServerForUpdate(const QString& address) {
@@ -84,9 +103,10 @@ void SystemDesktopServices::onSoftwareUpdateProgressChange(qint64 received, qint
 
 void SystemDesktopServices::updateApp() {
   EngineLog() << "DesktopClient::updateApp";
-  if (!curl_) return;
-  const QString url = curl_->getUpdateInfoResult().appPath;
-  if (!url.isEmpty()) update_->downloadNewApp(url);
+  whenUpdateInfoReady([this] {
+    const QString url = curl_->getUpdateInfoResult().appPath;
+    if (!url.isEmpty()) update_->downloadNewApp(url);
+  });
 }
 
 void SystemDesktopServices::stopDownloadApp() {
@@ -98,31 +118,36 @@ void SystemDesktopServices::stopDownloadApp() {
 
 void SystemDesktopServices::downloadDriver(int kind) {
   EngineLog() << "DesktopClient::downloadDriver";
-  if (!curl_) return;
-  const UpdateInfo info = curl_->getUpdateInfoResult();
-  QString url;
-  switch (kind) {
-    case ClientInfo::DOWNLOAD_UOIP_DRIVER:
-      url = info.uoipPath;
-      break;
-    case ClientInfo::DOWNLOAD_AUDIO_DRIVER:
-      url = info.audioDriverPath;
-      break;
-    case ClientInfo::DOWNLOAD_EXTEND_DISPLAY_DRIVER:
-      url = isSupportVDD3() ? info.vdd3Path : info.vddPath;
-      break;
-    default:
-      break;
-  }
-  if (url.isEmpty()) {
-    // The address comes with the update information: without it (not
-    // fetched, or it names no such driver) there is nothing to download.
-    EngineLog() << "DesktopClient::downloadDriver no address for the driver: the update information "
-                << (curl_->getErrorCode() != 0 ? "could not be fetched" : "names none");
+  if (!curl_) {
     reportDownloadUnavailable();
     return;
   }
-  downloadApp(url);
+  whenUpdateInfoReady([this, kind] {
+    const UpdateInfo info = curl_->getUpdateInfoResult();
+    QString url;
+    switch (kind) {
+      case ClientInfo::DOWNLOAD_UOIP_DRIVER:
+        url = info.uoipPath;
+        break;
+      case ClientInfo::DOWNLOAD_AUDIO_DRIVER:
+        url = info.audioDriverPath;
+        break;
+      case ClientInfo::DOWNLOAD_EXTEND_DISPLAY_DRIVER:
+        url = isSupportVDD3() ? info.vdd3Path : info.vddPath;
+        break;
+      default:
+        break;
+    }
+    if (url.isEmpty()) {
+      // The address comes with the update information: without it (not
+      // fetched, or it names no such driver) there is nothing to download.
+      EngineLog() << "DesktopClient::downloadDriver no address for the driver: the update information "
+                  << (curl_->getErrorCode() != 0 ? "could not be fetched" : "names none");
+      reportDownloadUnavailable();
+      return;
+    }
+    downloadApp(url);
+  });
 }
 
 void SystemDesktopServices::reportDownloadUnavailable() {

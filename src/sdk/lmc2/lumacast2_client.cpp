@@ -68,6 +68,7 @@ void Lumacast2Client::SetLog(Logger* log) {
 std::int32_t Lumacast2Client::Connect(std::shared_ptr<Lmc2Channel> channel, const char* data,
                                       std::int32_t length, bool ownsChannel) {
   std::string reply;
+  handshaking_ = true;
   return ConnectChannel(std::move(channel), data, length, reply, ownsChannel);
 }
 
@@ -89,6 +90,7 @@ std::int32_t Lumacast2Client::Connect(const char* host, std::uint16_t port, cons
   {
     std::lock_guard<std::mutex> guard(connectorLock_);
     connector_ = connector;
+    handshaking_ = true;
   }
   const int r = connector->OpenSocket(host, {port}, timeoutSeconds);
   std::shared_ptr<Lmc2Channel> channel;
@@ -124,13 +126,18 @@ std::int32_t Lumacast2Client::ConnectChannel(std::shared_ptr<Lmc2Channel> channe
   KT_LOG(GetLog(), Logger::LEVEL_INFO, "Connect channel:%p this:%p",
          static_cast<void*>(channel.get()), static_cast<void*>(this));
   if (!channel) return SetError(kInitFailed, std::string("channel"));
+  // Each wait for the receiver's part ends early once a Disconnect cleared
+  // the flag.
+  auto receive = [&](void* buffer, int length, int timeoutMs) {
+    return channel->RecvAll(buffer, length, 0, &handshaking_, timeoutMs);
+  };
   int n = channel->Send(kAlive, 8, 0);
   if (n < 8) {
     KT_LOG(GetLog(), Logger::LEVEL_ERROR, "Connect sendalivesz:%d this:%p", n, static_cast<void*>(this));
     return FailHandshake(*channel, "send alive");
   }
   char echo[8];
-  n = channel->RecvDefault(echo, 8, 0);
+  n = receive(echo, 8, Lmc2Channel::kDefaultRecvTimeoutMs);
   if (n < 8) {
     KT_LOG(GetLog(), Logger::LEVEL_ERROR, "Connect recvalivesz:%d this:%p", n, static_cast<void*>(this));
     return FailHandshake(*channel, "recv alive");
@@ -140,7 +147,7 @@ std::int32_t Lumacast2Client::ConnectChannel(std::shared_ptr<Lmc2Channel> channe
     return FailHandshake(*channel, "alivemsg");
   }
   char word[4];
-  n = channel->Recv(word, 4, 0, 15000);
+  n = receive(word, 4, 15000);
   if (n < 4) {
     KT_LOG(GetLog(), Logger::LEVEL_ERROR, "Connect idsz:%d channel:%p this:%p", n,
            static_cast<void*>(channel.get()), static_cast<void*>(this));
@@ -152,7 +159,7 @@ std::int32_t Lumacast2Client::ConnectChannel(std::shared_ptr<Lmc2Channel> channe
   reply.clear();
   // The optional reply length is waited for 1000 ms (a millisecond wait,
   // whatever unit the socket's own time-out setter names).
-  n = channel->Recv(word, 4, 0, 1000);
+  n = receive(word, 4, 1000);
   std::string payload;
   if (n == 4) {
     const std::uint32_t replyLength = FromBe32(word);
@@ -163,7 +170,7 @@ std::int32_t Lumacast2Client::ConnectChannel(std::shared_ptr<Lmc2Channel> channe
     }
     reply.resize(replyLength);
     if (replyLength > 0) {
-      n = channel->Recv(&reply[0], static_cast<int>(replyLength), 0, 15000);
+      n = receive(&reply[0], static_cast<int>(replyLength), 15000);
       if (n < static_cast<int>(replyLength)) {
         KT_LOG(GetLog(), Logger::LEVEL_ERROR, "Connect rssz:%d channel:%p this:%p", n,
                static_cast<void*>(channel.get()), static_cast<void*>(this));
@@ -299,6 +306,7 @@ std::int32_t Lumacast2Client::Disconnect() {
   {
     std::lock_guard<std::mutex> guard(connectorLock_);
     if (connector_) connector_->CloseConnect();
+    handshaking_ = false;
   }
   Abort();
   CloseConnect();

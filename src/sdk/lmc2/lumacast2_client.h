@@ -4,6 +4,7 @@
 // video and audio connections of a stream with their own handshakes.
 #include <cstdint>
 #include <map>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -59,6 +60,9 @@ class Lumacast2Client : public virtual ClientBase {
  protected:
   std::mutex connectorLock_;
   std::shared_ptr<ProtocolBase2> connector_;
+  // True while Connect's handshake waits for the receiver; Disconnect clears
+  // it, so that a receiver that never answers holds the caller no longer.
+  std::atomic<bool> handshaking_{false};
 
  private:
   int FailHandshake(Lmc2Channel& channel, const char* detail);

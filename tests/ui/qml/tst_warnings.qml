@@ -391,5 +391,16 @@ TestCase {
         compare(app.warningWindow.warningCode, -108)
         app.warningWindow.rightButton.clicked()
         compare(ctrl.countOf("logoutAll"), 0)
+        compare(ctrl.countOf("quit"), 0)
+        // Yes: the controller logs out and quits by itself.
+        app.disconnectionWarning()
+        app.warningWindow.leftButton.clicked()
+        compare(ctrl.callsOf("quit"), ["quit(0)"])
+    }
+
+    function test_quit_when_not_projecting_goes_at_once() {
+        ctrl.addConnected("Room B", "10.0.0.2", 5)
+        app.disconnectionWarning()
+        compare(ctrl.callsOf("quit"), ["quit(0)"])
     }
 }

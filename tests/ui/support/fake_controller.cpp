@@ -293,6 +293,8 @@ bool FakeController::logout(const QString& deviceIP) {
   return true;
 }
 
+void FakeController::quit(int exitCode) { record(QStringLiteral("quit"), {exitCode}); }
+
 bool FakeController::logoutAll() {
   record(QStringLiteral("logoutAll"));
   if (simulate_) clientInfo_->setStreamState(FakeClientInfo::STREAM_STOP);
@@ -394,9 +396,11 @@ bool FakeController::isAZERTYKeyboard() {
 
 // --- Media push -------------------------------------------------------------------------------
 
+// As the controller does: the answer comes by the signal (here at once).
 int FakeController::setDlnaVideo(const QString& deviceIp, const QString& file) {
   record(QStringLiteral("setDlnaVideo"), {deviceIp, file});
-  return answer(QStringLiteral("setDlnaVideo"), deviceIp, simulate_ ? 215 : 0).toInt();
+  emit dlnaVideoSet(deviceIp, answer(QStringLiteral("setDlnaVideo"), deviceIp, simulate_ ? 215 : 0).toInt());
+  return 0;
 }
 
 void FakeController::setVideoPlayingState(int state) {

@@ -57,6 +57,7 @@ class FakeController : public QObject {
   Q_INVOKABLE bool loginWithCode(const QString& loginCode);
   Q_INVOKABLE bool logout(const QString& deviceIP);
   Q_INVOKABLE bool logoutAll();
+  Q_INVOKABLE void quit(int exitCode = 0);
   Q_INVOKABLE bool disconnectByIP(const QString& deviceIP);
   Q_INVOKABLE bool showDeviceInfo(const QString& deviceIP);
   Q_INVOKABLE QString getIPbyName(const QString& deviceName);
@@ -163,6 +164,8 @@ class FakeController : public QObject {
   void requestSetMultiTouch();
   void requestRefreshItems();
   void requestShowRemoteControlAttackMessage();
+  void dlnaVideoSet(QString deviceIp, int duration);
+  void dlnaVolumeChanged(int volume);
 
  private:
   void record(const QString& name, const QVariantList& args = {});
