@@ -207,8 +207,10 @@ class DesktopClient : public ClientEngineBase {
   bool audioSending() const;
   bool soundProjected() const { return audioProjection.load(); }
   // Called with each encoded frame as it is handed to SDK (screen-send
-  // thread): time stamp of its capture and whether it was a key frame.
-  void setSentFrameObserver(std::function<void(std::int64_t captureMs, bool key, int size)> observer);
+  // thread): time stamp of its capture, whether it was a key frame, its
+  // size, and when the capture handed it over (steady clock, microseconds).
+  using SentFrameObserver = std::function<void(std::int64_t captureMs, bool key, int size, std::int64_t captureUs)>;
+  void setSentFrameObserver(SentFrameObserver observer);
 
  public slots:
   // ---- the SDK's events (the engine base connects them directly) ----
@@ -329,5 +331,5 @@ class DesktopClient : public ClientEngineBase {
   struct Counters;
   std::unique_ptr<Counters> mCounters;
   std::mutex mObserverLock;
-  std::function<void(std::int64_t, bool, int)> mSentFrameObserver;
+  SentFrameObserver mSentFrameObserver;
 };

@@ -64,6 +64,11 @@ std::int64_t SteadyMs() {
       .count();
 }
 
+std::int64_t SteadyUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 // A usable frame size: both sides 1 to kMaxFrameSide.
 bool UsableSize(int width, int height) {
   return width >= 1 && height >= 1 && width <= kMaxFrameSide && height <= kMaxFrameSide;
@@ -183,6 +188,7 @@ std::int32_t DesktopClient::captureCallback(DLCapFrame* frame, void* client) {
 
 void DesktopClient::onCapturedFrame(const std::uint8_t* pixels, std::int32_t size, std::int32_t width,
                                     std::int32_t height, std::int64_t timeStamp) {
+  const std::int64_t arrivedUs = SteadyUs();
   mCounters->captured.fetch_add(1, std::memory_order_relaxed);
   FrameQueue* raw = mRawQueue.get();
   if (!raw) return;
@@ -215,6 +221,7 @@ void DesktopClient::onCapturedFrame(const std::uint8_t* pixels, std::int32_t siz
   frame.keyFrame = 0;
   frame.timeStamp = static_cast<std::int32_t>(timeStamp);
   frame.interval = mHavePreviousFrame ? static_cast<std::int32_t>(timeStamp - mPreviousFrameTime) : 0;
+  frame.captureUs = arrivedUs;
   mPreviousFrameTime = timeStamp;
   mHavePreviousFrame = true;
   raw->push(frame);
@@ -326,6 +333,7 @@ void DesktopClient::onCheckCapturedFrame() {
       coded.height = height;
       coded.keyFrame = key ? 1 : 0;
       coded.timeStamp = frame->timeStamp;
+      coded.captureUs = frame->captureUs;
       coded.interval = 0;
       encoded->push(coded);
       mCounters->encoded.fetch_add(1, std::memory_order_relaxed);
@@ -417,7 +425,8 @@ void DesktopClient::onCheckEncodedFrame() {
   } else {
     mCounters->sent.fetch_add(1, std::memory_order_relaxed);
     std::lock_guard<std::mutex> guard(mObserverLock);
-    if (mSentFrameObserver) mSentFrameObserver(frame->timeStamp, frame->keyFrame != 0, frame->size);
+    if (mSentFrameObserver)
+      mSentFrameObserver(frame->timeStamp, frame->keyFrame != 0, frame->size, frame->captureUs);
   }
   if (spent >= kSendLogMs)
     EngineLog() << "[Send] Send frame: ts: " << frame->timeStamp << " ret: " << rc << " " << frame->width << "x"
@@ -693,7 +702,7 @@ qint64 DesktopClient::thumbnailIntervalMs() const {
   return mThumbnailIntervalMs;
 }
 
-void DesktopClient::setSentFrameObserver(std::function<void(std::int64_t, bool, int)> observer) {
+void DesktopClient::setSentFrameObserver(SentFrameObserver observer) {
   std::lock_guard<std::mutex> guard(mObserverLock);
   mSentFrameObserver = std::move(observer);
 }
