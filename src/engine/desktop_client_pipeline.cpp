@@ -134,6 +134,7 @@ void DesktopClient::initMirroringResources() {
 
 void DesktopClient::releaseMirroringResources() {
   ControlLock lock(mControlLock);
+  leaveSharedEncoder();
   if (mCapEngine) mCapEngine->Close();
   // The send thread reads the encoded queue: it goes before the queue.
   joinSendScreenThread();
@@ -229,6 +230,9 @@ void DesktopClient::onCapturedFrame(const std::uint8_t* pixels, std::int32_t siz
 }
 
 void DesktopClient::startCapture() {
+  // A shared encoding grabs for itself: the client's own capture runs for
+  // thumbnails only then.
+  if (mSharedVideo && !mThumbnailsRequested.load()) return;
   if (mCapEngine) mCapEngine->Start();
 }
 
@@ -493,6 +497,9 @@ void DesktopClient::startMirroring(Device* device) {
   mCaptureWidth.store(width);
   mCaptureHeight.store(height);
   openScreenCapture(width, height);
+  // The encoder before the capture starts: a client that shares an
+  // encoding does not start its own capture for the stream.
+  chooseScreenEncoder(width, height, layout);
   {
     std::lock_guard<std::mutex> wake(mEncodeWakeLock);
     mMirroring.store(true);
@@ -500,21 +507,6 @@ void DesktopClient::startMirroring(Device* device) {
   }
   startCapture();
   wakeEncoder();
-  {
-    std::lock_guard<std::mutex> encoder(mEncoderLock);
-    if (mVideoEncoder) mVideoEncoder->mpCloseEncoder();
-    if (IsQuarter(layout)) {
-      auto jpeg = std::make_unique<JpegEncoder>();
-      jpeg->mpInitEncoder(width, height);
-      mJpegSourceWidth = width;
-      mJpegSourceHeight = height;
-      mVideoEncoder = std::move(jpeg);
-      mVideoCodec = kCodecJpeg;
-    } else {
-      mVideoEncoder = std::make_unique<H264VideoEncoder>();
-      mVideoCodec = kCodecH264;
-    }
-  }
   mStreamWidth.store(width);
   mStreamHeight.store(height);
   joinSendScreenThread();
@@ -529,6 +521,7 @@ void DesktopClient::startMirroring(Device* device) {
 void DesktopClient::stopMirroring(Device* device) {
   EngineLog() << "DesktopClient::stopMirroring";
   ControlLock lock(mControlLock);
+  leaveSharedEncoder();
   joinSendScreenThread();
   stopAudioThread();
   stopSendVideo(device);
@@ -618,6 +611,8 @@ bool DesktopClient::onSenderRequestChangeScreenParam(int nStreamID, Lumacast2::S
   mStreamWidth.store(width);
   mStreamHeight.store(height);
   const int layout = layoutType();
+  // A new size is a new stream: another shared encoding, or one of its own.
+  if (!IsQuarter(layout)) chooseScreenEncoder(width, height, layout);
   api->StartSend(nStreamID, width, height, layout, IsQuarter(layout) ? kCodecJpeg : kCodecH264);
   {
     std::lock_guard<std::mutex> wake(mEncodeWakeLock);
@@ -672,7 +667,7 @@ void DesktopClient::onSenderStopThumbnail(int) {
   ControlLock lock;
   if (!lockForRequest(lock, "onSenderStopThumbnail")) return;
   mThumbnailsRequested.store(false);
-  if (!mMirroring.load()) stopCapture();
+  if (!mMirroring.load() || mSharedVideo) stopCapture();
 }
 
 // ---- what tests and benchmarks read ----
