@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "dlna/kt_controller_internal.h"
-#include "dlna/video_file_stream.h"
+#include "dlna/session_media_server.h"
 
 namespace dlna {
 
@@ -66,6 +66,7 @@ KTDController::KTDController() : liveness_(std::make_shared<Liveness>()) {
   }
   DLNA_LOG("======== Constructor KTController by ID: %d ========", id_);
   chain_ = std::make_unique<ControlPointChain>();
+  mediaServer_ = std::make_unique<SessionMediaServer>();
 }
 
 KTDController::~KTDController() {
@@ -91,7 +92,7 @@ KTDController::~KTDController() {
     std::lock_guard<std::mutex> guard(rendererLock_);
     renderer_ = RendererRecord();
   }
-  publisher_.reset();
+  mediaServer_->End();
   if (ipMonitor_.joinable()) {
     ipMonitorRun_ = false;
     monitorPause_.Wake();
@@ -250,6 +251,10 @@ int KTDController::ConnectOpen(const std::string& address) {
     DLNA_LOG("======== ConnectOpen IP: %s failed by ID %d ========", address.c_str(), id_);
     return -1;
   }
+  // A session is opened to push media: its server starts now, beside the
+  // caller, on the port the engine publishes on, so that the first push
+  // finds it running (a push on another port starts one there).
+  mediaServer_->StartAhead(kDefaultMediaPort);
   return 0;
 }
 
@@ -487,14 +492,9 @@ void KTDController::CloseDevice() {
   if (auto cp = SharedControlPoint()) cp->Watch(old, false);
   connected_ = false;
   transportState_ = kStopped;
-  // The file is withdrawn with the session: nothing stays published.
-  std::unique_ptr<VideoFileStream> publisher;
-  {
-    std::lock_guard<std::mutex> guard(mediaLock_);
-    publisher = std::move(publisher_);
-    publishedPath_.clear();
-  }
-  publisher.reset();
+  // The file is withdrawn with the session, and the session's server let
+  // go of: nothing stays published.
+  mediaServer_->End();
 }
 
 void KTDController::StartCloseThread() {

@@ -20,7 +20,7 @@
 
 namespace dlna {
 
-class VideoFileStream;
+class SessionMediaServer;
 
 // Result codes of the controller.
 constexpr int kActionFailed = static_cast<int>(0xFF9C607B);
@@ -205,8 +205,24 @@ class KTDController {
   std::mutex stopLock_;
   bool closePending_ = false;  // one close per session: the first reason wins
 
-  std::unique_ptr<VideoFileStream> publisher_;
-  std::wstring publishedPath_;
+  // The session's media server (started as the session opens, kept
+  // between its pushes, let go of at its end).
+  std::unique_ptr<SessionMediaServer> mediaServer_;
+
+  // The last file the media check passed, with what it found: kept while
+  // the file is the same one with the same size and times.
+  struct CheckedFile {
+    std::wstring path;
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t modifiedNs = 0, changedNs = 0;
+    bool operator==(const CheckedFile& other) const;
+  };
+  static bool StampOf(const std::wstring& path, CheckedFile* stamp);
+  std::mutex checkedLock_;
+  bool checkedValid_ = false;
+  CheckedFile checked_;
+  MediaDescription checkedMedia_;
+  std::string checkedName_;
 };
 
 // iDLNA: the media-push interface the engine holds.

@@ -1,8 +1,14 @@
 // Publishing a local file to the selected renderer: the media check, the URL
 // from the HTTP file server, the DIDL-Lite description and SetAVTransportURI.
+#include <sys/stat.h>
+
+#include <system_error>
+#include <thread>
+
 #include "dlna/kt_controller_internal.h"
 #include "dlna/media_tables.h"
 #include "dlna/pseudo_web_server.h"
+#include "dlna/session_media_server.h"
 #include "dlna/video_file_stream.h"
 #include "dlna/video_info.h"
 #include "foundation/wide_text.h"
@@ -40,12 +46,71 @@ class ScopedFlag {
   std::atomic<bool>& flag_;
 };
 
+// Runs a task beside the caller and waits for it when it goes: on every way
+// out, so that nothing of the task outlives the call. Without a thread to
+// be had, the task runs at once on the caller's.
+class Beside {
+ public:
+  template <class Task>
+  explicit Beside(Task task) {
+    try {
+      thread_ = std::thread(task);
+    } catch (const std::system_error&) {
+      task();
+    }
+  }
+  ~Beside() { Wait(); }
+  void Wait() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
+
+std::int64_t Nanoseconds(const timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + static_cast<std::int64_t>(t.tv_nsec);
+}
+
 }  // namespace
+
+bool KTDController::CheckedFile::operator==(const CheckedFile& other) const {
+  return path == other.path && device == other.device && inode == other.inode && size == other.size &&
+         modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+}
+
+// The file as the system describes it now; false when it cannot be asked.
+bool KTDController::StampOf(const std::wstring& path, CheckedFile* stamp) {
+  struct stat facts {};
+  if (::stat(WideToUtf8(path).c_str(), &facts) != 0 || !S_ISREG(facts.st_mode)) return false;
+  stamp->path = path;
+  stamp->device = static_cast<std::uint64_t>(facts.st_dev);
+  stamp->inode = static_cast<std::uint64_t>(facts.st_ino);
+  stamp->size = static_cast<std::uint64_t>(facts.st_size);
+  stamp->modifiedNs = Nanoseconds(facts.st_mtim);
+  stamp->changedNs = Nanoseconds(facts.st_ctim);
+  return true;
+}
 
 int KTDController::CheckMediaFile(const std::wstring& path, int) {
   {
     std::lock_guard<std::mutex> guard(mediaLock_);
     media_.mediaClass = kMediaOther;
+  }
+  // A file checked before and unchanged since (same file, size and times)
+  // keeps what its check found: reading it through again finds the same.
+  CheckedFile stamp;
+  const bool stamped = StampOf(path, &stamp);
+  if (stamped) {
+    std::lock_guard<std::mutex> checked(checkedLock_);
+    if (checkedValid_ && checked_ == stamp) {
+      DLNA_LOG("======== The media check of the unchanged file is kept by ID: %d ========", id_);
+      std::lock_guard<std::mutex> guard(mediaLock_);
+      media_ = checkedMedia_;
+      fileName_ = checkedName_;
+      metadata_.clear();
+      return 0;
+    }
   }
   DLNA_LOG("======== Support MEDIAINFO Library by ID: %d ========", id_);
   CVideoInfo info;
@@ -87,10 +152,22 @@ int KTDController::CheckMediaFile(const std::wstring& path, int) {
     }
   }
   if (m.duration == 0 && m.mediaClass != kMediaImage) m.duration = kUnknownDuration;
-  std::lock_guard<std::mutex> guard(mediaLock_);
-  media_ = m;
-  fileName_ = WideToUtf8(info.FileName());
-  metadata_.clear();
+  const std::string name = WideToUtf8(info.FileName());
+  {
+    std::lock_guard<std::mutex> guard(mediaLock_);
+    media_ = m;
+    fileName_ = name;
+    metadata_.clear();
+  }
+  // Kept only when the file read is still the one stamped before the read.
+  CheckedFile after;
+  std::lock_guard<std::mutex> checked(checkedLock_);
+  checkedValid_ = stamped && StampOf(path, &after) && after == stamp;
+  if (checkedValid_) {
+    checked_ = stamp;
+    checkedMedia_ = m;
+    checkedName_ = name;
+  }
   return 0;
 }
 
@@ -98,38 +175,28 @@ int KTDController::GenerateMediaURI(const std::wstring& path, std::string* url, 
                                     int port) {
   DLNA_LOG("======== Start to generate the Media URI by PWS by ID: %d ========", id_);
   url->clear();
-  // A fresh publisher takes over from the previous one, which withdraws its
-  // file when it goes; the server keeps running while one holds it.
-  auto publisher = std::make_unique<VideoFileStream>();
-  int result = publisher->Shutdown();
-  if (result < 0) {
-    DLNA_LOG("======== PWS Shutdown Failed by reason %d by ID: %d ========", result, id_);
-    return kPwsShutdownFailed;
+  // The session's server, started once for the session (its port checked
+  // then), publishes the file in place of the session's previous one.
+  const SessionMediaServer::Outcome published = mediaServer_->Publish(path, port);
+  switch (published.failedAt) {
+    case SessionMediaServer::Step::kShutdown:
+      DLNA_LOG("======== PWS Shutdown Failed by reason %d by ID: %d ========", published.result, id_);
+      return kPwsShutdownFailed;
+    case SessionMediaServer::Step::kInitialize:
+      DLNA_LOG("======== PWS Initialize Failed by reason %d by ID: %d ========", published.result, id_);
+      return kPwsInitFailed;
+    case SessionMediaServer::Step::kStart:
+      DLNA_LOG("======== PWS Start Failed by reason %d by ID: %d ========", published.result, id_);
+      return kPwsRegisterFailed;
+    case SessionMediaServer::Step::kNone:
+      break;
   }
-  result = publisher->Initialize(static_cast<std::uint16_t>(port), false);
-  if (result < 0) {
-    DLNA_LOG("======== PWS Initialize Failed by reason %d by ID: %d ========", result, id_);
-    return kPwsInitFailed;
-  }
-  std::string urlPath;
-  result = publisher->Start(path, &urlPath);
-  if (result < 0) {
-    DLNA_LOG("======== PWS Start Failed by reason %d by ID: %d ========", result, id_);
-    return kPwsRegisterFailed;
-  }
-  const int listening = publisher->ListeningPort();
-  const std::string built =
-      "http://" + address + ":" + std::to_string(static_cast<std::uint16_t>(listening ? listening : port)) + urlPath;
+  const int listening = published.listeningPort;
+  const std::string built = "http://" + address + ":" +
+                            std::to_string(static_cast<std::uint16_t>(listening ? listening : port)) +
+                            published.urlPath;
   if (built.size() > kMaxMediaUrl) return kPwsRegisterFailed;
   *url = built;
-  std::unique_ptr<VideoFileStream> previous;
-  {
-    std::lock_guard<std::mutex> guard(mediaLock_);
-    previous = std::move(publisher_);
-    publisher_ = std::move(publisher);
-    publishedPath_ = path;
-  }
-  previous.reset();
   return 0;
 }
 
@@ -161,7 +228,9 @@ int KTDController::MediaSourceByLocalFile(const std::wstring& path, const std::s
     return kActionFailed;
   }
   DLNA_LOG("======== Before SetUri, We do the Stop action first by ID %d ========", id_);
-  StopEx();
+  // The Stop goes out now and is answered while the file is checked and
+  // published; SetAVTransportURI waits for its answer.
+  Beside stop([this] { StopEx(); });
   DLNA_LOG("======== Get the repeat flag %d by ID: %d ========", repeat_ ? 1 : 0, id_);
   std::string url, metadata;
   if (!repeat_) {
@@ -177,6 +246,7 @@ int KTDController::MediaSourceByLocalFile(const std::wstring& path, const std::s
       return result;
     }
     if (!BuildMetaData(url, &metadata)) return kActionFailed;
+    stop.Wait();
     return SetUri(url, metadata);
   }
   // Repeat: publish again only when the file changed.
@@ -206,6 +276,7 @@ int KTDController::MediaSourceByLocalFile(const std::wstring& path, const std::s
       if (!BuildMetaData(url, &metadata)) return kActionFailed;
     }
   }
+  stop.Wait();
   return SetUri(url, metadata);
 }
 
