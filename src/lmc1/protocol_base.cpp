@@ -572,6 +572,8 @@ int ProtocolBase::ReadFrameIfReady(int waitMs, std::size_t readAhead) {
   }
   // Every frame that came in the bytes read is taken now: bytes left in the
   // buffer would wake nobody.
+  const std::size_t inPlace = m_AwaitedAnswer.load() == 0 ? TakeFramesInPlace(m_CmdPrefix) : 0;
+  if (inPlace > 0 && m_Socket.Buffered() == 0) return 1;
   do {
     if (!ReadFrame()) return -1;
   } while (m_Socket.Buffered() > 0 && m_bRunning);
