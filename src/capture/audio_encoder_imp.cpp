@@ -2,23 +2,17 @@
 
 #include "platform/time_services.h"
 
-#include <cstdio>
-
 namespace Lumacast2 {
 namespace {
 
-// Diagnostics that are not part of the SDK log.
-void DebugOutput(const char* text) { std::fprintf(stderr, "%s\n", text); }
+// The log's name for this encoder's lines.
+constexpr const char* kSource = "AudioEncoder";
 
 struct LibraryHolder {
     std::mutex mutex;
     lumacast::platform::AudioCapLibrary library;
 
-    LibraryHolder()
-    {
-        DebugOutput("auto_library::load library");
-        library = lumacast::platform::LoadAudioCapLibrary();
-    }
+    LibraryHolder() : library(lumacast::platform::LoadAudioCapLibrary()) {}
 };
 
 LibraryHolder& Holder()
@@ -86,7 +80,7 @@ AudioEncoderImp::~AudioEncoderImp()
 
 std::vector<int32_t> AudioEncoderImp::GetSupportedFormatInPriority()
 {
-    Log("WinAudioEncoder", Logger::LEVEL_INFO, "GetSupportedFormatInPriority");
+    Log(kSource, Logger::LEVEL_INFO, "formats offered: PCM");
     return {kCodecPcm};
 }
 
@@ -119,7 +113,7 @@ int32_t AudioEncoderImp::Start()
         return result;
     const lumacast::platform::AudioCapLibrary library = CaptureLibrary();
     if (!library.complete()) {
-        DebugOutput("WinAudioEncoder::Start - function symbols empty");
+        Log(kSource, Logger::LEVEL_ERROR, "no sound: the capture library lacks entry points");
         return -100;
     }
     CapChunkSize(kMaxChunkSize);
@@ -127,26 +121,30 @@ int32_t AudioEncoderImp::Start()
     int32_t codec = 0, sampleRate = 0, channels = 0, bits = 0;
     GetAudioFormat(codec, sampleRate, channels, bits);
     if (library.InitAudioCapParam(static_cast<int16_t>(channels), static_cast<int16_t>(bits)) < 0) {
-        DebugOutput("WinAudioEncoder::Start - init cap failed");
+        Log(kSource, Logger::LEVEL_ERROR, "no sound: the capture refused %d channels of %d bits", channels, bits);
         return -1;
     }
     const int16_t captureChannels = library.GetAudioCapChannels();
     const int16_t captureBits = library.GetAudioCapBits();
-    Log("WinAudioEncoder", Logger::LEVEL_DEBUG, "InitAudioCapParam success chn:%d bit:%d",
+    Log(kSource, Logger::LEVEL_DEBUG, "capture format: %d channels of %d bits",
         captureChannels, captureBits);
     SetChannels(captureChannels);
     const int64_t bytesPerSecond = int64_t{sampleRate} * captureBits * captureChannels / 8;
     // Time stamps divide by the byte rate: a capture without one cannot run.
     if (bytesPerSecond <= 0 || bytesPerSecond > UINT32_MAX) {
-        DebugOutput("WinAudioEncoder::Start - init cap failed");
+        Log(kSource, Logger::LEVEL_ERROR, "no sound: the capture gives %d channels of %d bits at %d Hz",
+            captureChannels, captureBits, sampleRate);
         return -1;
     }
     library.SetAudioCapSampleRate(sampleRate);
     library.SetAudioCapLength(chunkSize());
 
     ChunkProxy::Instance().SetCurrent(this, static_cast<uint32_t>(bytesPerSecond));
-    if (library.StartAudioCap(&ChunkProxy::Instance()) < 0) {
-        DebugOutput("WinAudioEncoder::Start - start audio cap failed");
+    const int started = library.StartAudioCap(&ChunkProxy::Instance());
+    if (started < 0) {
+        const std::string why = library.AudioCapFailure ? library.AudioCapFailure() : std::string();
+        Log(kSource, Logger::LEVEL_ERROR, "no sound: the capture did not start (%d)%s%s", started,
+            why.empty() ? "" : ": ", why.c_str());
         return -3;
     }
     return 0;

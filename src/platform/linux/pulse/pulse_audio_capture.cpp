@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -35,6 +35,9 @@ struct Capture {
     std::vector<uint8_t> chunk;
     size_t filled = 0;
     uint8_t silence = 0;
+    // Why the last start failed, for the caller's log; empty after a start
+    // that worked.
+    std::string failure;
 };
 
 Capture& State()
@@ -190,8 +193,11 @@ int StartAudioCap(IReceiver* receiver)
     Capture& c = State();
     std::lock_guard<std::mutex> lock(c.mutex);
     Teardown(c);
-    if (!receiver)
+    c.failure.clear();
+    if (!receiver) {
+        c.failure = "no receiver for the sound";
         return -1;
+    }
 
     pa_sample_spec sampleSpec{};
     sampleSpec.format = FormatFor(c.bits);
@@ -207,16 +213,20 @@ int StartAudioCap(IReceiver* receiver)
     c.silence = sampleSpec.format == PA_SAMPLE_U8 ? 0x80 : 0;
 
     c.loop = pa_threaded_mainloop_new();
-    if (!c.loop)
+    if (!c.loop) {
+        c.failure = "no main loop for the sound server's connection";
         return -2;
+    }
     c.context = pa_context_new(pa_threaded_mainloop_get_api(c.loop), "Lumacast");
     if (!c.context) {
+        c.failure = "no connection object for the sound server";
         Teardown(c);
         return -2;
     }
     pa_context_set_state_callback(c.context, &OnContextState, c.loop);
     if (pa_context_connect(c.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
         pa_threaded_mainloop_start(c.loop) < 0) {
+        c.failure = std::string("the sound server could not be reached: ") + pa_strerror(pa_context_errno(c.context));
         Teardown(c);
         return -3;
     }
@@ -246,14 +256,23 @@ int StartAudioCap(IReceiver* receiver)
             return s == PA_STREAM_READY ? 1 : !PA_STREAM_IS_GOOD(s) ? -1 : 0;
         });
     }
+    if (!ok)
+        c.failure = std::string(c.stream ? "the recording of what the PC plays did not start: "
+                                         : "the sound server did not take the connection: ") +
+                    pa_strerror(pa_context_errno(c.context));
     pa_threaded_mainloop_unlock(c.loop);
     if (!ok) {
-        std::fprintf(stderr, "audio capture: %s\n",
-                     c.context ? pa_strerror(pa_context_errno(c.context)) : "no context");
         Teardown(c);
         return -4;
     }
     return 0;
+}
+
+std::string AudioCapFailure()
+{
+    Capture& c = State();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    return c.failure;
 }
 
 } // namespace
@@ -268,6 +287,7 @@ AudioCapLibrary LoadAudioCapLibrary()
     library.SetAudioCapLength = &SetAudioCapLength;
     library.StartAudioCap = &StartAudioCap;
     library.StopAudioCap = &StopAudioCap;
+    library.AudioCapFailure = &AudioCapFailure;
     return library;
 }
 
