@@ -54,6 +54,11 @@ ProtocolBase::~ProtocolBase() { StopThreads(); }
 
 void ProtocolBase::StopThreads() {
   ProtocolBase::CloseConnect();
+  // The dispatcher sleeps up to a poll period between looks at its queue:
+  // told now, its join does not wait that out. The lock makes sure it is
+  // either asleep or has yet to look at the running flag cleared above.
+  { std::lock_guard<std::mutex> queue(m_QueueLock); }
+  m_QueueCondition.notify_all();
   std::thread* dispatcher;
   std::vector<std::unique_ptr<CloseThread>> closers;
   {
