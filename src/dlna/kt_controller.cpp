@@ -244,17 +244,22 @@ void KTDController::PauseAllThread() {
 int KTDController::ConnectOpen(const std::string& address) {
   DLNA_LOG("======== ConnectOpen IP: %s by ID %d ========", address.c_str(), id_);
   QueryDeviceToIP(address);
+  // A session is opened to push media: its server starts now, beside the
+  // search for the renderer, on the port the engine publishes on, so that
+  // the first push finds it running (a push on another port starts one
+  // there). A session that does not come about takes it down again.
+  mediaServer_->StartAhead(kDefaultMediaPort);
+  // Connected, and the login loop done: the renderer's state, volume and
+  // mute are known and its watchers run when the session is handed over
+  // (the loop marks the session connected before it asks for them).
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!connected_ && std::chrono::steady_clock::now() < deadline) generalPause_.Sleep(50);
+  while (!(connected_ && loginStopped_) && std::chrono::steady_clock::now() < deadline) generalPause_.Sleep(5);
   if (!connected_) {
     StopQueryDevice();
+    mediaServer_->End();
     DLNA_LOG("======== ConnectOpen IP: %s failed by ID %d ========", address.c_str(), id_);
     return -1;
   }
-  // A session is opened to push media: its server starts now, beside the
-  // caller, on the port the engine publishes on, so that the first push
-  // finds it running (a push on another port starts one there).
-  mediaServer_->StartAhead(kDefaultMediaPort);
   return 0;
 }
 

@@ -140,7 +140,14 @@ class KTDController {
   int PlayEx();
   int PauseResumeEx();
   int StopEx(bool quick = false);
-  int SetUri(const std::string& uri, const std::string& metadata);
+  // StopEx in two halves: the request sent (0, or busy with the busy line
+  // logged), and the wait for its answer.
+  int SendStop(std::uint64_t* ticket);
+  class PendingStop;
+  int AwaitStop(std::uint64_t ticket);
+  // settleMs: how long the Stop sent before is given to take (the renderer
+  // neither playing nor transitioning); 0 when nothing is left to settle.
+  int SetUri(const std::string& uri, const std::string& metadata, int settleMs = 500);
   int SeekEx(unsigned seconds);
   int SetMuteEx(int mute);
   int SetVolLevelEx(int level);
@@ -150,6 +157,12 @@ class KTDController {
   void AdoptRendererState(const RendererRecord& fresh);
   void ExpectRendererState(int state);
   int AskTransportState(int timeoutMs);
+  // The same question in two halves: asked now, its answer taken later
+  // (-1 when none came within timeoutMs of the wait).
+  struct StateQuery;
+  std::shared_ptr<StateQuery> AskTransportStateLater(int timeoutMs);
+  static int StateAnswer(const std::shared_ptr<StateQuery>& query, int timeoutMs);
+  int SettleBound(const std::shared_ptr<StateQuery>& before);
   bool SettleRenderer(const std::function<bool(int)>& settled, int boundMs);
   void AwaitExpectedState(int result, int boundMs);
 

@@ -2,8 +2,7 @@
 // from the HTTP file server, the DIDL-Lite description and SetAVTransportURI.
 #include <sys/stat.h>
 
-#include <system_error>
-#include <thread>
+#include <algorithm>
 
 #include "dlna/kt_controller_internal.h"
 #include "dlna/media_tables.h"
@@ -46,27 +45,12 @@ class ScopedFlag {
   std::atomic<bool>& flag_;
 };
 
-// Runs a task beside the caller and waits for it when it goes: on every way
-// out, so that nothing of the task outlives the call. Without a thread to
-// be had, the task runs at once on the caller's.
-class Beside {
- public:
-  template <class Task>
-  explicit Beside(Task task) {
-    try {
-      thread_ = std::thread(task);
-    } catch (const std::system_error&) {
-      task();
-    }
-  }
-  ~Beside() { Wait(); }
-  void Wait() {
-    if (thread_.joinable()) thread_.join();
-  }
+// The half second a Stop is given to take before SetAVTransportURI.
+constexpr int kStopSettleMs = 500;
 
- private:
-  std::thread thread_;
-};
+// A state, asked while the Stop may or may not have reached the renderer,
+// on which that Stop changes nothing: nothing is left for it to settle.
+bool NothingToSettle(int state) { return state == kStopped || state == kNoMedia; }
 
 std::int64_t Nanoseconds(const timespec& t) {
   return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + static_cast<std::int64_t>(t.tv_nsec);
@@ -214,6 +198,33 @@ bool KTDController::BuildMetaData(const std::string& url, std::string* metadata)
   return true;
 }
 
+// The Stop of a push from its request to its answer.
+class KTDController::PendingStop {
+ public:
+  explicit PendingStop(KTDController& controller) : controller_(controller) {
+    sent_ = controller_.SendStop(&ticket_) == 0;
+  }
+  ~PendingStop() { Wait(); }
+  void Wait() {
+    if (sent_) controller_.AwaitStop(ticket_);
+    sent_ = false;
+  }
+
+ private:
+  KTDController& controller_;
+  std::uint64_t ticket_ = 0;
+  bool sent_ = false;
+};
+
+// What is left, once the Stop of a push is answered, of the half second it
+// is given to take: nothing when the state asked beside it leaves nothing to
+// settle; the wait for that answer counts against the half second.
+int KTDController::SettleBound(const std::shared_ptr<StateQuery>& before) {
+  const std::int64_t until = SteadyMs() + kStopSettleMs;
+  if (NothingToSettle(StateAnswer(before, kStopSettleMs))) return 0;
+  return static_cast<int>(std::max<std::int64_t>(until - SteadyMs(), 0));
+}
+
 int KTDController::MediaSourceByLocalFile(const std::wstring& path, const std::string& address, int port,
                                           int mediaClass) {
   ScopedFlag inside(insideMediaSource_);
@@ -229,8 +240,12 @@ int KTDController::MediaSourceByLocalFile(const std::wstring& path, const std::s
   }
   DLNA_LOG("======== Before SetUri, We do the Stop action first by ID %d ========", id_);
   // The Stop goes out now and is answered while the file is checked and
-  // published; SetAVTransportURI waits for its answer.
-  Beside stop([this] { StopEx(); });
+  // published; SetAVTransportURI waits for its answer (on every way out the
+  // answer is waited for, so no push leaves its Stop pending). The
+  // renderer's state is asked beside it: a renderer that was stopped (or
+  // had no media) before or after the Stop has nothing left to settle.
+  PendingStop stop(*this);
+  const std::shared_ptr<StateQuery> before = AskTransportStateLater(kStopSettleMs);
   DLNA_LOG("======== Get the repeat flag %d by ID: %d ========", repeat_ ? 1 : 0, id_);
   std::string url, metadata;
   if (!repeat_) {
@@ -247,7 +262,7 @@ int KTDController::MediaSourceByLocalFile(const std::wstring& path, const std::s
     }
     if (!BuildMetaData(url, &metadata)) return kActionFailed;
     stop.Wait();
-    return SetUri(url, metadata);
+    return SetUri(url, metadata, SettleBound(before));
   }
   // Repeat: publish again only when the file changed.
   std::uint64_t storedSize;
@@ -277,7 +292,7 @@ int KTDController::MediaSourceByLocalFile(const std::wstring& path, const std::s
     }
   }
   stop.Wait();
-  return SetUri(url, metadata);
+  return SetUri(url, metadata, SettleBound(before));
 }
 
 }  // namespace dlna
