@@ -10,10 +10,11 @@
 //
 // Printed per side: frames/s reaching the wire, p50 and p95 of the time from
 // a frame's capture (the grab done) to its last byte handed to the socket,
-// on the millisecond tick the pipeline stamps frames with, and CPU time per
-// frame (the process's, without the thread that animates the screen). Both
-// sides run at the priority the pipeline's encode and send threads take.
-// "ratio:" is our p95 over the bare chain's p95.
+// in microseconds on the steady clock (a millisecond tick would make a 4 ms
+// figure against a 5 ms one a 25 % step), and CPU time per frame (the
+// process's, without the thread that animates the screen). Both sides run at
+// the priority the pipeline's encode and send threads take. "ratio:" is our
+// p95 over the bare chain's p95.
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
@@ -29,7 +30,6 @@
 #include "mirroring_kit.h"
 #include "platform/linux/x11/x_grabber.h"
 #include "platform/thread_services.h"
-#include "platform/time_services.h"
 #include "ratio_main.h"
 #include "support/readiness.h"
 #include "unifiedprotocol/dataplane/base64_key.h"
@@ -64,10 +64,14 @@ const std::string& MacKey() {
   return key;
 }
 
+std::int64_t SteadyUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+}
+
 struct Result {
   double framesPerSecond = 0;
-  double p50Ms = 0;
-  double p95Ms = 0;
+  double p50Us = 0;
+  double p95Us = 0;
   double cpuMsPerFrame = 0;
   bool ran = false;
 };
@@ -101,10 +105,10 @@ struct Ours {
     std::mutex lock;
     std::vector<double> latencies;
     bool measuring = false;
-    client.setSentFrameObserver([&](std::int64_t captured, bool, int) {
-      const auto now = static_cast<std::int64_t>(lumacast::platform::tickCountMs());
+    client.setSentFrameObserver([&](std::int64_t, bool, int, std::int64_t capturedUs) {
+      const std::int64_t now = SteadyUs();
       std::lock_guard<std::mutex> guard(lock);
-      if (measuring) latencies.push_back(static_cast<double>(static_cast<std::int32_t>(now - captured)));
+      if (measuring) latencies.push_back(static_cast<double>(now - capturedUs));
     });
     client.startMirroring(&device);
     if (!client.mirroring()) return result;
@@ -128,8 +132,8 @@ struct Ours {
     client.setSentFrameObserver(nullptr);
     std::lock_guard<std::mutex> guard(lock);
     result.framesPerSecond = static_cast<double>(frames) / seconds;
-    result.p50Ms = benchkit::Percentile(latencies, 0.50);
-    result.p95Ms = benchkit::Percentile(latencies, 0.95);
+    result.p50Us = benchkit::Percentile(latencies, 0.50);
+    result.p95Us = benchkit::Percentile(latencies, 0.95);
     result.cpuMsPerFrame = frames ? cpu * 1000.0 / static_cast<double>(frames) : 0;
     result.ran = frames > 0;
     return result;
@@ -198,8 +202,8 @@ Result RunBare() {
     next += kFramePeriod;
     std::this_thread::sleep_until(next);
     if (!grabber->Grab(screen)) continue;
-    // On the clock and at the resolution the pipeline stamps its frames with.
-    const std::uint32_t grabbed = lumacast::platform::tickCountMs();
+    // On the clock and at the resolution our side's frames are timed with.
+    const std::int64_t grabbed = SteadyUs();
     x264_picture_t& picture = encoder.picture();
     uint8_t* planes[3] = {picture.img.plane[0], picture.img.plane[1], picture.img.plane[2]};
     const int32_t steps[3] = {picture.img.i_stride[0], picture.img.i_stride[1], picture.img.i_stride[2]};
@@ -217,7 +221,7 @@ Result RunBare() {
     header.payloadSize = static_cast<uint32_t>(size);
     if (!stream.sendFrame(header, out.data(), header.payloadSize)) continue;
     if (measuring) {
-      latencies.push_back(static_cast<double>(lumacast::platform::tickCountMs() - grabbed));
+      latencies.push_back(static_cast<double>(SteadyUs() - grabbed));
       ++frames;
     }
   }
@@ -226,18 +230,18 @@ Result RunBare() {
   grabber.reset();
   XCloseDisplay(display);
   result.framesPerSecond = static_cast<double>(frames) / seconds;
-  result.p50Ms = benchkit::Percentile(latencies, 0.50);
-  result.p95Ms = benchkit::Percentile(latencies, 0.95);
+  result.p50Us = benchkit::Percentile(latencies, 0.50);
+  result.p95Us = benchkit::Percentile(latencies, 0.95);
   result.cpuMsPerFrame = frames ? cpu * 1000.0 / static_cast<double>(frames) : 0;
   result.ran = frames > 0;
   return result;
 }
 
 void Report(benchmark::State& state, const Result& result) {
-  state.SetIterationTime(result.p95Ms / 1000.0);
+  state.SetIterationTime(result.p95Us / 1e6);
   state.counters["frames_per_s"] = result.framesPerSecond;
-  state.counters["p50_ms"] = result.p50Ms;
-  state.counters["p95_ms"] = result.p95Ms;
+  state.counters["p50_us"] = result.p50Us;
+  state.counters["p95_us"] = result.p95Us;
   state.counters["cpu_ms_per_frame"] = result.cpuMsPerFrame;
 }
 

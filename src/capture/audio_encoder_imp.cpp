@@ -1,26 +1,18 @@
 #include "capture/audio_encoder_imp.h"
 
-#include "platform/debug_output.h"
 #include "platform/time_services.h"
-
-#include <string>
 
 namespace Lumacast2 {
 namespace {
 
-// Diagnostics that are not part of the SDK log: the debugger channel, which
-// the program keeps in its log file.
-void DebugOutput(const char* text) { lumacast::platform::OutputDebugText(std::string(text) + "\n"); }
+// The log's name for this encoder's lines.
+constexpr const char* kSource = "AudioEncoder";
 
 struct LibraryHolder {
     std::mutex mutex;
     lumacast::platform::AudioCapLibrary library;
 
-    LibraryHolder()
-    {
-        DebugOutput("Sound capture: loading the capture backend");
-        library = lumacast::platform::LoadAudioCapLibrary();
-    }
+    LibraryHolder() : library(lumacast::platform::LoadAudioCapLibrary()) {}
 };
 
 LibraryHolder& Holder()
@@ -88,7 +80,7 @@ AudioEncoderImp::~AudioEncoderImp()
 
 std::vector<int32_t> AudioEncoderImp::GetSupportedFormatInPriority()
 {
-    Log("AudioEncoder", Logger::LEVEL_INFO, "formats offered: PCM");
+    Log(kSource, Logger::LEVEL_INFO, "formats offered: PCM");
     return {kCodecPcm};
 }
 
@@ -121,7 +113,7 @@ int32_t AudioEncoderImp::Start()
         return result;
     const lumacast::platform::AudioCapLibrary library = CaptureLibrary();
     if (!library.complete()) {
-        DebugOutput("Sound capture: cannot start, the capture backend is missing functions");
+        Log(kSource, Logger::LEVEL_ERROR, "no sound: the capture library lacks entry points");
         return -100;
     }
     CapChunkSize(kMaxChunkSize);
@@ -129,26 +121,30 @@ int32_t AudioEncoderImp::Start()
     int32_t codec = 0, sampleRate = 0, channels = 0, bits = 0;
     GetAudioFormat(codec, sampleRate, channels, bits);
     if (library.InitAudioCapParam(static_cast<int16_t>(channels), static_cast<int16_t>(bits)) < 0) {
-        DebugOutput("Sound capture: cannot start, the backend refused the channel count or sample size");
+        Log(kSource, Logger::LEVEL_ERROR, "no sound: the capture refused %d channels of %d bits", channels, bits);
         return -1;
     }
     const int16_t captureChannels = library.GetAudioCapChannels();
     const int16_t captureBits = library.GetAudioCapBits();
-    Log("AudioEncoder", Logger::LEVEL_DEBUG, "sound capture set up: %d channels, %d bits",
+    Log(kSource, Logger::LEVEL_DEBUG, "capture format: %d channels of %d bits",
         captureChannels, captureBits);
     SetChannels(captureChannels);
     const int64_t bytesPerSecond = int64_t{sampleRate} * captureBits * captureChannels / 8;
     // Time stamps divide by the byte rate: a capture without one cannot run.
     if (bytesPerSecond <= 0 || bytesPerSecond > UINT32_MAX) {
-        DebugOutput("Sound capture: cannot start, the backend reports no usable byte rate");
+        Log(kSource, Logger::LEVEL_ERROR, "no sound: the capture gives %d channels of %d bits at %d Hz",
+            captureChannels, captureBits, sampleRate);
         return -1;
     }
     library.SetAudioCapSampleRate(sampleRate);
     library.SetAudioCapLength(chunkSize());
 
     ChunkProxy::Instance().SetCurrent(this, static_cast<uint32_t>(bytesPerSecond));
-    if (library.StartAudioCap(&ChunkProxy::Instance()) < 0) {
-        DebugOutput("Sound capture: cannot start recording the PC's sound (no sound server or monitor source)");
+    const int started = library.StartAudioCap(&ChunkProxy::Instance());
+    if (started < 0) {
+        const std::string why = library.AudioCapFailure ? library.AudioCapFailure() : std::string();
+        Log(kSource, Logger::LEVEL_ERROR, "no sound: the capture did not start (%d)%s%s", started,
+            why.empty() ? "" : ": ", why.c_str());
         return -3;
     }
     return 0;

@@ -9,6 +9,9 @@
 
 class H264VideoEncoder : public VideoEncoder {
 public:
+    // The target bit rate (kbit/s) an encoder starts with.
+    static constexpr int32_t kDefaultTargetBitrate = 10000;
+
     H264VideoEncoder();
     ~H264VideoEncoder() override;
     H264VideoEncoder(const H264VideoEncoder&) = delete;
@@ -34,7 +37,7 @@ private:
     bool initialized_ = false;
     int32_t width_ = 0;
     int32_t height_ = 0;
-    int32_t targetBitrate_ = 10000;
+    int32_t targetBitrate_ = kDefaultTargetBitrate;
     bool fadeIn_ = false;
     bool statistics_ = false;
     bool openCL_ = false;

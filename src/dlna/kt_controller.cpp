@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "dlna/kt_controller_internal.h"
-#include "dlna/video_file_stream.h"
+#include "dlna/session_media_server.h"
 
 namespace dlna {
 
@@ -66,6 +66,7 @@ KTDController::KTDController() : liveness_(std::make_shared<Liveness>()) {
   }
   DLNA_LOG("======== Constructor KTController by ID: %d ========", id_);
   chain_ = std::make_unique<ControlPointChain>();
+  mediaServer_ = std::make_unique<SessionMediaServer>();
 }
 
 KTDController::~KTDController() {
@@ -91,7 +92,7 @@ KTDController::~KTDController() {
     std::lock_guard<std::mutex> guard(rendererLock_);
     renderer_ = RendererRecord();
   }
-  publisher_.reset();
+  mediaServer_->End();
   if (ipMonitor_.joinable()) {
     ipMonitorRun_ = false;
     monitorPause_.Wake();
@@ -244,10 +245,20 @@ int KTDController::ConnectOpen(const std::string& address) {
   DLNA_LOG("======== ConnectOpen IP: %s by ID %d ========", address.c_str(), id_);
   if (aborted_) return -1;
   QueryDeviceToIP(address);
+  // A session is opened to push media: its server starts now, beside the
+  // search for the renderer, on the port the engine publishes on, so that
+  // the first push finds it running (a push on another port starts one
+  // there). A session that does not come about takes it down again.
+  mediaServer_->StartAhead(kDefaultMediaPort);
+  // Connected, and the login loop done: the renderer's state, volume and
+  // mute are known and its watchers run when the session is handed over
+  // (the loop marks the session connected before it asks for them).
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!connected_ && !aborted_ && std::chrono::steady_clock::now() < deadline) generalPause_.Sleep(50);
+  while (!(connected_ && loginStopped_) && !aborted_ && std::chrono::steady_clock::now() < deadline)
+    generalPause_.Sleep(5);
   if (!connected_) {
     StopQueryDevice();
+    mediaServer_->End();
     DLNA_LOG("======== ConnectOpen IP: %s failed by ID %d ========", address.c_str(), id_);
     return -1;
   }
@@ -495,14 +506,9 @@ void KTDController::CloseDevice() {
   if (auto cp = SharedControlPoint()) cp->Watch(old, false);
   connected_ = false;
   transportState_ = kStopped;
-  // The file is withdrawn with the session: nothing stays published.
-  std::unique_ptr<VideoFileStream> publisher;
-  {
-    std::lock_guard<std::mutex> guard(mediaLock_);
-    publisher = std::move(publisher_);
-    publishedPath_.clear();
-  }
-  publisher.reset();
+  // The file is withdrawn with the session, and the session's server let
+  // go of: nothing stays published.
+  mediaServer_->End();
 }
 
 void KTDController::StartCloseThread() {

@@ -20,7 +20,7 @@
 
 namespace dlna {
 
-class VideoFileStream;
+class SessionMediaServer;
 
 // Result codes of the controller.
 constexpr int kActionFailed = static_cast<int>(0xFF9C607B);
@@ -144,7 +144,14 @@ class KTDController {
   int PlayEx();
   int PauseResumeEx();
   int StopEx(bool quick = false);
-  int SetUri(const std::string& uri, const std::string& metadata);
+  // StopEx in two halves: the request sent (0, or busy with the busy line
+  // logged), and the wait for its answer.
+  int SendStop(std::uint64_t* ticket);
+  class PendingStop;
+  int AwaitStop(std::uint64_t ticket);
+  // settleMs: how long the Stop sent before is given to take (the renderer
+  // neither playing nor transitioning); 0 when nothing is left to settle.
+  int SetUri(const std::string& uri, const std::string& metadata, int settleMs = 500);
   int SeekEx(unsigned seconds);
   int SetMuteEx(int mute);
   int SetVolLevelEx(int level);
@@ -154,6 +161,12 @@ class KTDController {
   void AdoptRendererState(const RendererRecord& fresh);
   void ExpectRendererState(int state);
   int AskTransportState(int timeoutMs);
+  // The same question in two halves: asked now, its answer taken later
+  // (-1 when none came within timeoutMs of the wait).
+  struct StateQuery;
+  std::shared_ptr<StateQuery> AskTransportStateLater(int timeoutMs);
+  static int StateAnswer(const std::shared_ptr<StateQuery>& query, int timeoutMs);
+  int SettleBound(const std::shared_ptr<StateQuery>& before);
   bool SettleRenderer(const std::function<bool(int)>& settled, int boundMs);
   void AwaitExpectedState(int result, int boundMs);
 
@@ -210,8 +223,24 @@ class KTDController {
   std::mutex stopLock_;
   bool closePending_ = false;  // one close per session: the first reason wins
 
-  std::unique_ptr<VideoFileStream> publisher_;
-  std::wstring publishedPath_;
+  // The session's media server (started as the session opens, kept
+  // between its pushes, let go of at its end).
+  std::unique_ptr<SessionMediaServer> mediaServer_;
+
+  // The last file the media check passed, with what it found: kept while
+  // the file is the same one with the same size and times.
+  struct CheckedFile {
+    std::wstring path;
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t modifiedNs = 0, changedNs = 0;
+    bool operator==(const CheckedFile& other) const;
+  };
+  static bool StampOf(const std::wstring& path, CheckedFile* stamp);
+  std::mutex checkedLock_;
+  bool checkedValid_ = false;
+  CheckedFile checked_;
+  MediaDescription checkedMedia_;
+  std::string checkedName_;
 };
 
 // iDLNA: the media-push interface the engine holds.

@@ -152,7 +152,18 @@ int KTDController::PauseResumeEx() {
 }
 
 int KTDController::StopEx(bool quick) {
+  (void)quick;
+  std::uint64_t ticket = 0;
+  const int sent = SendStop(&ticket);
+  if (sent != 0) return sent;
+  return AwaitStop(ticket);
+}
+
+int KTDController::AwaitStop(std::uint64_t ticket) { return WaitShort(actionLatch_, ticket, 500, 20); }
+
+int KTDController::SendStop(std::uint64_t* ticketOut) {
   const std::uint64_t ticket = actionLatch_.TryBegin();
+  *ticketOut = ticket;
   if (!ticket) {
     DLNA_LOG("======== StopEx is pending by ID: %d ========", id_);
     return kDeviceBusy;
@@ -170,13 +181,13 @@ int KTDController::StopEx(bool quick) {
          actionLatch_.Complete(ticket, result);
        });
   actionInFlight_ = false;
-  (void)quick;
-  return WaitShort(actionLatch_, ticket, 500, 20);
+  return 0;
 }
 
-int KTDController::SetUri(const std::string& uriIn, const std::string& metadataIn) {
+int KTDController::SetUri(const std::string& uriIn, const std::string& metadataIn, int settleMs) {
   // Give the Stop sent before up to half a second to take.
-  SettleRenderer([](int state) { return state != kPlaying && state != kTransitioning; }, 500);
+  if (settleMs > 0)
+    SettleRenderer([](int state) { return state != kPlaying && state != kTransitioning; }, settleMs);
   DLNA_LOG("======== Get the repeat flag %d by ID: %d ========", repeat_ ? 1 : 0, id_);
   std::string uri = uriIn, metadata = metadataIn;
   if (repeat_) {
@@ -435,17 +446,22 @@ void KTDController::AdoptRendererState(const RendererRecord& fresh) {
 
 // The renderer's transport state asked for now, on the control point's
 // own (a query, not an action: no latch); -1 when it gave none in time.
+struct KTDController::StateQuery {
+  std::mutex lock;
+  std::condition_variable cv;
+  bool done = false;
+  int state = -1;
+};
+
 int KTDController::AskTransportState(int timeoutMs) {
+  return StateAnswer(AskTransportStateLater(timeoutMs), timeoutMs);
+}
+
+std::shared_ptr<KTDController::StateQuery> KTDController::AskTransportStateLater(int timeoutMs) {
   const RendererRecord r = Renderer();
   auto cp = SharedControlPoint();
-  if (!cp || !r.handle || timeoutMs <= 0) return -1;
-  struct Answer {
-    std::mutex lock;
-    std::condition_variable cv;
-    bool done = false;
-    int state = -1;
-  };
-  auto answer = std::make_shared<Answer>();
+  if (!cp || !r.handle || timeoutMs <= 0) return nullptr;
+  auto answer = std::make_shared<StateQuery>();
   cp->Invoke(
       r, UpnpService::AVTransport, "GetTransportInfo", Instance(r), {"CurrentTransportState"},
       [answer](int result, const ReplyValues& values) {
@@ -456,6 +472,11 @@ int KTDController::AskTransportState(int timeoutMs) {
         answer->cv.notify_all();
       },
       timeoutMs);
+  return answer;
+}
+
+int KTDController::StateAnswer(const std::shared_ptr<StateQuery>& answer, int timeoutMs) {
+  if (!answer || timeoutMs <= 0) return -1;
   std::unique_lock<std::mutex> guard(answer->lock);
   answer->cv.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return answer->done; });
   return answer->state;

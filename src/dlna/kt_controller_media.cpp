@@ -1,8 +1,13 @@
 // Publishing a local file to the selected renderer: the media check, the URL
 // from the HTTP file server, the DIDL-Lite description and SetAVTransportURI.
+#include <sys/stat.h>
+
+#include <algorithm>
+
 #include "dlna/kt_controller_internal.h"
 #include "dlna/media_tables.h"
 #include "dlna/pseudo_web_server.h"
+#include "dlna/session_media_server.h"
 #include "dlna/video_file_stream.h"
 #include "dlna/video_info.h"
 #include "foundation/wide_text.h"
@@ -40,12 +45,56 @@ class ScopedFlag {
   std::atomic<bool>& flag_;
 };
 
+// The half second a Stop is given to take before SetAVTransportURI.
+constexpr int kStopSettleMs = 500;
+
+// A state, asked while the Stop may or may not have reached the renderer,
+// on which that Stop changes nothing: nothing is left for it to settle.
+bool NothingToSettle(int state) { return state == kStopped || state == kNoMedia; }
+
+std::int64_t Nanoseconds(const timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + static_cast<std::int64_t>(t.tv_nsec);
+}
+
 }  // namespace
+
+bool KTDController::CheckedFile::operator==(const CheckedFile& other) const {
+  return path == other.path && device == other.device && inode == other.inode && size == other.size &&
+         modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+}
+
+// The file as the system describes it now; false when it cannot be asked.
+bool KTDController::StampOf(const std::wstring& path, CheckedFile* stamp) {
+  struct stat facts {};
+  if (::stat(WideToUtf8(path).c_str(), &facts) != 0 || !S_ISREG(facts.st_mode)) return false;
+  stamp->path = path;
+  stamp->device = static_cast<std::uint64_t>(facts.st_dev);
+  stamp->inode = static_cast<std::uint64_t>(facts.st_ino);
+  stamp->size = static_cast<std::uint64_t>(facts.st_size);
+  stamp->modifiedNs = Nanoseconds(facts.st_mtim);
+  stamp->changedNs = Nanoseconds(facts.st_ctim);
+  return true;
+}
 
 int KTDController::CheckMediaFile(const std::wstring& path, int) {
   {
     std::lock_guard<std::mutex> guard(mediaLock_);
     media_.mediaClass = kMediaOther;
+  }
+  // A file checked before and unchanged since (same file, size and times)
+  // keeps what its check found: reading it through again finds the same.
+  CheckedFile stamp;
+  const bool stamped = StampOf(path, &stamp);
+  if (stamped) {
+    std::lock_guard<std::mutex> checked(checkedLock_);
+    if (checkedValid_ && checked_ == stamp) {
+      DLNA_LOG("======== The media check of the unchanged file is kept by ID: %d ========", id_);
+      std::lock_guard<std::mutex> guard(mediaLock_);
+      media_ = checkedMedia_;
+      fileName_ = checkedName_;
+      metadata_.clear();
+      return 0;
+    }
   }
   DLNA_LOG("======== Support MEDIAINFO Library by ID: %d ========", id_);
   CVideoInfo info;
@@ -87,10 +136,22 @@ int KTDController::CheckMediaFile(const std::wstring& path, int) {
     }
   }
   if (m.duration == 0 && m.mediaClass != kMediaImage) m.duration = kUnknownDuration;
-  std::lock_guard<std::mutex> guard(mediaLock_);
-  media_ = m;
-  fileName_ = WideToUtf8(info.FileName());
-  metadata_.clear();
+  const std::string name = WideToUtf8(info.FileName());
+  {
+    std::lock_guard<std::mutex> guard(mediaLock_);
+    media_ = m;
+    fileName_ = name;
+    metadata_.clear();
+  }
+  // Kept only when the file read is still the one stamped before the read.
+  CheckedFile after;
+  std::lock_guard<std::mutex> checked(checkedLock_);
+  checkedValid_ = stamped && StampOf(path, &after) && after == stamp;
+  if (checkedValid_) {
+    checked_ = stamp;
+    checkedMedia_ = m;
+    checkedName_ = name;
+  }
   return 0;
 }
 
@@ -98,38 +159,28 @@ int KTDController::GenerateMediaURI(const std::wstring& path, std::string* url, 
                                     int port) {
   DLNA_LOG("======== Start to generate the Media URI by PWS by ID: %d ========", id_);
   url->clear();
-  // A fresh publisher takes over from the previous one, which withdraws its
-  // file when it goes; the server keeps running while one holds it.
-  auto publisher = std::make_unique<VideoFileStream>();
-  int result = publisher->Shutdown();
-  if (result < 0) {
-    DLNA_LOG("======== PWS Shutdown Failed by reason %d by ID: %d ========", result, id_);
-    return kPwsShutdownFailed;
+  // The session's server, started once for the session (its port checked
+  // then), publishes the file in place of the session's previous one.
+  const SessionMediaServer::Outcome published = mediaServer_->Publish(path, port);
+  switch (published.failedAt) {
+    case SessionMediaServer::Step::kShutdown:
+      DLNA_LOG("======== PWS Shutdown Failed by reason %d by ID: %d ========", published.result, id_);
+      return kPwsShutdownFailed;
+    case SessionMediaServer::Step::kInitialize:
+      DLNA_LOG("======== PWS Initialize Failed by reason %d by ID: %d ========", published.result, id_);
+      return kPwsInitFailed;
+    case SessionMediaServer::Step::kStart:
+      DLNA_LOG("======== PWS Start Failed by reason %d by ID: %d ========", published.result, id_);
+      return kPwsRegisterFailed;
+    case SessionMediaServer::Step::kNone:
+      break;
   }
-  result = publisher->Initialize(static_cast<std::uint16_t>(port), false);
-  if (result < 0) {
-    DLNA_LOG("======== PWS Initialize Failed by reason %d by ID: %d ========", result, id_);
-    return kPwsInitFailed;
-  }
-  std::string urlPath;
-  result = publisher->Start(path, &urlPath);
-  if (result < 0) {
-    DLNA_LOG("======== PWS Start Failed by reason %d by ID: %d ========", result, id_);
-    return kPwsRegisterFailed;
-  }
-  const int listening = publisher->ListeningPort();
-  const std::string built =
-      "http://" + address + ":" + std::to_string(static_cast<std::uint16_t>(listening ? listening : port)) + urlPath;
+  const int listening = published.listeningPort;
+  const std::string built = "http://" + address + ":" +
+                            std::to_string(static_cast<std::uint16_t>(listening ? listening : port)) +
+                            published.urlPath;
   if (built.size() > kMaxMediaUrl) return kPwsRegisterFailed;
   *url = built;
-  std::unique_ptr<VideoFileStream> previous;
-  {
-    std::lock_guard<std::mutex> guard(mediaLock_);
-    previous = std::move(publisher_);
-    publisher_ = std::move(publisher);
-    publishedPath_ = path;
-  }
-  previous.reset();
   return 0;
 }
 
@@ -147,6 +198,33 @@ bool KTDController::BuildMetaData(const std::string& url, std::string* metadata)
   return true;
 }
 
+// The Stop of a push from its request to its answer.
+class KTDController::PendingStop {
+ public:
+  explicit PendingStop(KTDController& controller) : controller_(controller) {
+    sent_ = controller_.SendStop(&ticket_) == 0;
+  }
+  ~PendingStop() { Wait(); }
+  void Wait() {
+    if (sent_) controller_.AwaitStop(ticket_);
+    sent_ = false;
+  }
+
+ private:
+  KTDController& controller_;
+  std::uint64_t ticket_ = 0;
+  bool sent_ = false;
+};
+
+// What is left, once the Stop of a push is answered, of the half second it
+// is given to take: nothing when the state asked beside it leaves nothing to
+// settle; the wait for that answer counts against the half second.
+int KTDController::SettleBound(const std::shared_ptr<StateQuery>& before) {
+  const std::int64_t until = SteadyMs() + kStopSettleMs;
+  if (NothingToSettle(StateAnswer(before, kStopSettleMs))) return 0;
+  return static_cast<int>(std::max<std::int64_t>(until - SteadyMs(), 0));
+}
+
 int KTDController::MediaSourceByLocalFile(const std::wstring& path, const std::string& address, int port,
                                           int mediaClass) {
   ScopedFlag inside(insideMediaSource_);
@@ -161,7 +239,13 @@ int KTDController::MediaSourceByLocalFile(const std::wstring& path, const std::s
     return kActionFailed;
   }
   DLNA_LOG("======== Before SetUri, We do the Stop action first by ID %d ========", id_);
-  StopEx();
+  // The Stop goes out now and is answered while the file is checked and
+  // published; SetAVTransportURI waits for its answer (on every way out the
+  // answer is waited for, so no push leaves its Stop pending). The
+  // renderer's state is asked beside it: a renderer that was stopped (or
+  // had no media) before or after the Stop has nothing left to settle.
+  PendingStop stop(*this);
+  const std::shared_ptr<StateQuery> before = AskTransportStateLater(kStopSettleMs);
   DLNA_LOG("======== Get the repeat flag %d by ID: %d ========", repeat_ ? 1 : 0, id_);
   std::string url, metadata;
   if (!repeat_) {
@@ -177,7 +261,8 @@ int KTDController::MediaSourceByLocalFile(const std::wstring& path, const std::s
       return result;
     }
     if (!BuildMetaData(url, &metadata)) return kActionFailed;
-    return SetUri(url, metadata);
+    stop.Wait();
+    return SetUri(url, metadata, SettleBound(before));
   }
   // Repeat: publish again only when the file changed.
   std::uint64_t storedSize;
@@ -206,7 +291,8 @@ int KTDController::MediaSourceByLocalFile(const std::wstring& path, const std::s
       if (!BuildMetaData(url, &metadata)) return kActionFailed;
     }
   }
-  return SetUri(url, metadata);
+  stop.Wait();
+  return SetUri(url, metadata, SettleBound(before));
 }
 
 }  // namespace dlna

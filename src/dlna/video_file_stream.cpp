@@ -283,6 +283,19 @@ int VideoFileStream::Stop(const std::wstring& path) {
   return SetError(0);
 }
 
+int VideoFileStream::Republish(const std::wstring& path, std::string* urlPath) {
+  KT_LOG(GetLog(), Logger::LEVEL_DEBUG, "Republish %s", WideToUtf8(path).c_str());
+  if (!initialized_) return SetError(kPwsNotRunning);
+  if (started_) {
+    const int withdrawn = transcode_ ? transcoding_.Deregister() : plain_.Deregister();
+    started_ = false;
+    // The old file may stay reachable then, as it would after a failed
+    // Stop; the new one is published all the same.
+    if (withdrawn < 0) KT_LOG(GetLog(), Logger::LEVEL_DEBUG, "Republish: the last file was not withdrawn (%d)", withdrawn);
+  }
+  return Start(path, urlPath);
+}
+
 int VideoFileStream::Shutdown() {
   KT_LOG(GetLog(), Logger::LEVEL_DEBUG, "Shutdown %d %d", initialized_ ? 1 : 0, gReferenceCount.load());
   if (!initialized_) return SetError(0);

@@ -63,6 +63,9 @@ class VideoFileStream : public KTErrorHandler {
   virtual int Initialize(std::uint16_t port, bool transcode);
   virtual int Start(const std::wstring& path, std::string* urlPath);
   virtual int Stop(const std::wstring& path);
+  // Withdraws the file this publisher published and publishes path in its
+  // place, on the server it holds (its hold on the server stays as it is).
+  virtual int Republish(const std::wstring& path, std::string* urlPath);
   virtual int Shutdown();
   virtual bool IsAvailable() const { return true; }
 

@@ -12,7 +12,9 @@
 // and the start-up probe of the receiver named at start. A light client
 // (one per further receiver, made on the container's client-creator thread)
 // has none of these; every client has its own capture, queues, encoders and
-// worker threads, so each receiver gets its own stream.
+// worker threads, so each receiver gets its own stream. Clients that mirror
+// the screen with the same stream settings share one encoding of it
+// (SharedVideoEncoder): each still gets the whole stream in its own queue.
 //
 // Threads. The engine operations come from the client's own thread, from
 // pool threads (logins, image sharing) and, for the receiver's requests and
@@ -39,6 +41,7 @@
 #include <vector>
 
 #include "engine/client_engine_base.h"
+#include "engine/shared_video_encoder.h"
 
 struct DLCapFrame;
 struct ScreenFrame;
@@ -199,6 +202,8 @@ class DesktopClient : public ClientEngineBase {
   // The size the send stream was started with (the encoded frames' size).
   QSize streamSize() const { return QSize(mStreamWidth.load(), mStreamHeight.load()); }
   bool everyFrameKey() const { return mEveryFrameKey.load(); }
+  // Whether the stream comes from an encoding shared with other clients.
+  bool encoderShared() const { return mEncoderShared.load(); }
   QSize thumbnailSize() const;
   qint64 thumbnailIntervalMs() const;
   bool thumbnailsRequested() const { return mThumbnailsRequested.load(); }
@@ -207,8 +212,10 @@ class DesktopClient : public ClientEngineBase {
   bool audioSending() const;
   bool soundProjected() const { return audioProjection.load(); }
   // Called with each encoded frame as it is handed to SDK (screen-send
-  // thread): time stamp of its capture and whether it was a key frame.
-  void setSentFrameObserver(std::function<void(std::int64_t captureMs, bool key, int size)> observer);
+  // thread): time stamp of its capture, whether it was a key frame, its
+  // size, and when the capture handed it over (steady clock, microseconds).
+  using SentFrameObserver = std::function<void(std::int64_t captureMs, bool key, int size, std::int64_t captureUs)>;
+  void setSentFrameObserver(SentFrameObserver observer);
 
  public slots:
   // ---- the SDK's events (the engine base connects them directly) ----
@@ -266,6 +273,12 @@ class DesktopClient : public ClientEngineBase {
   void joinSendScreenThread();
   void drainQueues();
   void sendThumbnailIfDue(const ScreenFrame& raw);
+  // The stream's encoder (caller holds the control lock): JPEG for the
+  // quarters, else a share of an encoding of the same settings when there
+  // is one to have, else an H.264 encoder of the client's own.
+  void chooseScreenEncoder(int width, int height, int layout);
+  bool joinSharedEncoder(int width, int height, int layout);
+  void leaveSharedEncoder();
   bool remoteInputAllowed(bool keyboard, const char* kind);
   int generation();
 
@@ -285,6 +298,13 @@ class DesktopClient : public ClientEngineBase {
   int mVideoCodec = 0;
   int mJpegSourceWidth = 0;
   int mJpegSourceHeight = 0;
+  // A share of an encoding (under the control lock): while it is held the
+  // client has no video encoder of its own. Declared after the queues it
+  // fills, so that it goes before them.
+  struct SharedVideoSink;
+  std::shared_ptr<SharedVideoSink> mSharedVideoSink;  // shared: its type is complete only where it is made
+  std::unique_ptr<SharedVideoEncoder::Membership> mSharedVideo;
+  std::atomic<bool> mEncoderShared{false};
   EncodeThread* mEncodeThread = nullptr;
   SendScreenThread* mSendScreenThread = nullptr;
   SendAudioThread* mSendAudioThread = nullptr;
@@ -334,5 +354,5 @@ class DesktopClient : public ClientEngineBase {
   struct Counters;
   std::unique_ptr<Counters> mCounters;
   std::mutex mObserverLock;
-  std::function<void(std::int64_t, bool, int)> mSentFrameObserver;
+  SentFrameObserver mSentFrameObserver;
 };

@@ -64,6 +64,11 @@ std::int64_t SteadyMs() {
       .count();
 }
 
+std::int64_t SteadyUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 // A usable frame size: both sides 1 to kMaxFrameSide.
 bool UsableSize(int width, int height) {
   return width >= 1 && height >= 1 && width <= kMaxFrameSide && height <= kMaxFrameSide;
@@ -141,6 +146,7 @@ void DesktopClient::initMirroringResources() {
 
 void DesktopClient::releaseMirroringResources() {
   ControlLock lock(mControlLock);
+  leaveSharedEncoder();
   if (mCapEngine) mCapEngine->Close();
   // The send thread reads the encoded queue: it goes before the queue.
   joinSendScreenThread();
@@ -195,6 +201,7 @@ std::int32_t DesktopClient::captureCallback(DLCapFrame* frame, void* client) {
 
 void DesktopClient::onCapturedFrame(const std::uint8_t* pixels, std::int32_t size, std::int32_t width,
                                     std::int32_t height, std::int64_t timeStamp) {
+  const std::int64_t arrivedUs = SteadyUs();
   mCounters->captured.fetch_add(1, std::memory_order_relaxed);
   FrameQueue* raw = mRawQueue.get();
   if (!raw) return;
@@ -227,6 +234,7 @@ void DesktopClient::onCapturedFrame(const std::uint8_t* pixels, std::int32_t siz
   frame.keyFrame = 0;
   frame.timeStamp = static_cast<std::int32_t>(timeStamp);
   frame.interval = mHavePreviousFrame ? static_cast<std::int32_t>(timeStamp - mPreviousFrameTime) : 0;
+  frame.captureUs = arrivedUs;
   mPreviousFrameTime = timeStamp;
   mHavePreviousFrame = true;
   raw->push(frame);
@@ -234,6 +242,9 @@ void DesktopClient::onCapturedFrame(const std::uint8_t* pixels, std::int32_t siz
 }
 
 void DesktopClient::startCapture() {
+  // A shared encoding grabs for itself: the client's own capture runs for
+  // thumbnails only then.
+  if (mSharedVideo && !mThumbnailsRequested.load()) return;
   if (mCapEngine) mCapEngine->Start();
 }
 
@@ -338,6 +349,7 @@ void DesktopClient::onCheckCapturedFrame() {
       coded.height = height;
       coded.keyFrame = key ? 1 : 0;
       coded.timeStamp = frame->timeStamp;
+      coded.captureUs = frame->captureUs;
       coded.interval = 0;
       encoded->push(coded);
       mCounters->encoded.fetch_add(1, std::memory_order_relaxed);
@@ -432,7 +444,8 @@ void DesktopClient::onCheckEncodedFrame() {
   } else {
     mCounters->sent.fetch_add(1, std::memory_order_relaxed);
     std::lock_guard<std::mutex> guard(mObserverLock);
-    if (mSentFrameObserver) mSentFrameObserver(frame->timeStamp, frame->keyFrame != 0, frame->size);
+    if (mSentFrameObserver)
+      mSentFrameObserver(frame->timeStamp, frame->keyFrame != 0, frame->size, frame->captureUs);
   }
   if (spent >= kSendLogMs)
     EngineLog() << "[Send] Send frame: ts: " << frame->timeStamp << " ret: " << rc << " " << frame->width << "x"
@@ -510,6 +523,9 @@ void DesktopClient::startMirroring(Device* device) {
     abandonMirroringStart(device);
     return;
   }
+  // The encoder before the capture starts: a client that shares an
+  // encoding does not start its own capture for the stream.
+  chooseScreenEncoder(width, height, layout);
   {
     std::lock_guard<std::mutex> wake(mEncodeWakeLock);
     mMirroring.store(true);
@@ -517,21 +533,6 @@ void DesktopClient::startMirroring(Device* device) {
   }
   startCapture();
   wakeEncoder();
-  {
-    std::lock_guard<std::mutex> encoder(mEncoderLock);
-    if (mVideoEncoder) mVideoEncoder->mpCloseEncoder();
-    if (IsQuarter(layout)) {
-      auto jpeg = std::make_unique<JpegEncoder>();
-      jpeg->mpInitEncoder(width, height);
-      mJpegSourceWidth = width;
-      mJpegSourceHeight = height;
-      mVideoEncoder = std::move(jpeg);
-      mVideoCodec = kCodecJpeg;
-    } else {
-      mVideoEncoder = std::make_unique<H264VideoEncoder>();
-      mVideoCodec = kCodecH264;
-    }
-  }
   mStreamWidth.store(width);
   mStreamHeight.store(height);
   joinSendScreenThread();
@@ -563,6 +564,7 @@ void DesktopClient::stopMirroring(Device* device) {
   }
   if (mSendAudioThread) mSendAudioThread->setStop();
   stopSendVideo(device);
+  leaveSharedEncoder();
   joinSendScreenThread();
   stopAudioThread();
   {
@@ -683,6 +685,8 @@ bool DesktopClient::onSenderRequestChangeScreenParam(int nStreamID, Lumacast2::S
   mStreamWidth.store(width);
   mStreamHeight.store(height);
   const int layout = layoutType();
+  // A new size is a new stream: another shared encoding, or one of its own.
+  if (!IsQuarter(layout)) chooseScreenEncoder(width, height, layout);
   api->StartSend(nStreamID, width, height, layout, IsQuarter(layout) ? kCodecJpeg : kCodecH264);
   {
     std::lock_guard<std::mutex> wake(mEncodeWakeLock);
@@ -737,7 +741,7 @@ void DesktopClient::onSenderStopThumbnail(int) {
   ControlLock lock;
   if (!lockForRequest(lock, "onSenderStopThumbnail")) return;
   mThumbnailsRequested.store(false);
-  if (!mMirroring.load()) stopCapture();
+  if (!mMirroring.load() || mSharedVideo) stopCapture();
 }
 
 // ---- what tests and benchmarks read ----
@@ -767,7 +771,7 @@ qint64 DesktopClient::thumbnailIntervalMs() const {
   return mThumbnailIntervalMs;
 }
 
-void DesktopClient::setSentFrameObserver(std::function<void(std::int64_t, bool, int)> observer) {
+void DesktopClient::setSentFrameObserver(SentFrameObserver observer) {
   std::lock_guard<std::mutex> guard(mObserverLock);
   mSentFrameObserver = std::move(observer);
 }

@@ -155,6 +155,8 @@ void DesktopClient::startSharingContent(QString path) {
     EngineLog() << "DesktopClient::startSharingContent the window cannot be captured";
     return;
   }
+  // The window's stream is the client's own, never a shared one.
+  leaveSharedEncoder();
   {
     std::lock_guard<std::mutex> encoder(mEncoderLock);
     if (mVideoEncoder) mVideoEncoder->mpCloseEncoder();

@@ -45,6 +45,10 @@ struct ScreenFrame {
   std::int32_t keyFrame = 0;
   std::int32_t timeStamp = 0;
   std::int32_t interval = 0;
+  // When the capture handed the frame over, on the steady clock in
+  // microseconds (carried from the raw frame to the encoded one), for
+  // timing the pipeline finer than the millisecond time stamp.
+  std::int64_t captureUs = 0;
 };
 
 class FrameQueue {

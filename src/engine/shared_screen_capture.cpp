@@ -220,3 +220,5 @@ std::uint64_t SharedScreenCapture::framesGrabbed() { return gFramesGrabbed.load(
 void SharedScreenCapture::setFrameRate(int framesPerSecond) {
   if (framesPerSecond > 0) gFrameRate.store(framesPerSecond);
 }
+
+int SharedScreenCapture::frameRate() { return gFrameRate.load(); }

@@ -49,6 +49,7 @@ class SharedScreenCapture : public CaptureEngine {
   static std::uint64_t framesGrabbed();
   // The pace of grabs opened from now on (30 frames a second unless set).
   static void setFrameRate(int framesPerSecond);
+  static int frameRate();
 
   struct Source;
   struct Subscriber;

@@ -229,3 +229,11 @@ std::size_t SocketWrapper::Buffered() {
   std::lock_guard<std::recursive_mutex> guard(receiveLock_);
   return peekBuffer_.size();
 }
+
+std::size_t SocketWrapper::TakeBuffered(BufferedParser parse, void* context) {
+  std::lock_guard<std::recursive_mutex> guard(receiveLock_);
+  if (!parse || peekBuffer_.empty()) return 0;
+  const std::size_t taken = std::min(parse(peekBuffer_.data(), peekBuffer_.size(), context), peekBuffer_.size());
+  peekBuffer_.erase(0, taken);
+  return taken;
+}

@@ -62,6 +62,11 @@ class SocketWrapper {
   int Fill(std::size_t most, unsigned timeoutMs);
   // Bytes in the peek buffer.
   std::size_t Buffered();
+  // Hands the peek buffer's bytes to parse, where they lie (under the
+  // receive lock: parse must not use this wrapper), and drops the first
+  // bytes it says it took (never more than it was given). Returns that count.
+  using BufferedParser = std::size_t (*)(const char* data, std::size_t size, void* context);
+  std::size_t TakeBuffered(BufferedParser parse, void* context);
   int Send(const void* data, int length, int flags);
   // Send() of the pieces one after another as one stream of bytes, in as
   // few system calls as the socket takes them (no copy into one buffer).

@@ -22,8 +22,11 @@ constexpr int kSendBufferBytes = 0x300000;
 // Flow control: short waits for an acknowledgement, at most this many.
 constexpr int kFlowWaitMs = 5;
 constexpr int kFlowWaits = 250;
-// Acknowledgements that may have piled up are taken in one read.
-constexpr std::size_t kAckReadAhead = 12 * 8;
+// Acknowledgements that may have piled up are taken in one read (a window
+// of four leaves at most four waiting; room for more costs nothing).
+constexpr std::size_t kAckReadAhead = 12 * 16;
+constexpr std::size_t kAckFrameSize = 12;
+constexpr std::uint8_t kAckCode = 0x10;
 
 }  // namespace
 
@@ -136,6 +139,48 @@ int IBSender::OnRecvIbAck(const std::string& params) {
   LMC1_LOG(Logger::LEVEL_VERBOSE, "OnRecvIbAck %d sock:%d", static_cast<int>(m_AckedCount.load()),
            m_Socket.GetSocket());
   return 1;
+}
+
+std::size_t IBSender::ParseAcknowledgements(const char* data, std::size_t size, const std::string& prefix,
+                                           std::uint32_t* numbers, std::size_t most, std::size_t* count) {
+  *count = 0;
+  const std::size_t frame = prefix.size() + 5;
+  if (!data || prefix.empty() || !numbers) return 0;
+  std::size_t taken = 0;
+  while (*count < most && size - taken >= frame) {
+    const char* at = data + taken;
+    if (std::memcmp(at, prefix.data(), prefix.size()) != 0 ||
+        static_cast<std::uint8_t>(at[prefix.size()]) != kAckCode)
+      break;
+    numbers[(*count)++] = BE32(at + prefix.size() + 1);
+    taken += frame;
+  }
+  return taken;
+}
+
+std::size_t IBSender::TakeFramesInPlace(const std::string& prefix) {
+  struct Batch {
+    const std::string& prefix;
+    std::uint32_t numbers[kAckReadAhead / kAckFrameSize];
+    std::size_t count;
+  } batch{prefix, {}, 0};
+  const std::size_t taken = m_Socket.TakeBuffered(
+      [](const char* data, std::size_t size, void* context) {
+        auto* b = static_cast<Batch*>(context);
+        return ParseAcknowledgements(data, size, b->prefix, b->numbers, sizeof b->numbers / sizeof b->numbers[0],
+                                     &b->count);
+      },
+      &batch);
+  if (batch.count == 0) return taken;
+  OnPeerAlive();
+  LMC1_LOG(Logger::LEVEL_VERBOSE, "<== %d acknowledgements in one read sock:%d this:%p",
+           static_cast<int>(batch.count), m_Socket.GetSocket(), static_cast<void*>(this));
+  std::string params(4, '\0');
+  for (std::size_t i = 0; i < batch.count; ++i) {
+    PutBE32(reinterpret_cast<std::uint8_t*>(&params[0]), batch.numbers[i]);
+    OnRecvIbAck(params);
+  }
+  return taken;
 }
 
 bool IBSender::AppendPayload(std::string& packet, const std::uint8_t* data, std::uint32_t size) {

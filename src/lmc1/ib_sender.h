@@ -59,8 +59,20 @@ class IBSender : public ProtocolBase {
   // An acknowledgement (on the network thread, as soon as it is read).
   virtual int OnRecvIbAck(const std::string& params);
 
+  // The whole acknowledgement frames at the front of data (prefix, code
+  // 0x10, a 4-byte sequence number), at most `most` of them: their numbers
+  // go to numbers, their count to *count. Returns the bytes they take; it
+  // stops at the first byte that does not continue an acknowledgement, and
+  // leaves a frame cut short for the next read.
+  static std::size_t ParseAcknowledgements(const char* data, std::size_t size, const std::string& prefix,
+                                           std::uint32_t* numbers, std::size_t most, std::size_t* count);
+
   std::uint32_t GetSentCount() const { return m_SentCount; }
   std::uint32_t GetAckedCount() const { return m_AckedCount; }
+
+ protected:
+  // Every acknowledgement waiting in the bytes read, taken in one pass.
+  std::size_t TakeFramesInPlace(const std::string& prefix) override;
 
  private:
   int AfterConnect(const char* what);

@@ -54,6 +54,11 @@ ProtocolBase::~ProtocolBase() { StopThreads(); }
 
 void ProtocolBase::StopThreads() {
   ProtocolBase::CloseConnect();
+  // The dispatcher sleeps up to a poll period between looks at its queue:
+  // told now, its join does not wait that out. The lock makes sure it is
+  // either asleep or has yet to look at the running flag cleared above.
+  { std::lock_guard<std::mutex> queue(m_QueueLock); }
+  m_QueueCondition.notify_all();
   std::thread* dispatcher;
   std::vector<std::unique_ptr<CloseThread>> closers;
   {
@@ -572,6 +577,8 @@ int ProtocolBase::ReadFrameIfReady(int waitMs, std::size_t readAhead) {
   }
   // Every frame that came in the bytes read is taken now: bytes left in the
   // buffer would wake nobody.
+  const std::size_t inPlace = m_AwaitedAnswer.load() == 0 ? TakeFramesInPlace(m_CmdPrefix) : 0;
+  if (inPlace > 0 && m_Socket.Buffered() == 0) return 1;
   do {
     if (!ReadFrame()) return -1;
   } while (m_Socket.Buffered() > 0 && m_bRunning);

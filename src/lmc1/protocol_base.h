@@ -177,6 +177,13 @@ class ProtocolBase : public KTErrorHandler {
   // and nothing was waited for, -1 the connection failed. Lets a thread that waits for a
   // frame read it itself instead of waiting for the network thread.
   int ReadFrameIfReady(int waitMs, std::size_t readAhead);
+  // Called by ReadFrameIfReady, under the receive lock, with the bytes just
+  // read still in the socket's buffer and no answer awaited: a class whose
+  // peer sends many small frames of one kind takes the whole ones (with the
+  // command prefix given) at the front of the buffer where they lie
+  // (SocketWrapper::TakeBuffered) and returns the bytes taken; whatever it
+  // leaves is read frame by frame.
+  virtual std::size_t TakeFramesInPlace(const std::string& /*prefix*/) { return 0; }
   // Threads that read frames themselves for a while (ReadFrameIfReady with
   // a wait); meanwhile the network thread leaves the socket to them and only
   // looks in every millisecond, so that a frame wakes one thread, not two.

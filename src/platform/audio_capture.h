@@ -4,6 +4,7 @@
 // count on a thread of its own.
 
 #include <cstdint>
+#include <string>
 
 namespace lumacast::platform {
 
@@ -30,6 +31,9 @@ struct AudioCapLibrary {
     int (*StartAudioCap)(IReceiver* receiver) = nullptr;
     // Returns once no callback runs any more.
     void (*StopAudioCap)() = nullptr;
+    // Why the last StartAudioCap failed, in words for a log; empty when it
+    // did not. Optional (a library may not say).
+    std::string (*AudioCapFailure)() = nullptr;
 
     bool complete() const
     {

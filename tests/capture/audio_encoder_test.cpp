@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -42,6 +44,7 @@ struct FakeCapture {
     int32_t rate = 0, length = 0;
     IReceiver* receiver = nullptr;
     int starts = 0, stops = 0;
+    std::string failure;  // what the library says about a failed start
 };
 FakeCapture gFake;
 
@@ -66,8 +69,31 @@ AudioCapLibrary FakeLibrary()
         ++gFake.stops;
         gFake.receiver = nullptr;
     };
+    l.AudioCapFailure = [] { return gFake.failure; };
     return l;
 }
+
+// Keeps the lines written to it.
+class LineLog : public Logger {
+public:
+    LineLog() { Open("/dev/null", LEVEL_VERBOSE, false); }
+    std::string text() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return text_;
+    }
+
+protected:
+    void Write(const char* line) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        text_ += line;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::string text_;
+};
 
 class AudioEncoderTest : public ::testing::Test {
 protected:
@@ -227,14 +253,18 @@ TEST_F(AudioEncoderTest, StartFailures)
         int initResult;
         int16_t channels, bits;
         int startResult;
+        const char* failure;
         int32_t expected;
+        const char* logged;  // in the error line of the log
     };
     const Case cases[] = {
-        {"library missing", false, 0, 2, 16, 0, -100},
-        {"format refused", true, -5, 2, 16, 0, -1},
-        {"capture reports no channels", true, 0, 0, 16, 0, -1},
-        {"capture reports no bits", true, 0, 2, 0, 0, -1},
-        {"capture does not start", true, 0, 2, 16, -7, -3},
+        {"library missing", false, 0, 2, 16, 0, "", -100, "lacks entry points"},
+        {"format refused", true, -5, 2, 16, 0, "", -1, "refused 2 channels of 16 bits"},
+        {"capture reports no channels", true, 0, 0, 16, 0, "", -1, "gives 0 channels"},
+        {"capture reports no bits", true, 0, 2, 0, 0, "", -1, "of 0 bits"},
+        {"capture does not start", true, 0, 2, 16, -7, "", -3, "did not start (-7) ["},
+        {"capture says why it did not start", true, 0, 2, 16, -4, "Connection refused", -3,
+         "did not start (-4): Connection refused"},
     };
     for (const Case& c : cases) {
         gFake = FakeCapture{};
@@ -242,9 +272,23 @@ TEST_F(AudioEncoderTest, StartFailures)
         gFake.channels = c.channels;
         gFake.bits = c.bits;
         gFake.startResult = c.startResult;
+        gFake.failure = c.failure;
         AudioEncoderImp::SetCaptureLibrary(c.library ? FakeLibrary() : AudioCapLibrary{});
+        LineLog log;  // outlives the encoder, which logs as it goes
         AudioEncoderImp encoder;
-        EXPECT_EQ(encoder.Start(), c.expected) << c.name;
+        encoder.SetLog(&log);
+        // What failed goes to the log, nothing to the terminal.
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int32_t started = encoder.Start();
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(started, c.expected) << c.name;
+        EXPECT_EQ(err + out, "") << c.name;
+        const std::string text = log.text();
+        EXPECT_NE(text.find("ERROR"), std::string::npos) << c.name << ": " << text;
+        EXPECT_NE(text.find(std::string("no sound: ")), std::string::npos) << c.name << ": " << text;
+        EXPECT_NE(text.find(c.logged), std::string::npos) << c.name << ": " << text;
         if (c.expected != -3) {
             EXPECT_EQ(gFake.starts, 0) << c.name;
         }

@@ -14,11 +14,14 @@
 
 #include "dlna/kt_controller.h"
 #include "dlna/media_tables.h"
+#include "dlna/pseudo_web_server.h"
+#include "dlna/session_media_server.h"
 #include "dlna/support/end_recorder.h"
 #include "dlna/support/renderer_lab.h"
 #include "dlna/support/scratch.h"
 #include "foundation/wide_text.h"
 #include "support/files.h"
+#include "support/peer_process.h"
 #include "support/readiness.h"
 
 namespace dlna {
@@ -73,6 +76,29 @@ class ScriptedPush : public ::testing::Test {
   }
 
   bool DlnaLogSays(const std::string& text) { return testsupport::readFile(dlnaLog_).find(text) != std::string::npos; }
+  int DlnaLogCount(const std::string& text) {
+    const std::string log = testsupport::readFile(dlnaLog_);
+    int n = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) ++n;
+    return n;
+  }
+
+  // A clip of seconds at path (its size follows its length).
+  static bool MakeClip(const std::string& path, int seconds) {
+    return dlnatest::ffmpeg({"-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=5", "-t", std::to_string(seconds),
+                             "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", path});
+  }
+  int PushFile(const std::string& path) {
+    return client_->MediaSourceByLocalFile(Utf8ToWide(path), RendererLab::clientAddress(), kDefaultMediaPort,
+                                           kMediaVideo);
+  }
+  // The HTTP status our server answers a GET of url with (from this
+  // namespace, as the renderer would fetch it).
+  static std::string Fetch(const std::string& url) {
+    return testsupport::runTool({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "--max-time", "5", url},
+                                std::chrono::seconds(10))
+        .out;
+  }
 
   // Returns once the renderer has answered `polls` further position
   // requests: the answer to the first has then surely been handled, as the
@@ -199,6 +225,105 @@ TEST_F(ScriptedPush, ARendererThatAnswersTheProbeStaysConnected) {
   EXPECT_TRUE(DlnaLogSays("Although the polling function is satify the timeout condition, the second stage is not"));
   EXPECT_EQ(client_->WaitForEnd(3s), 0);
   EXPECT_TRUE(client_->IsConnected());
+}
+
+// The session's media server starts as the session opens and serves every
+// push of the session (no push starts one), each file in place of the one
+// before; the session's end takes it down.
+TEST_F(ScriptedPush, TheSessionKeepsItsServerBetweenPushesAndStopsItAtItsEnd) {
+  const int startsBefore = SessionMediaServer::Starts();
+  Start();
+  ASSERT_TRUE(testsupport::waitUntil(
+      [&] { return SessionMediaServer::Starts() == startsBefore + 1 && PwsListeningPort() == kDefaultMediaPort; }, 10s))
+      << "the server did not start with the session";
+  const int starts = SessionMediaServer::Starts();
+  const std::string first = dir_.file("first.mp4"), second = dir_.file("second.mp4");
+  ASSERT_TRUE(MakeClip(first, 30));
+  ASSERT_TRUE(MakeClip(second, 40));
+  ASSERT_EQ(PushFile(first), 0);
+  const std::string firstUrl = client_->CurrentUri();
+  EXPECT_EQ(Fetch(firstUrl), "200");
+  ASSERT_EQ(PushFile(second), 0);
+  const std::string secondUrl = client_->CurrentUri();
+  EXPECT_EQ(Fetch(secondUrl), "200");
+  EXPECT_EQ(Fetch(firstUrl), "404") << "the first file stayed published";
+  ASSERT_EQ(PushFile(first), 0);
+  EXPECT_EQ(Fetch(client_->CurrentUri()), "200");
+  EXPECT_EQ(SessionMediaServer::Starts(), starts) << "a push started a server of its own";
+  EXPECT_EQ(PwsListeningPort(), kDefaultMediaPort);
+
+  // Stopped after it played, the session ends, and its server with it.
+  ASSERT_EQ(client_->Play(), 0);
+  ASSERT_EQ(client_->Stop(), 0);
+  EXPECT_EQ(client_->WaitForEnd(30s), kReasonStopped);
+  EXPECT_TRUE(testsupport::waitUntil([] { return PwsListeningPort() == 0; }, 10s)) << "the server outlived the session";
+
+  // A new session starts a server of its own again, and its end (here the
+  // controller's) takes it down as well.
+  ASSERT_EQ(client_->ConnectOpen(RendererLab::rendererAddress()), 0);
+  ASSERT_EQ(PushFile(second), 0);
+  EXPECT_EQ(Fetch(client_->CurrentUri()), "200");
+  EXPECT_EQ(SessionMediaServer::Starts(), starts + 1);
+  client_.reset();
+  EXPECT_EQ(PwsListeningPort(), 0);
+}
+
+// The media check of a file is kept while the file is unchanged; a file
+// written again is checked again.
+TEST_F(ScriptedPush, AFileIsCheckedAgainOnlyWhenItChanged) {
+  Start();
+  const std::string clip = dir_.file("clip.mp4");
+  ASSERT_TRUE(MakeClip(clip, 10));
+  const std::string checked = "Support MEDIAINFO Library";
+  ASSERT_EQ(PushFile(clip), 0);
+  EXPECT_EQ(client_->GetMediaDuration(), 10);
+  EXPECT_EQ(DlnaLogCount(checked), 1);
+  ASSERT_EQ(PushFile(clip), 0);
+  EXPECT_EQ(client_->GetMediaDuration(), 10);
+  EXPECT_EQ(DlnaLogCount(checked), 1) << "an unchanged file was read through again";
+  EXPECT_TRUE(DlnaLogSays("The media check of the unchanged file is kept"));
+  ASSERT_TRUE(MakeClip(clip, 20));
+  ASSERT_EQ(PushFile(clip), 0);
+  EXPECT_EQ(DlnaLogCount(checked), 2);
+  EXPECT_EQ(client_->GetMediaDuration(), 20);
+  // A file that can no longer be read is refused, not taken from before.
+  ASSERT_EQ(std::remove(clip.c_str()), 0);
+  EXPECT_NE(PushFile(clip), 0);
+}
+
+// While the renderer plays, a new push still sends Stop before
+// SetAVTransportURI and waits for its answer; the file is checked and
+// published meanwhile.
+TEST_F(ScriptedPush, TheStopBeforeANewFileIsAnsweredBeforeSetAVTransportURI) {
+  Start();
+  Push(true);
+  ASSERT_TRUE(lab_->waitForState("PLAYING", 5s));
+  const std::string other = dir_.file("other.mp4");
+  ASSERT_TRUE(MakeClip(other, 20));
+  const int stops = lab_->actionCount("AVTransport Stop");
+  const int described = DlnaLogCount("MetaData:");
+  lab_->script(R"({"delayMs": {"Stop": 3000}})");
+  std::atomic<bool> done{false};
+  int pushed = -1;
+  const auto start = Clock::now();
+  std::thread pusher([&] {
+    pushed = PushFile(other);
+    done = true;
+  });
+  ASSERT_TRUE(testsupport::waitUntil([&] { return lab_->actionCount("AVTransport Stop") == stops + 1; }, 10s));
+  // Checked and described while the Stop waits for its answer.
+  EXPECT_TRUE(testsupport::waitUntil([&] { return DlnaLogCount("MetaData:") == described + 1 || done; }, 10s));
+  EXPECT_FALSE(done.load()) << "the file was published only after the Stop's answer";
+  pusher.join();
+  EXPECT_EQ(pushed, 0);
+  EXPECT_GE(Clock::now() - start, 3s) << "SetAVTransportURI did not wait for the Stop's answer";
+  const std::vector<std::string> actions = lab_->actions();
+  std::vector<std::string> transport;
+  for (const std::string& a : actions)
+    if (a == "AVTransport Stop" || a == "AVTransport SetAVTransportURI") transport.push_back(a);
+  ASSERT_GE(transport.size(), 2u);
+  EXPECT_EQ(transport[transport.size() - 2], "AVTransport Stop");
+  EXPECT_EQ(transport.back(), "AVTransport SetAVTransportURI");
 }
 
 }  // namespace
