@@ -267,7 +267,7 @@ public:
                     // name() { ... }: a function definition
                     Token close = next();
                     if (close.kind == Token::Operator && close.text == ")") {
-                        functions_.insert(command[0].text);
+                        functions.insert(command[0].text);
                         command.clear();
                         continue;
                     }
@@ -306,7 +306,7 @@ public:
                         continue;
                     }
                     if (w == "function") {
-                        functions_.insert(next().word.text);
+                        functions.insert(next().word.text);
                         continue;
                     }
                     if (w == "[[") {
@@ -331,7 +331,7 @@ public:
 
     std::vector<std::string> programs;
     std::vector<std::vector<Word>> commands;
-    std::set<std::string> functions_;
+    std::set<std::string> functions;
 
 private:
     struct Token {
@@ -673,7 +673,7 @@ std::vector<std::string> scanScript(const std::string& script, int depth, std::v
     for (const auto& command : scanner.commands) {
         if (command.empty())
             continue;
-        if (!command[0].dynamic && scanner.functions_.count(command[0].text)) {
+        if (!command[0].dynamic && scanner.functions.count(command[0].text)) {
             if (runner && functionArgs)
                 for (std::size_t i = 1; i < command.size(); ++i)
                     if (!command[i].dynamic && plainName(command[i].text))
@@ -692,7 +692,7 @@ std::vector<std::string> scanScript(const std::string& script, int depth, std::v
         functionArgs->insert(functionArgs->end(), scanner.nestedFunctionArgs.begin(), scanner.nestedFunctionArgs.end());
     // The script's own functions are not programs.
     out.erase(std::remove_if(out.begin(), out.end(),
-                             [&](const std::string& name) { return scanner.functions_.count(name) > 0; }),
+                             [&](const std::string& name) { return scanner.functions.count(name) > 0; }),
               out.end());
     return out;
 }
