@@ -788,6 +788,43 @@ TEST(Deps, FontFamiliesTheSourcesNameComeFromListedPackages)
     expectCovered(findings);
 }
 
+// ---- Locales of the C library
+
+TEST(Deps, LocalesTheTestsNameComeFromListedPackages)
+{
+    // "de_DE.UTF-8" in a test: the C library's locale (gettext, setlocale)
+    // must be there, not only Qt's idea of it.
+    std::map<std::string, std::string> locales;  // as the C library names it -> where
+    for (const std::string& file : sourceFiles({"tests", "src"}, {".cpp", ".h", ".py"})) {
+        const std::string text = readText(file);
+        for (const char* suffix : {".UTF-8", ".utf8"}) {
+            for (std::size_t at = text.find(suffix); at != std::string::npos; at = text.find(suffix, at + 1)) {
+                if (at < 5 || text[at - 3] != '_' || !std::islower(static_cast<unsigned char>(text[at - 5])) ||
+                    !std::islower(static_cast<unsigned char>(text[at - 4])) ||
+                    !std::isupper(static_cast<unsigned char>(text[at - 2])) ||
+                    !std::isupper(static_cast<unsigned char>(text[at - 1])) ||
+                    (at > 5 && identChar(text[at - 6])))
+                    continue;
+                locales.emplace(text.substr(at - 5, 5) + ".utf8", relative(file));
+            }
+        }
+    }
+    locales.erase("C.utf8");
+    if (locales.empty())
+        GTEST_SKIP() << "no test names a locale";
+    std::vector<Finding> findings;
+    for (const auto& [name, where] : locales) {
+        const std::string folder = "/usr/lib/locale/" + name;
+        if (!fs::is_directory(folder)) {
+            ADD_FAILURE() << "the locale " << name << " (named in " << where
+                          << ") is not installed as a package's (locales-all has every locale built)";
+            continue;
+        }
+        findings.push_back({folder + "/LC_CTYPE", "locale " + name + ", named in " + where});
+    }
+    expectCovered(findings);
+}
+
 // ---- Python modules of the test peers
 
 TEST(Deps, PythonModulesTheTestsImportComeFromListedPackages)
