@@ -676,7 +676,7 @@ std::vector<std::string> scanScript(const std::string& script, int depth, std::v
         if (!command[0].dynamic && scanner.functions.count(command[0].text)) {
             if (runner && functionArgs)
                 for (std::size_t i = 1; i < command.size(); ++i)
-                    if (!command[i].dynamic && plainName(command[i].text))
+                    if (!command[i].dynamic && plainName(command[i].text) && !shellBuiltins().count(command[i].text))
                         functionArgs->push_back(command[i].text);
             // Inside the arguments, a shell or wrapper starts what follows it.
             for (std::size_t i = 1; i < command.size(); ++i) {
