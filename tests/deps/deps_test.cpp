@@ -1,8 +1,9 @@
 // scripts/install-deps against what the build, the program and the tests
 // really use on this machine: each file the configure step found, each QML
 // module the windows and the tests import, each program the tests, the
-// scripts and the program start by name and each Python module the test
-// peers import is mapped to its Debian package, and a package that is
+// scripts and the program start by name, each font family and C library
+// locale the sources name and each Python module the test peers import is
+// mapped to its Debian package, and a package that is
 // neither listed, nor pulled in by a listed one, nor part of every Debian
 // system fails the case that found it, by name. A machine that has more
 // installed than the list (this one, any developer's) would otherwise pass
