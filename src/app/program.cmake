@@ -14,7 +14,8 @@ target_sources(app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/window_close.cpp ${CMAKE_CURRENT_LIST_DIR}/window_close.h)
 target_link_libraries(app PRIVATE PkgConfig::LUMACAST_XCB PkgConfig::LUMACAST_GLIB)
 
-add_executable(lumacast ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+# lsan_suppressions.cpp: Qt's own leaks, named by function, in sanitizer builds.
+add_executable(lumacast ${CMAKE_CURRENT_LIST_DIR}/main.cpp ${CMAKE_CURRENT_LIST_DIR}/lsan_suppressions.cpp)
 target_link_libraries(lumacast PRIVATE app app_ui engine engine_qml foundation_applog Qt5::Core Qt5::Gui Qt5::Widgets
                                        Qt5::Qml Qt5::Quick lumacast_warnings)
 install(TARGETS lumacast RUNTIME DESTINATION bin)

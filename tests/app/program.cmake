@@ -39,3 +39,13 @@ if(TARGET lumacast)
     TIMEOUT 300)
   add_dependencies(app_quit_tests lumacast lmc1_test_receiver)
 endif()
+
+# The program as a user starts it, leak-checked with nothing but what it
+# brings itself (src/app/lsan_suppressions.cpp).
+if(TARGET lumacast)
+  lumacast_test(app_program_leak_tests LABEL app
+    SOURCES program_leak_test.cpp support/app_test_support.cpp
+    DEPS app Qt5::Gui
+    TIMEOUT 300)
+  add_dependencies(app_program_leak_tests lumacast)
+endif()

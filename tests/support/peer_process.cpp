@@ -2,6 +2,7 @@
 
 #include "support/cleanup.h"
 #include "support/files.h"
+#include "support/programs.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -113,6 +114,7 @@ pid_t spawn(const std::vector<std::string>& argv, const std::map<std::string, st
         *error = "no program given";
         return -1;
     }
+    checkProgramsListed(argv);
     const ExecPlan plan(argv, env);
     if (plan.path.empty()) {
         *error = argv[0] + " is not on PATH";
@@ -165,6 +167,8 @@ FailureHandler& failureHandler()
     return *h;
 }
 
+}  // namespace
+
 void reportPeerFailure(const std::string& text)
 {
     PeerFailureHandler handler;
@@ -177,8 +181,6 @@ void reportPeerFailure(const std::string& text)
     else
         std::fprintf(stderr, "%s\n", text.c_str());
 }
-
-}  // namespace
 
 PeerFailureHandler setPeerFailureHandler(PeerFailureHandler handler)
 {
@@ -509,6 +511,7 @@ std::string findProgram(const std::string& name)
 {
     if (name.empty())
         return {};
+    checkProgramsListed({name});
     if (name.find('/') != std::string::npos)
         return access(name.c_str(), X_OK) == 0 ? name : std::string();
     const char* path = std::getenv("PATH");

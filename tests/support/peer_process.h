@@ -34,6 +34,8 @@ struct PeerOptions {
 // handler they are written to stderr. Returns the handler it replaces.
 using PeerFailureHandler = std::function<void(const std::string&)>;
 PeerFailureHandler setPeerFailureHandler(PeerFailureHandler handler);
+// Hands `text` to the handler (to stderr without one).
+void reportPeerFailure(const std::string& text);
 
 // The sanitizer reports (AddressSanitizer, LeakSanitizer, ThreadSanitizer,
 // UndefinedBehaviorSanitizer) in a log, from the first one on and cut to a
@@ -123,7 +125,9 @@ int runCommand(const std::vector<std::string>& argv, std::string* output = nullp
                std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 // The program's path on PATH (or the name itself when it holds a '/' and is
-// executable); empty when there is none.
+// executable); empty when there is none. Like every start below, it fails
+// the running test when the program is not in tests/support/programs.list
+// (support/programs.h).
 std::string findProgram(const std::string& name);
 inline bool toolAvailable(const std::string& name) { return !findProgram(name).empty(); }
 

@@ -34,6 +34,9 @@
 // Fixed ports, broadcast and multicast: NetnsLab (root only; skip otherwise
 // with lab.skipReason()) with namespaces named uniquely for the process.
 // Tools run to their end: runTool / runCommand, toolAvailable to skip early.
+// Every outside program started by name is named, with its Debian package, in
+// tests/support/programs.list (support/programs.h); one missing there fails the
+// test that starts it.
 // LUMACAST_KEEP_SCRATCH=1 keeps the folders (peer logs) for a look, as
 // $TMPDIR/lumacast-kept.*, which no sweep of a later test process touches.
 #include "support/files.h"

@@ -1,5 +1,7 @@
 #include "unifiedprotocol/support/child_process.h"
 
+#include "support/programs.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -44,11 +46,13 @@ void ChildProcess::stop()
 
 bool runCommand(const std::string& command)
 {
+    testsupport::checkShellCommandListed(command);
     return std::system(command.c_str()) == 0;
 }
 
 std::string commandOutput(const std::string& command)
 {
+    testsupport::checkShellCommandListed(command);
     std::string out;
     FILE* f = popen(command.c_str(), "r");
     if (!f)
