@@ -44,6 +44,9 @@
 //                    error (3002 screen full, 3004 update in progress)
 //   --no-source-state  (1.1) shares are accepted but the source's state is
 //                    never told: it never shows (and a frame is refused)
+//   --state-after-unshare  (1.1) "stop sharing" is answered first and the
+//                    source's new state ("connected") follows in a second
+//                    write (by default the state goes before the answer)
 //   --decoy-keys     the encryption list is NULL, SALSA20, SALSA20: only the
 //                    first SALSA20 entry carries the keys in use
 //   --same-counters  every media connection starts with the same counters
@@ -73,8 +76,9 @@
 //                    times the sender's windows on this clock
 //
 // The media port is chosen by the kernel; the first line reports both ports.
-// In version 1.1 every share is followed by a source-state notification
-// ("sharing") and every unshare by another ("connected").
+// In version 1.1 every share's answer is followed by a source-state
+// notification ("sharing"), and every unshare's answer preceded by another
+// ("connected").
 #include "json_lines.h"
 #include "media_connection.h"
 #include "peer_platform.h"
@@ -189,6 +193,8 @@ bool parse(int argc, char** argv, Arguments& a)
             a.options.shareError = std::atoi(argv[++i]);
         } else if (name == "--no-source-state") {
             a.options.noSourceState = true;
+        } else if (name == "--state-after-unshare") {
+            a.options.stateAfterUnshare = true;
         } else if (name == "--decoy-keys") {
             a.options.decoyKeys = true;
         } else if (name == "--same-counters") {
@@ -235,7 +241,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s --port P [--bind ADDR] --cert FILE --key FILE [--pin CODE] [--version V[,V...]] "
                              "[--no-resource] [--base-unit] [--verbose] [--wrong-pin HOW] [--certificate-box] "
                              "[--connect-error CODE] "
-                             "[--share-error CODE] [--no-source-state] [--decoy-keys] [--same-counters] [--feedback-delay MS] "
+                             "[--share-error CODE] [--no-source-state] [--state-after-unshare] [--decoy-keys] [--same-counters] [--feedback-delay MS] "
                              "[--encryption-delay MEDIUM:MS] [--offer-file N] "
                              "[--thumbnail FILE] [--media-keys C,M] [--dump DIR] [--silent-after EVENT]\n", argv[0]);
         return 2;
