@@ -243,9 +243,14 @@ void KTDController::PauseAllThread() {
 int KTDController::ConnectOpen(const std::string& address) {
   DLNA_LOG("======== ConnectOpen IP: %s by ID %d ========", address.c_str(), id_);
   QueryDeviceToIP(address);
+  // Connected is set before the renderer's state and abilities are read: the
+  // renderer is ours once the login loop has also read them (and started the
+  // watchers), so that a volume asked for right after never meets the
+  // placeholder of a renderer not yet known.
+  const auto ready = [this] { return connected_ && loginStopped_; };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!connected_ && std::chrono::steady_clock::now() < deadline) generalPause_.Sleep(50);
-  if (!connected_) {
+  while (!ready() && std::chrono::steady_clock::now() < deadline) generalPause_.Sleep(50);
+  if (!ready()) {
     StopQueryDevice();
     DLNA_LOG("======== ConnectOpen IP: %s failed by ID %d ========", address.c_str(), id_);
     return -1;
