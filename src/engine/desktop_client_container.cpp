@@ -2,8 +2,6 @@
 
 #include <QHostInfo>
 #include <QMetaObject>
-#include <QReadLocker>
-#include <QWriteLocker>
 
 #include "engine/desktop_client.h"
 #include "engine/engine_log.h"
@@ -19,7 +17,7 @@ void RegisterContainerTypes() {
   static const bool registered = [] {
     qRegisterMetaType<DesktopClientMap*>("DesktopClientMap*");
     qRegisterMetaType<QStringList*>("QStringList*");
-    qRegisterMetaType<QReadWriteLock*>("QReadWriteLock*");
+    qRegisterMetaType<ClientMapLock*>("ClientMapLock*");
     registerEngineMetaTypes();
     return true;
   }();
@@ -84,20 +82,20 @@ ClientCreator::ClientCreator(QQmlContext* context, ClientPins* pins, Factory fac
     : mContext(context), mPins(pins), mFactory(std::move(factory)) {}
 
 void ClientCreator::onCreateObject(QString index, DesktopClientMap* clientMap, QStringList* clientIPs,
-                                   QReadWriteLock* clientMapLock) {
+                                   ClientMapLock* clientMapLock) {
   const bool full = index == QLatin1String(DesktopClientContainer::kDefaultKey);
   {
-    QReadLocker read(clientMapLock);
+    std::shared_lock<ClientMapLock> read(*clientMapLock);
     if (clientMap->value(index, nullptr)) {
       read.unlock();
-      QWriteLocker write(clientMapLock);
+      std::unique_lock<ClientMapLock> write(*clientMapLock);
       if (!full && !clientIPs->contains(index)) clientIPs->append(index);
       return;
     }
   }
   // Made without the lock: a client's construction may take a while.
   DesktopClient* made = mFactory ? mFactory(index, full) : new DesktopClient(this, full);
-  QWriteLocker write(clientMapLock);
+  std::unique_lock<ClientMapLock> write(*clientMapLock);
   if (clientMap->value(index, nullptr)) {
     write.unlock();
     delete made;
@@ -108,10 +106,10 @@ void ClientCreator::onCreateObject(QString index, DesktopClientMap* clientMap, Q
 }
 
 void ClientCreator::onDeleteObject(QString index, DesktopClientMap* clientMap, QStringList* clientIPs,
-                                   QReadWriteLock* clientMapLock) {
+                                   ClientMapLock* clientMapLock) {
   DesktopClient* client = nullptr;
   {
-    QWriteLocker write(clientMapLock);
+    std::unique_lock<ClientMapLock> write(*clientMapLock);
     client = clientMap->take(index);
     clientIPs->removeOne(index);
   }
@@ -122,10 +120,10 @@ void ClientCreator::onDeleteObject(QString index, DesktopClientMap* clientMap, Q
 }
 
 void ClientCreator::onDeleteAllObjects(DesktopClientMap* clientMap, QStringList* clientIPs,
-                                       QReadWriteLock* clientMapLock) {
+                                       ClientMapLock* clientMapLock) {
   DesktopClientMap taken;
   {
-    QWriteLocker write(clientMapLock);
+    std::unique_lock<ClientMapLock> write(*clientMapLock);
     taken.swap(*clientMap);
     clientIPs->clear();
   }
@@ -164,7 +162,7 @@ void DesktopClientContainer::construct(QQmlContext* context, ClientCreator::Fact
 
   DesktopClient* full = factory ? factory(mDefaultKey, true) : new DesktopClient(this, true);
   connectClientSignals(full, true);
-  QWriteLocker write(&mClientMapLock);
+  std::unique_lock<ClientMapLock> write(mClientMapLock);
   mClientMap.insert(mDefaultKey, full);
 }
 
@@ -172,7 +170,7 @@ DesktopClientContainer::~DesktopClientContainer() {
   EngineLog() << "DesktopClientContainer::~DesktopClientContainer";
   DesktopClient* full = nullptr;
   {
-    QWriteLocker write(&mClientMapLock);
+    std::unique_lock<ClientMapLock> write(mClientMapLock);
     full = mClientMap.take(mDefaultKey);
   }
   if (full) {
@@ -189,7 +187,7 @@ DesktopClientContainer::~DesktopClientContainer() {
 // ---- lookups ----
 
 DesktopClientContainer::ClientRef DesktopClientContainer::find(const QString& key) const {
-  QReadLocker read(&mClientMapLock);
+  std::shared_lock<ClientMapLock> read(mClientMapLock);
   DesktopClient* client = mClientMap.value(key, nullptr);
   // Pinned under the lock: the creator cannot have taken it out meanwhile.
   return ClientRef(client, &mPins);
@@ -202,7 +200,7 @@ DesktopClientContainer::ClientRef DesktopClientContainer::receiverClient(Device*
 
 std::vector<DesktopClientContainer::Entry> DesktopClientContainer::allClients(bool withFull) const {
   std::vector<Entry> entries;
-  QReadLocker read(&mClientMapLock);
+  std::shared_lock<ClientMapLock> read(mClientMapLock);
   for (auto it = mClientMap.constBegin(); it != mClientMap.constEnd(); ++it) {
     if (!it.value() || (!withFull && it.key() == mDefaultKey)) continue;
     entries.push_back(Entry{it.key(), ClientRef(it.value(), &mPins)});
@@ -247,24 +245,24 @@ void DesktopClientContainer::requestDeletion(const QString& key) {
     // The container's own (main) thread is not held while the client goes.
     QMetaObject::invokeMethod(mClientCreator, "onDeleteObject", Qt::QueuedConnection, Q_ARG(QString, key),
                               Q_ARG(DesktopClientMap*, &mClientMap), Q_ARG(QStringList*, &mClientIPs),
-                              Q_ARG(QReadWriteLock*, &mClientMapLock));
+                              Q_ARG(ClientMapLock*, &mClientMapLock));
     return;
   }
   emit deleteClientObject(key, &mClientMap, &mClientIPs, &mClientMapLock);
 }
 
 QStringList DesktopClientContainer::clientKeys() const {
-  QReadLocker read(&mClientMapLock);
+  std::shared_lock<ClientMapLock> read(mClientMapLock);
   return mClientMap.keys();
 }
 
 QStringList DesktopClientContainer::clientIPs() const {
-  QReadLocker read(&mClientMapLock);
+  std::shared_lock<ClientMapLock> read(mClientMapLock);
   return mClientIPs;
 }
 
 DesktopClient* DesktopClientContainer::clientFor(const QString& key) const {
-  QReadLocker read(&mClientMapLock);
+  std::shared_lock<ClientMapLock> read(mClientMapLock);
   return mClientMap.value(key, nullptr);
 }
 
@@ -354,7 +352,7 @@ void DesktopClientContainer::applySettings(DesktopClient* client) {
   }
   int clients = 0;
   {
-    QReadLocker read(&mClientMapLock);
+    std::shared_lock<ClientMapLock> read(mClientMapLock);
     clients = mClientMap.size();
   }
   client->changeLayoutType(layout);
@@ -890,7 +888,7 @@ bool DesktopClientContainer::isModerationSupported(Device* device) {
 QString DesktopClientContainer::senderKey() const {
   const QObject* from = sender();
   if (!from) return QString();
-  QReadLocker read(&mClientMapLock);
+  std::shared_lock<ClientMapLock> read(mClientMapLock);
   for (auto it = mClientMap.constBegin(); it != mClientMap.constEnd(); ++it)
     if (it.key() != mDefaultKey && it.value() == from) return it.key();
   return QString();
@@ -931,7 +929,7 @@ void DesktopClientContainer::onClientInfoChanged() {
 
 void DesktopClientContainer::onReceiveSenderStartEvent() {
   {
-    QReadLocker read(&mClientMapLock);
+    std::shared_lock<ClientMapLock> read(mClientMapLock);
     EngineLog() << "[DesktopClientContainer::onReceiveSenderStartEvent] mClientMap.size = " << mClientMap.size();
   }
   emit receiveSenderStartEvent();
@@ -956,7 +954,7 @@ void DesktopClientContainer::onReceiveSenderStartEvent() {
 
 void DesktopClientContainer::onReceiveSenderStopEvent() {
   {
-    QReadLocker read(&mClientMapLock);
+    std::shared_lock<ClientMapLock> read(mClientMapLock);
     EngineLog() << "[DesktopClientContainer::onReceiveSenderStopEvent] mClientMap.size = " << mClientMap.size();
   }
   emit receiveSenderStopEvent();
@@ -979,7 +977,7 @@ void DesktopClientContainer::onReceiveSenderStopEvent() {
 
 void DesktopClientContainer::onConnectClose(QString) {
   {
-    QReadLocker read(&mClientMapLock);
+    std::shared_lock<ClientMapLock> read(mClientMapLock);
     EngineLog() << "[DesktopClientContainer::onConnectClose] mClientMap.size = " << mClientMap.size();
   }
   const QString key = senderKey();
