@@ -134,8 +134,13 @@ void ClientEngineBase::disconnectLMCClientSignals(Lumacast2::Lumacast2ClientAPI*
 
 void ClientEngineBase::onLMCConnectClose() {
   EngineLog() << "void __thiscall ClientEngineBase::onLMCConnectClose(void)";
-  if (Device* device = mCurrentDevice.load())
-    emit connectClose(device->getIp());
+  QString address;
+  {
+    std::lock_guard<std::mutex> guard(mTextLock);
+    address = mCurrentAddress;
+  }
+  if (!address.isEmpty())
+    emit connectClose(address);
   else
     EngineLog() << "ClientEngineBase::onLMCConnectClose not connected to any device";
 }

@@ -285,9 +285,13 @@ class ClientEngineBase : public ClientEngine, public tuapi::IDiscovery::EventLis
   // a thread of the DLNA client); never held while connecting to a renderer.
   std::mutex mDlnaLock;
   ProgressUpdateThread* mProgressThread = nullptr;
-  mutable std::mutex mTextLock;  // mUserName, mRendererAddress
+  mutable std::mutex mTextLock;  // mUserName, mRendererAddress, mCurrentAddress
   QString mRendererAddress;
   QString mUserName;
+  // The logged-in receiver's address, for the protocol threads: the Device
+  // belongs to the caller, who may drop it once logged out while a
+  // connection's last event is still on its way.
+  QString mCurrentAddress;
   std::atomic<Device*> mCurrentDevice{nullptr};
   mutable std::mutex mRecordsLock;
   Lumacast2::BaseStationProperty mBaseStationProperty;

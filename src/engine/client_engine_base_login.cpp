@@ -169,6 +169,10 @@ void ClientEngineBase::runLogin(LoginForm form, Device* listed, const QString& i
     api->setKeepAspectRatio(0, mKeepAspectRatio.load());
   }
   if (form != LoginForm::Listed) adopt(device);
+  {
+    std::lock_guard<std::mutex> guard(mTextLock);
+    mCurrentAddress = device ? device->getIp() : QString();
+  }
   mCurrentDevice.store(device);
   emit loginResult(device, LOGIN_SUCCESS);
   if (form == LoginForm::Mirroring && mirroring) startMirroring(device);
