@@ -180,6 +180,11 @@ DesktopClientContainer::~DesktopClientContainer() {
   emit deleteAllClientObjects(&mClientMap, &mClientIPs, &mClientMapLock);
   mCreatorThread->quit();
   mCreatorThread->wait();
+  // The creator's last writes to the map and the list were made under the
+  // lock; taken once more here they are ordered before the members go, also
+  // for the thread checker, which sees neither the blocking call's wait nor
+  // the thread's (both Qt's own).
+  { std::unique_lock<ClientMapLock> settled(mClientMapLock); }
   delete mClientCreator;
   delete mCreatorThread;
 }
