@@ -66,15 +66,21 @@ function(lumacast_test name)
   endif()
 endfunction()
 
-# lumacast_fuzzer(NAME LABEL SOURCE file [DEPS ...])
-# In the fuzz preset (clang, LUMACAST_FUZZ) a libFuzzer binary NAME; in every
-# other build a replay program that runs each file of fuzz/corpus/NAME through
-# the same entry point, registered as a ctest under labels "fuzz" and LABEL.
+# lumacast_fuzzer(NAME LABEL label MAX_LEN bytes SOURCE file [DEPS ...])
+# In the fuzz preset (clang, LUMACAST_FUZZ) a libFuzzer binary NAME whose
+# inputs are at most MAX_LEN bytes unless its command line gives -max_len; in
+# every other build a replay program that runs each file of fuzz/corpus/NAME
+# through the same entry point, registered as a ctest under labels "fuzz" and
+# LABEL. The replay refuses a seed longer than MAX_LEN: the fuzzer would only
+# ever see its beginning.
 function(lumacast_fuzzer name)
-  cmake_parse_arguments(A "" "LABEL;SOURCE" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "LABEL;SOURCE;MAX_LEN" "DEPS" ${ARGN})
+  if(NOT A_MAX_LEN MATCHES "^[1-9][0-9]*$")
+    message(FATAL_ERROR "lumacast_fuzzer(${name}): MAX_LEN, the longest input the target needs, is missing")
+  endif()
   set(corpus ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
   if(LUMACAST_FUZZ)
-    add_executable(${name} ${A_SOURCE})
+    add_executable(${name} ${A_SOURCE} ${PROJECT_SOURCE_DIR}/fuzz/fuzz_options.cpp)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   else()
@@ -88,6 +94,7 @@ function(lumacast_fuzzer name)
                            WILL_FAIL TRUE)
     endif()
   endif()
+  target_compile_definitions(${name} PRIVATE LUMACAST_FUZZ_MAX_LEN=${A_MAX_LEN})
   target_link_libraries(${name} PRIVATE ${A_DEPS} lumacast_warnings)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
 endfunction()

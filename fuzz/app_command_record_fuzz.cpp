@@ -6,6 +6,8 @@
 #include "app/command_dispatcher.h"
 #include "app/command_line_parser.h"
 
+#include <QtGlobal>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +33,11 @@ public:
     void logoutAll() override {}
     void quit(int) override {}
 };
+
+// The parser names every command it drops in the log and as a Qt warning:
+// one line per input would drown libFuzzer's own output and slow it down.
+void dropMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
+[[maybe_unused]] const bool quiet = (qInstallMessageHandler(dropMessage), true);
 
 } // namespace
 

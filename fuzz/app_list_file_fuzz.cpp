@@ -8,9 +8,20 @@
 
 #include <QDomDocument>
 #include <QSet>
+#include <QtGlobal>
 
 #include <cstdint>
 #include <cstdlib>
+
+namespace {
+
+// An XML declaration may name any encoding; Qt says on stderr each time it
+// knows no such codec (and reads on without one). Those lines would drown
+// libFuzzer's own output.
+void dropMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
+[[maybe_unused]] const bool quiet = (qInstallMessageHandler(dropMessage), true);
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,7 +1,9 @@
 // Replays a libFuzzer corpus through LLVMFuzzerTestOneInput outside the fuzz
 // build, so every ordinary build (and ctest) keeps the corpus passing.
 // Arguments are corpus folders or files; anything else (a misspelt path, a
-// libFuzzer flag) fails the run rather than replaying nothing.
+// libFuzzer flag) fails the run rather than replaying nothing. A seed longer
+// than the target's -max_len fails it too: the fuzzer would cut it and never
+// start from what it holds.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +12,10 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace {
+constexpr size_t kMaxLen = LUMACAST_FUZZ_MAX_LEN;
+}
 
 int main(int argc, char** argv)
 {
@@ -36,6 +42,11 @@ int main(int argc, char** argv)
         if (!in.eof() && in.fail()) {
             std::fprintf(stderr, "cannot read %s\n", file.c_str());
             return 2;
+        }
+        if (bytes.size() > kMaxLen) {
+            std::fprintf(stderr, "%s has %zu bytes, more than the target's -max_len of %zu\n", file.c_str(),
+                         bytes.size(), kMaxLen);
+            return 1;
         }
         LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
         ++runs;

@@ -256,7 +256,7 @@ int KTDController::ConnectOpen(const std::string& address) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!(connected_ && loginStopped_) && !aborted_ && std::chrono::steady_clock::now() < deadline)
     generalPause_.Sleep(5);
-  if (!connected_) {
+  if (!(connected_ && loginStopped_)) {
     StopQueryDevice();
     mediaServer_->End();
     DLNA_LOG("======== ConnectOpen IP: %s failed by ID %d ========", address.c_str(), id_);

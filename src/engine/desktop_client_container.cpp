@@ -2,8 +2,6 @@
 
 #include <QHostInfo>
 #include <QMetaObject>
-#include <QReadLocker>
-#include <QWriteLocker>
 
 #include "engine/desktop_client.h"
 #include "engine/engine_log.h"
@@ -20,7 +18,7 @@ void RegisterContainerTypes() {
   static const bool registered = [] {
     qRegisterMetaType<DesktopClientMap*>("DesktopClientMap*");
     qRegisterMetaType<QStringList*>("QStringList*");
-    qRegisterMetaType<QReadWriteLock*>("QReadWriteLock*");
+    qRegisterMetaType<ClientMapLock*>("ClientMapLock*");
     registerEngineMetaTypes();
     return true;
   }();
@@ -85,20 +83,20 @@ ClientCreator::ClientCreator(QQmlContext* context, ClientPins* pins, Factory fac
     : mContext(context), mPins(pins), mFactory(std::move(factory)) {}
 
 void ClientCreator::onCreateObject(QString index, DesktopClientMap* clientMap, QStringList* clientIPs,
-                                   QReadWriteLock* clientMapLock) {
+                                   ClientMapLock* clientMapLock) {
   const bool full = index == QLatin1String(DesktopClientContainer::kDefaultKey);
   {
-    QReadLocker read(clientMapLock);
+    std::shared_lock<ClientMapLock> read(*clientMapLock);
     if (clientMap->value(index, nullptr)) {
       read.unlock();
-      QWriteLocker write(clientMapLock);
+      std::unique_lock<ClientMapLock> write(*clientMapLock);
       if (!full && !clientIPs->contains(index)) clientIPs->append(index);
       return;
     }
   }
   // Made without the lock: a client's construction may take a while.
   DesktopClient* made = mFactory ? mFactory(index, full) : new DesktopClient(this, full);
-  QWriteLocker write(clientMapLock);
+  std::unique_lock<ClientMapLock> write(*clientMapLock);
   if (clientMap->value(index, nullptr)) {
     write.unlock();
     delete made;
@@ -109,10 +107,10 @@ void ClientCreator::onCreateObject(QString index, DesktopClientMap* clientMap, Q
 }
 
 void ClientCreator::onDeleteObject(QString index, DesktopClientMap* clientMap, QStringList* clientIPs,
-                                   QReadWriteLock* clientMapLock) {
+                                   ClientMapLock* clientMapLock) {
   DesktopClient* client = nullptr;
   {
-    QWriteLocker write(clientMapLock);
+    std::unique_lock<ClientMapLock> write(*clientMapLock);
     client = clientMap->take(index);
     clientIPs->removeOne(index);
   }
@@ -123,10 +121,10 @@ void ClientCreator::onDeleteObject(QString index, DesktopClientMap* clientMap, Q
 }
 
 void ClientCreator::onDeleteAllObjects(DesktopClientMap* clientMap, QStringList* clientIPs,
-                                       QReadWriteLock* clientMapLock) {
+                                       ClientMapLock* clientMapLock) {
   DesktopClientMap taken;
   {
-    QWriteLocker write(clientMapLock);
+    std::unique_lock<ClientMapLock> write(*clientMapLock);
     taken.swap(*clientMap);
     clientIPs->clear();
   }
@@ -165,7 +163,7 @@ void DesktopClientContainer::construct(QQmlContext* context, ClientCreator::Fact
 
   DesktopClient* full = factory ? factory(mDefaultKey, true) : new DesktopClient(this, true);
   connectClientSignals(full, true);
-  QWriteLocker write(&mClientMapLock);
+  std::unique_lock<ClientMapLock> write(mClientMapLock);
   mClientMap.insert(mDefaultKey, full);
 }
 
@@ -173,7 +171,7 @@ DesktopClientContainer::~DesktopClientContainer() {
   EngineLog() << "DesktopClientContainer::~DesktopClientContainer";
   DesktopClient* full = nullptr;
   {
-    QWriteLocker write(&mClientMapLock);
+    std::unique_lock<ClientMapLock> write(mClientMapLock);
     full = mClientMap.take(mDefaultKey);
   }
   if (full) {
@@ -183,6 +181,11 @@ DesktopClientContainer::~DesktopClientContainer() {
   emit deleteAllClientObjects(&mClientMap, &mClientIPs, &mClientMapLock);
   mCreatorThread->quit();
   mCreatorThread->wait();
+  // The creator's last writes to the map and the list were made under the
+  // lock; taken once more here they are ordered before the members go, also
+  // for the thread checker, which sees neither the blocking call's wait nor
+  // the thread's (both Qt's own).
+  { std::unique_lock<ClientMapLock> settled(mClientMapLock); }
   delete mClientCreator;
   delete mCreatorThread;
 }
@@ -190,7 +193,7 @@ DesktopClientContainer::~DesktopClientContainer() {
 // ---- lookups ----
 
 DesktopClientContainer::ClientRef DesktopClientContainer::find(const QString& key) const {
-  QReadLocker read(&mClientMapLock);
+  std::shared_lock<ClientMapLock> read(mClientMapLock);
   DesktopClient* client = mClientMap.value(key, nullptr);
   // Pinned under the lock: the creator cannot have taken it out meanwhile.
   return ClientRef(client, &mPins);
@@ -203,7 +206,7 @@ DesktopClientContainer::ClientRef DesktopClientContainer::receiverClient(Device*
 
 std::vector<DesktopClientContainer::Entry> DesktopClientContainer::allClients(bool withFull) const {
   std::vector<Entry> entries;
-  QReadLocker read(&mClientMapLock);
+  std::shared_lock<ClientMapLock> read(mClientMapLock);
   for (auto it = mClientMap.constBegin(); it != mClientMap.constEnd(); ++it) {
     if (!it.value() || (!withFull && it.key() == mDefaultKey)) continue;
     entries.push_back(Entry{it.key(), ClientRef(it.value(), &mPins)});
@@ -254,7 +257,7 @@ void DesktopClientContainer::requestDeletion(const QString& key) {
     // through this one, which the creator is about to delete.
     DesktopClient* taken = nullptr;
     {
-      QWriteLocker write(&mClientMapLock);
+      std::unique_lock<ClientMapLock> write(mClientMapLock);
       taken = mClientMap.take(key);
       mClientIPs.removeOne(key);
     }
@@ -274,17 +277,17 @@ void DesktopClientContainer::requestDeletion(const QString& key) {
 }
 
 QStringList DesktopClientContainer::clientKeys() const {
-  QReadLocker read(&mClientMapLock);
+  std::shared_lock<ClientMapLock> read(mClientMapLock);
   return mClientMap.keys();
 }
 
 QStringList DesktopClientContainer::clientIPs() const {
-  QReadLocker read(&mClientMapLock);
+  std::shared_lock<ClientMapLock> read(mClientMapLock);
   return mClientIPs;
 }
 
 DesktopClient* DesktopClientContainer::clientFor(const QString& key) const {
-  QReadLocker read(&mClientMapLock);
+  std::shared_lock<ClientMapLock> read(mClientMapLock);
   return mClientMap.value(key, nullptr);
 }
 
@@ -380,7 +383,7 @@ void DesktopClientContainer::applySettings(DesktopClient* client) {
   }
   int clients = 0;
   {
-    QReadLocker read(&mClientMapLock);
+    std::shared_lock<ClientMapLock> read(mClientMapLock);
     clients = mClientMap.size();
   }
   client->changeLayoutType(layout);
@@ -937,7 +940,7 @@ bool DesktopClientContainer::isModerationSupported(Device* device) {
 QString DesktopClientContainer::senderKey() const {
   const QObject* from = sender();
   if (!from) return QString();
-  QReadLocker read(&mClientMapLock);
+  std::shared_lock<ClientMapLock> read(mClientMapLock);
   for (auto it = mClientMap.constBegin(); it != mClientMap.constEnd(); ++it)
     if (it.key() != mDefaultKey && it.value() == from) return it.key();
   return QString();
@@ -978,7 +981,7 @@ void DesktopClientContainer::onClientInfoChanged() {
 
 void DesktopClientContainer::onReceiveSenderStartEvent() {
   {
-    QReadLocker read(&mClientMapLock);
+    std::shared_lock<ClientMapLock> read(mClientMapLock);
     EngineLog() << "[DesktopClientContainer::onReceiveSenderStartEvent] mClientMap.size = " << mClientMap.size();
   }
   emit receiveSenderStartEvent();
@@ -1003,7 +1006,7 @@ void DesktopClientContainer::onReceiveSenderStartEvent() {
 
 void DesktopClientContainer::onReceiveSenderStopEvent() {
   {
-    QReadLocker read(&mClientMapLock);
+    std::shared_lock<ClientMapLock> read(mClientMapLock);
     EngineLog() << "[DesktopClientContainer::onReceiveSenderStopEvent] mClientMap.size = " << mClientMap.size();
   }
   emit receiveSenderStopEvent();
@@ -1026,7 +1029,7 @@ void DesktopClientContainer::onReceiveSenderStopEvent() {
 
 void DesktopClientContainer::onConnectClose(QString) {
   {
-    QReadLocker read(&mClientMapLock);
+    std::shared_lock<ClientMapLock> read(mClientMapLock);
     EngineLog() << "[DesktopClientContainer::onConnectClose] mClientMap.size = " << mClientMap.size();
   }
   const QString key = senderKey();

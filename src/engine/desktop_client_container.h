@@ -23,7 +23,6 @@
 // thread it waits, as the creator's calls do. Creation and deletion are
 // never asked for on the creator thread itself.
 #include <QMap>
-#include <QReadWriteLock>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -32,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <unordered_map>
 
 #include "engine/client_engine.h"
@@ -42,7 +42,11 @@ class QQmlContext;
 using DesktopClientMap = QMap<QString, DesktopClient*>;
 Q_DECLARE_METATYPE(DesktopClientMap*)
 Q_DECLARE_METATYPE(QStringList*)
-Q_DECLARE_METATYPE(QReadWriteLock*)
+// A standard lock, not QReadWriteLock: the thread checker sees this one
+// (Qt's takes its futex inside Qt, where the checker cannot look, and each
+// read of the map looked like a race with the creator's writes).
+using ClientMapLock = std::shared_mutex;
+Q_DECLARE_METATYPE(ClientMapLock*)
 
 // Which clients a call is using; the creator deletes a client only when
 // none is.
@@ -72,10 +76,10 @@ class ClientCreator : public QObject {
 
  public slots:
   void onCreateObject(QString index, DesktopClientMap* clientMap, QStringList* clientIPs,
-                      QReadWriteLock* clientMapLock);
+                      ClientMapLock* clientMapLock);
   void onDeleteObject(QString index, DesktopClientMap* clientMap, QStringList* clientIPs,
-                      QReadWriteLock* clientMapLock);
-  void onDeleteAllObjects(DesktopClientMap* clientMap, QStringList* clientIPs, QReadWriteLock* clientMapLock);
+                      ClientMapLock* clientMapLock);
+  void onDeleteAllObjects(DesktopClientMap* clientMap, QStringList* clientIPs, ClientMapLock* clientMapLock);
 
  private:
   QQmlContext* mContext;
@@ -205,10 +209,10 @@ class DesktopClientContainer : public ClientEngine {
 
  signals:
   void createClientObject(QString index, DesktopClientMap* clientMap, QStringList* clientIPs,
-                          QReadWriteLock* clientMapLock);
+                          ClientMapLock* clientMapLock);
   void deleteClientObject(QString index, DesktopClientMap* clientMap, QStringList* clientIPs,
-                          QReadWriteLock* clientMapLock);
-  void deleteAllClientObjects(DesktopClientMap* clientMap, QStringList* clientIPs, QReadWriteLock* clientMapLock);
+                          ClientMapLock* clientMapLock);
+  void deleteAllClientObjects(DesktopClientMap* clientMap, QStringList* clientIPs, ClientMapLock* clientMapLock);
 
  public slots:
   void onClientInfoChanged();
@@ -261,7 +265,7 @@ class DesktopClientContainer : public ClientEngine {
 
   QQmlContext* mContext = nullptr;
   DesktopClientMap mClientMap;
-  mutable QReadWriteLock mClientMapLock;
+  mutable ClientMapLock mClientMapLock;
   const QString mDefaultKey;
   QThread* mCreatorThread = nullptr;
   ClientCreator* mClientCreator = nullptr;

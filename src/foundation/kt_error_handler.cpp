@@ -51,6 +51,18 @@ std::wstring KTErrorHandler::FormatMessage(const wchar_t* templ, const std::wstr
   return out;
 }
 
+std::wstring KTErrorHandler::DetailsOrCode(int code, const std::wstring& detail1,
+                                           const std::wstring& detail2) {
+  std::wstring text = detail1;
+  if (!detail2.empty()) {
+    if (!text.empty()) text += L" ";
+    text += detail2;
+  }
+  if (text.empty()) text = L"Error " + std::to_wstring(code);
+  if (text.size() > kMaxMessageLength) text.resize(kMaxMessageLength);
+  return text;
+}
+
 std::wstring KTErrorHandler::GetErrorText() {
   Guard guard(lock_);
   std::wstring text;
@@ -61,6 +73,9 @@ std::wstring KTErrorHandler::GetErrorText() {
       // Codes without a row carry a negated system error number.
       text = Utf8ToWide(lumacast::platform::systemMessageForWindowsNumber(-code_));
     }
+    // A code neither the table nor the system knows (a peer's own error
+    // code) still says what the caller knew, and at least which code it was.
+    if (text.empty()) text = DetailsOrCode(code_, detail1_, detail2_);
   } else {
     text = L"OK";
   }

@@ -21,7 +21,8 @@ class KTErrorHandler {
 
   // Message of the current error: the table template with the details
   // filled in (codes below 0 in the table), the system's text for -code
-  // (other codes below 0), or "OK"; then " [file:line]".
+  // (other codes below 0; where the system has none, the details, or
+  // "Error <code>" without them), or "OK"; then " [file:line]".
   virtual std::wstring GetErrorText();
   virtual int GetErrorCode() const;
   virtual void SaveError();
@@ -58,6 +59,9 @@ class KTErrorHandler {
   // limited to 1,023 characters.
   static std::wstring FormatMessage(const wchar_t* templ, const std::wstring& detail1,
                                     const std::wstring& detail2);
+  // The message of a code without a template or system text: the details,
+  // or "Error <code>" when there are none.
+  static std::wstring DetailsOrCode(int code, const std::wstring& detail1, const std::wstring& detail2);
 
  protected:
   // The lock that guards the current error; derived classes hold it around

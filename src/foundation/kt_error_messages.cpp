@@ -14,6 +14,11 @@ constexpr KTErrorMessage kMessages[] = {
     {-6527009, L"Connection rejected by receiver!"},
     {-6527010, L"Connection Failed!"},
     {-6527011, L"This function is not implemented!"},
+    // The codes the senders return when they refuse a frame, a start or a
+    // log-in; without a row of their own their reason was lost.
+    {-6527012, L"The receiver did not take the frame in time: %s"},
+    {-6527013, L"Stream encryption could not be configured: %s"},
+    {-6527014, L"Invalid parameter: %s"},
     {-6528001, L"No TCP connection could be built to IP:%s Port:%s"},
     {-6528002, L"The connection has been gracefully closed."},
     {-6528004, L"It's invliad to specify empty port number vector (vecPort) to OpenConnect()."},
@@ -89,9 +94,17 @@ constexpr KTErrorMessage kMessages[] = {
     {-6529001, L"Peer endpoint doesn't support Lumacast2UPC protocol!"},
     {-6529002, L"Composition is full!"},
     {-6529003, L"Full frame request is rejected!!"},
+    {-6529004, L"An update is in progress on the receiver. Please retry later!"},
+    {-6529005, L"Login rejected: the user is locked on the receiver."},
     {-6529006, L"Invalid object or not exist!"},
     {-6529007, L"Incorrect object type!!"},
     {-6529100, L"AP protocol general error."},
+    // The first-generation send stream's refusals of a frame. They look like
+    // negated system error numbers but are its own.
+    {-710, L"The stream is not started."},
+    {-720, L"The frame is larger than the started stream or of another codec."},
+    // The JSON-RPC codes of carried requests that have no row above.
+    {-32602, L"JSON RPC invalid params! %s"},
 };
 
 }  // namespace

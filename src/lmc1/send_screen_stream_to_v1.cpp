@@ -110,7 +110,7 @@ std::int32_t SendScreenStreamToV1::SetRetransmit(bool enable) {
 }
 
 std::int32_t SendScreenStreamToV1::Start(ScreenParamType* param, std::int32_t layout) {
-  if (!param) return SetError(-6527014);
+  if (!param) return SetError(-6527014, L"no stream parameters");
   LMC1_LOG(Logger::LEVEL_INFO, "Start %d %d %d", param->VideoParam.usWidth, param->VideoParam.usHeight, layout);
   std::unique_lock<std::mutex> start(m_StartLock, std::try_to_lock);
   if (!start.owns_lock()) return SetError(-6527007);
@@ -118,7 +118,7 @@ std::int32_t SendScreenStreamToV1::Start(ScreenParamType* param, std::int32_t la
 }
 
 std::int32_t SendScreenStreamToV1::ConferenceStart(ScreenParamType* param, std::int32_t layout) {
-  if (!param) return SetError(-6527014);
+  if (!param) return SetError(-6527014, L"no stream parameters");
   LMC1_LOG(Logger::LEVEL_INFO, "ConferenceStart %d %d %d", param->VideoParam.usWidth, param->VideoParam.usHeight,
            layout);
   std::unique_lock<std::mutex> start(m_StartLock, std::try_to_lock);

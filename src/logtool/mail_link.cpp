@@ -16,7 +16,7 @@ QByteArray encode(const QString& text)
 
 }  // namespace
 
-QUrl buildMailLink(const QString& supportAddress, const QString& name, const QStringList& lines)
+QUrl buildMailLink(const QString& supportAddress, const QString& name, const QStringList& lines, int maxLinkBytes)
 {
     const QByteArray head = "subject=" + encode(name + QStringLiteral(" Test Log")) + "&body=";
     const QByteArray start = encode(QString::fromLatin1(kBodyStart));
@@ -29,7 +29,7 @@ QUrl buildMailLink(const QString& supportAddress, const QString& name, const QSt
     bool cut = false;
     for (int i = lines.size() - 1; i >= 0; --i) {
         QByteArray line = encode(lines.at(i)) + lineEnd;
-        if (size + line.size() > kMaxMailLink - 256) {
+        if (size + line.size() > maxLinkBytes - 256) {
             cut = true;
             break;
         }

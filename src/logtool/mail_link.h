@@ -11,10 +11,12 @@ namespace logtool {
 
 // "mailto:<supportAddress>?subject=<name> Test Log&body=<body>", the body
 // being "\r\n===============Log===============\r\n" and each line followed
-// by "\r\n". When the encoded link would pass kMaxMailLink bytes, the
-// earliest lines are left out (a line says so); the latest lines stay.
-QUrl buildMailLink(const QString& supportAddress, const QString& name, const QStringList& lines);
+// by "\r\n". When the encoded link would pass maxLinkBytes (kMaxMailLink:
+// what mail programs take), the earliest lines are left out (a line says
+// so); the latest lines stay.
 inline constexpr int kMaxMailLink = 64 * 1024;
+QUrl buildMailLink(const QString& supportAddress, const QString& name, const QStringList& lines,
+                   int maxLinkBytes = kMaxMailLink);
 
 // The lines of the SDK log (its last kMaxMailLogRead bytes at most, as
 // UTF-8); false when the file cannot be opened.

@@ -312,7 +312,7 @@ TEST_F(ProgramTest, AnotherUserDoesNotReachTheRelay)
         << output;
     EXPECT_EQ(countOf(readFile(log("first")), "IPCForCommandLine::onNewConnection"), 0);
     ASSERT_EQ(kill(first->pid(), SIGTERM), 0);
-    EXPECT_EQ(first->wait(kStartLimit), 0);
+    EXPECT_EQ(first->wait(kStartLimit), 0) << readFile(log("first"));
 }
 
 TEST_F(ProgramTest, ConnectionFilesNameTheReceiverAtStartAndWhenHandedOver)

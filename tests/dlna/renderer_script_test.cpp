@@ -147,6 +147,38 @@ TEST_F(ScriptedPush, ASecondActionWhileOneWaitsIsBusy) {
   EXPECT_EQ(client_->GetVolLevel(), 20);
 }
 
+// A client whose connect hook takes its time: the controller is connected
+// well before it reads the renderer's state.
+class SlowConnectHook : public dlnatest::EndRecorder {
+ public:
+  void OnConnected() override { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
+};
+
+TEST_F(ScriptedPush, ConnectOpenReturnsOnceTheRenderersAbilitiesAreKnown) {
+  for (const bool volume : {false, true}) {
+    SCOPED_TRACE(volume ? "with volume" : "without volume");
+    dlnatest::ScriptedRenderer renderer;
+    renderer.volume = volume;
+    renderer.mute = volume;
+    client_.reset();
+    lab_.reset();
+    lab_ = std::make_unique<RendererLab>(renderer);
+    if (!lab_->skipReason().empty()) GTEST_SKIP() << lab_->skipReason();
+    ::setenv("TMPDIR", dir_.path().c_str(), 1);
+    client_ = std::make_unique<SlowConnectHook>();
+    client_->DeviceDiscover(RendererLab::rendererAddress());
+    ASSERT_EQ(client_->ConnectOpen(RendererLab::rendererAddress()), 0) << lab_->rendererLog();
+    // Not the placeholder of a renderer whose abilities were not read yet.
+    if (volume) {
+      EXPECT_GE(client_->GetVolLevel(), 0);
+      EXPECT_TRUE(client_->GetMuteState() == 0 || client_->GetMuteState() == 1);
+    } else {
+      EXPECT_EQ(client_->GetVolLevel(), kNotSupported);
+      EXPECT_EQ(client_->GetMuteState(), kNotSupported);
+    }
+  }
+}
+
 TEST_F(ScriptedPush, RendererWithoutVolumeOrMuteIsNeverAskedForThem) {
   dlnatest::ScriptedRenderer renderer;
   renderer.volume = false;

@@ -402,9 +402,14 @@ TEST_F(EndToEnd, TheReceiversPointerMovesTheXPointerOnlyWhileRemoteControlIsAllo
   ASSERT_TRUE(LogIn(client, receiver, device));
   screen->movePointer(100, 100);
   // Told on the SDK's thread.
-  std::atomic<int> attacks{0};
+  // Constant-initialized, so that no plain write comes before the SDK
+  // thread's increments: what orders them after this point (Qt's connection
+  // lock, the receiver's answer over the network) is hidden from the thread
+  // checker.
+  static std::atomic<int> attacks{0};
+  attacks.store(0);
   QObject::connect(
-      &client, &ClientEngine::showRemoteControlAttackMessage, &client, [&] { ++attacks; }, Qt::DirectConnection);
+      &client, &ClientEngine::showRemoteControlAttackMessage, &client, [] { ++attacks; }, Qt::DirectConnection);
 
   // Not allowed: the pointer stays, and the user is told.
   ASSERT_TRUE(receiver.sendPointer(32768, 32768));

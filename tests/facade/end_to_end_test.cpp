@@ -138,6 +138,39 @@ TEST_P(EndToEnd, ClipAndSoundArriveByteIdentical) {
   EXPECT_EQ(api.CloseSendStream(0), -1) << "Disconnect closed and freed it";
 }
 
+// A frame the generation refuses leaves its reason in the API object's error
+// text, where the engine reads it: a message of its own, never "OK" or an
+// empty one.
+TEST_P(EndToEnd, RefusedFrameLeavesItsReasonInTheErrorText) {
+  const int generation = GetParam();
+  ReceiverSet receivers(generation);
+  ASSERT_TRUE(receivers.ready()) << receivers.error();
+  Lumacast2ClientAPI api;
+  api.SetReceiverPorts(receivers.ports());
+  ASSERT_GE(api.Connect("127.0.0.1", 0, 5), 0) << api.GetErrorTextUtf8() << receivers.reports();
+  ASSERT_GE(api.Login(facadetest::UserFor(generation), facadetest::CodeFor(generation)), 0)
+      << api.GetErrorTextUtf8();
+  ASSERT_GE(api.OpenSendStream(0, true, true), 0) << api.GetErrorTextUtf8() << receivers.reports();
+  ASSERT_EQ(api.StartSend(0, 1920, 1080, LAYOUT_ACTION_AUTO, kVideoCodecH264), 0)
+      << api.GetErrorTextUtf8() << receivers.reports();
+
+  // The first generation refuses a frame wider than the started stream; the
+  // others one larger than a media message carries.
+  const bool firstGeneration = generation == PROTOCOL_TYPE_LMCV1;
+  const std::string bytes(firstGeneration ? 1000 : 0x400001, '\x01');
+  VideoFrame frame = FrameOf(bytes, true);
+  if (firstGeneration) frame.SetWidth(4000);
+  const int result = api.SendVideo(0, &frame, 3, 1000);
+  EXPECT_EQ(result, firstGeneration ? -720 : -6527014);
+  const std::string text = api.GetErrorTextUtf8();
+  const std::string expected = firstGeneration
+                                   ? "The frame is larger than the started stream or of another codec. ["
+                                   : "Invalid parameter: Video frame size exceeds the limit! [";
+  EXPECT_EQ(text.rfind(expected, 0), 0u) << text;
+  EXPECT_EQ(api.GetErrorCode(), result);
+  api.Disconnect();
+}
+
 INSTANTIATE_TEST_SUITE_P(Generations, EndToEnd,
                          ::testing::Values(PROTOCOL_TYPE_LMCV1, PROTOCOL_TYPE_UP, PROTOCOL_TYPE_LMCV2),
                          [](const ::testing::TestParamInfo<int>& info) {

@@ -101,13 +101,24 @@ TEST_F(KTErrorHandlerTest, CodeWithoutRowGivesSystemText) {
     EXPECT_EQ(text.substr(0, system.size()), std::wstring(system.begin(), system.end()));
     EXPECT_EQ(text.find(L" [kt_error_handler_test.cpp:"), system.size());
   }
-  // Numbers the system has no text for give an empty message; the smallest
-  // code cannot be negated and gives one too.
-  for (int code : {-6527012, INT_MIN}) {
-    handler.SetError(code);
-    EXPECT_EQ(handler.GetErrorText().rfind(L" [kt_error_handler_test.cpp:", 0), 0u) << code;
+  // Numbers neither the table nor the system knows (a peer's own code; the
+  // smallest code, which cannot be negated) give what the caller put into
+  // the details, or at least the code: never an empty message.
+  const struct {
+    int code;
+    std::wstring d1, d2, expected;
+  } unknown[] = {
+      {-6527999, L"", L"", L"Error -6527999"},
+      {INT_MIN, L"", L"", L"Error " + std::to_wstring(INT_MIN)},
+      {-32000, L"Server busy", L"", L"Server busy"},
+      {-6527999, L"first", L"second", L"first second"},
+      {-6527999, L"", L"second", L"second"},
+  };
+  for (const auto& c : unknown) {
+    handler.SetError(c.code, c.d1, c.d2);
+    EXPECT_EQ(handler.GetErrorText().rfind(c.expected + L" [kt_error_handler_test.cpp:", 0), 0u) << c.code;
   }
-  EXPECT_EQ(log.lines.size(), 5u);
+  EXPECT_EQ(log.lines.size(), 8u);
 }
 
 TEST_F(KTErrorHandlerTest, SuccessGivesOkAndWritesNothing) {
@@ -176,7 +187,9 @@ TEST_F(KTErrorHandlerTest, CrossingCopiesOnTwoThreadsDoNotDeadlock) {
 TEST(KTErrorMessageTableTest, RowsAreUniqueAndHoldAtMostTwoPlaces) {
   std::size_t count = 0;
   const KTErrorMessage* table = KTErrorMessageTable(&count);
-  EXPECT_EQ(count, 86u);
+  // The 86 rows of the receivers' SDK and 8 of ours for the codes that had
+  // none (a refused frame, start or log-in lost its reason).
+  EXPECT_EQ(count, 94u);
   std::set<int> codes;
   for (std::size_t i = 0; i < count; ++i) {
     EXPECT_LT(table[i].code, 0);

@@ -608,14 +608,18 @@ void ReceiverSession::unshareSourceRequestEvent(std::shared_ptr<Server::UnshareR
                request->id);
         return;
     }
+    // The source's state goes before the answer: a sender takes the answer as
+    // the end of its share and may be closing the session by the time a
+    // later write arrives.
+    auto shared = sharedSources_.find(request->params.sharedSourceID);
+    const std::string sourceID = shared->second;
+    sharedSources_.erase(shared);
+    if (!options_.stateAfterUnshare)
+        announceSourceState(sourceID, SOURCE_STATE_CONNECTED);
     compositor_->methodReply(request);
     features_.sourceUnshared(request->params.sharedSourceID);
-    auto shared = sharedSources_.find(request->params.sharedSourceID);
-    if (shared != sharedSources_.end()) {
-        const std::string sourceID = shared->second;
-        sharedSources_.erase(shared);
+    if (options_.stateAfterUnshare)
         announceSourceState(sourceID, SOURCE_STATE_CONNECTED);
-    }
 }
 
 void ReceiverSession::replaceSourceRequestEvent(std::shared_ptr<Server::ReplaceRequest> request)

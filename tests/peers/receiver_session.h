@@ -41,6 +41,9 @@ struct ReceiverOptions {
     // (1.1) accept shares but never tell the source's state: a receiver that
     // does not put the source on the screen.
     bool noSourceState = false;
+    // (1.1) answer "stop sharing" first and tell the source's new state in a
+    // second write, as some receivers do; by default the state goes first.
+    bool stateAfterUnshare = false;
     // The compositor's encryption list starts with a NULL entry and ends with
     // a SALSA20 entry of other keys: only the first SALSA20 entry counts.
     bool decoyKeys = false;

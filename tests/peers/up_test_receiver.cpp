@@ -73,6 +73,9 @@ const char kUsage[] =
     "                   error (3002 screen full, 3004 update in progress)\n"
     "  --no-source-state  (1.1) shares are accepted but the source's state is\n"
     "                   never told: it never shows (and a frame is refused)\n"
+    "  --state-after-unshare  (1.1) \"stop sharing\" is answered first and the\n"
+    "                   source's new state (\"connected\") follows in a second\n"
+    "                   write (by default the state goes before the answer)\n"
     "  --decoy-keys     the encryption list is NULL, SALSA20, SALSA20: only the\n"
     "                   first SALSA20 entry carries the keys in use\n"
     "  --same-counters  every media connection starts with the same counters\n"
@@ -196,6 +199,8 @@ bool parse(int argc, char** argv, Arguments& a)
             a.options.shareError = std::atoi(argv[++i]);
         } else if (name == "--no-source-state") {
             a.options.noSourceState = true;
+        } else if (name == "--state-after-unshare") {
+            a.options.stateAfterUnshare = true;
         } else if (name == "--decoy-keys") {
             a.options.decoyKeys = true;
         } else if (name == "--same-counters") {

@@ -11,6 +11,8 @@
 
 // Present only in sanitizer builds; a null address elsewhere.
 extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
+// Present only under ThreadSanitizer.
+extern "C" void __tsan_ignore_thread_begin(void) __attribute__((weak));
 
 namespace testsupport::cleanup {
 
@@ -32,6 +34,12 @@ Registry& registry()
 // elsewhere is not waited for long.
 void onDeath()
 {
+    // ThreadSanitizer calls this from inside its report of a race, holding
+    // its own locks and no longer seeing the registry's lock: what this reads
+    // would look like a second race, whose report then waits for the first
+    // one's lock for ever, and the test hangs instead of failing.
+    if (__tsan_ignore_thread_begin)
+        __tsan_ignore_thread_begin();
     Registry& r = registry();
     std::unique_lock<std::mutex> hold(r.lock, std::defer_lock);
     for (int i = 0; i < 100 && !hold.try_lock(); ++i)

@@ -96,6 +96,9 @@ TEST(JsonRpcParserTest, RefusalsWithExactTexts)
         {R"({"jsonrpc":"2.0","method":"m","id":7.5})", -32603, "code-32603 :  :: invalid id received"},
         {R"({"jsonrpc":"2.0","method":"m","id":true})", -32603, "code-32603 :  :: invalid id received"},
         {R"({"jsonrpc":"2.0","result":1,"id":[1]})", -32603, "code-32603 :  :: invalid id received"},
+        {R"({"jsonrpc":"2.0","method":"m","id":{"a":1}})", -32603, "code-32603 :  :: invalid id received"},
+        {R"({"jsonrpc":"2.0","error":{"code":1},"id":0.25})", -32603, "code-32603 :  :: invalid id received"},
+        {R"({"jsonrpc":"2.0","result":1,"id":false})", -32603, "code-32603 :  :: invalid id received"},
         // A structured method cannot name anything; refused as a request error
         // instead of escaping as a JSON library error.
         {R"({"jsonrpc":"2.0","method":[1]})", -32600,
@@ -124,11 +127,21 @@ TEST(JsonRpcParserTest, RefusalsWithExactTexts)
         } catch (const JsonRpcException& error) {
             EXPECT_EQ(error.getCode(), c.code);
             EXPECT_EQ(error.getMessage(), c.message);
-            // The location names the step that refused.
-            if (std::string(c.message).find("Json Rpc Version") != std::string::npos) {
-                EXPECT_NE(error.getText().find("::unifiedprotocol::JsonRpcParser::isValidJsonRpcVersion:"),
-                          std::string::npos)
-                    << error.getText();
+            // The location names the step that refused: peers and logs
+            // compare the full text, function name included.
+            const std::pair<const char*, const char*> steps[] = {
+                {"Json Rpc Version", "isValidJsonRpcVersion"},
+                {"Invalid Packet", "parseObjectType"},
+                {"method is not a string", "parseJsonRequest"},
+                {"error and result", "parseJsonResponse"},
+                {"invalid id received", "validateAndSetRequestId"},
+            };
+            for (const auto& [fragment, step] : steps) {
+                if (std::string(c.message).find(fragment) != std::string::npos) {
+                    EXPECT_NE(error.getText().find(std::string("::unifiedprotocol::JsonRpcParser::") + step + ":"),
+                              std::string::npos)
+                        << error.getText();
+                }
             }
         }
     }

@@ -850,10 +850,27 @@ TEST_F(TestReceiver, SourceStateFollowsShareAndUnshareInOneOne)
     EXPECT_EQ(events.state.sourceState, SOURCE_STATE_SHARING);
 
     compositor->unshareSource(events.lastShareV1_1.sharedSourceID, nullptr);
-    ASSERT_TRUE(runUntil([&] { return events.count("sourceState") == 2; }));
+    ASSERT_TRUE(runUntil([&] { return events.count("sourceState") == 2 && events.count("unshareSourceReply") == 1; }));
     EXPECT_EQ(events.state.sourceID, "screen");
     EXPECT_EQ(events.state.sourceState, SOURCE_STATE_CONNECTED);
-    EXPECT_EQ(events.count("unshareSourceReply"), 1u);
+    // The state comes before the answer: a sender that ends its session on
+    // the answer has heard it already.
+    EXPECT_EQ(std::vector<std::string>(events.events.end() - 2, events.events.end()),
+              (std::vector<std::string>{"sourceState", "unshareSourceReply"}));
+}
+
+TEST_F(TestReceiver, StateAfterUnshareOptionAnswersFirst)
+{
+    startReceiver({"--state-after-unshare"});
+    connectSender();
+    setUpCompositor();
+    ASSERT_TRUE(shareScreen());
+    ASSERT_TRUE(runUntil([&] { return events.count("sourceState") == 1; }));
+    compositor->unshareSource(events.lastShareV1_1.sharedSourceID, nullptr);
+    ASSERT_TRUE(runUntil([&] { return events.count("sourceState") == 2 && events.count("unshareSourceReply") == 1; }));
+    EXPECT_EQ(events.state.sourceState, SOURCE_STATE_CONNECTED);
+    EXPECT_EQ(std::vector<std::string>(events.events.end() - 2, events.events.end()),
+              (std::vector<std::string>{"unshareSourceReply", "sourceState"}));
 }
 
 TEST_F(TestReceiver, ResourceModuleAndBaseUnitAreOptions)

@@ -119,6 +119,40 @@ TEST(Compositor, Version11SharesOnTheStateNotification)
     client->disconnect();
 }
 
+TEST(Compositor, UnshareEndsTheShareWhicheverComesFirstStateOrAnswer)
+{
+    // Receivers tell the new state before or after their answer to "stop
+    // sharing": either way the share ends once, and the next share is told
+    // by its own notification again (a state heard late is no new state).
+    for (const bool stateAfterAnswer : {false, true}) {
+        SCOPED_TRACE(stateAfterAnswer ? "answer first" : "state first");
+        std::vector<std::string> args = {"--version", "1.1"};
+        if (stateAfterAnswer)
+            args.push_back("--state-after-unshare");
+        TestReceiver receiver(args);
+        ASSERT_TRUE(receiver.started()) << receiver.error();
+        auto client = startClient(receiver);
+        ASSERT_TRUE(client->waitForState(CONNECTED)) << receiver.log();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return client->isReadyForSource(false); }, 10s)) << receiver.log();
+        client->startSharing(0, 1280, 720, 0, 0, false);
+        ASSERT_TRUE(client->waitFor([&] { return client->shareLog.size() == 1; })) << receiver.log();
+        client->removeFromDisplay();
+        ASSERT_TRUE(client->waitFor([&] { return client->shareLog.size() == 2; })) << receiver.log();
+        EXPECT_FALSE(client->isSharing());
+        // Both the answer and the state have been handled once the next
+        // share's state arrives: they come on one connection, in order.
+        client->startSharing(0, 1280, 720, 0, 0, false);
+        ASSERT_TRUE(client->waitFor([&] { return client->shareLog.size() == 3; })) << receiver.log();
+        EXPECT_EQ(client->shareStates(),
+                  (std::vector<int>{SOURCE_STATE_SHARING, SOURCE_STATE_CONNECTED, SOURCE_STATE_SHARING}));
+        EXPECT_TRUE(client->isSharing());
+        EXPECT_TRUE(testsupport::waitUntil([&] { return receiver.events("sourceState").size() == 3; }, 10s))
+            << receiver.log();
+        EXPECT_TRUE(receiver.events("sourceStateFailed").empty()) << receiver.log();
+        client->disconnect();
+    }
+}
+
 TEST(Compositor, RefusedShareKeepsTheSourceOffTheScreen)
 {
     struct Case {

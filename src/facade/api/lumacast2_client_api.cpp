@@ -330,14 +330,21 @@ int Lumacast2ClientAPI::SendVideo(int streamId, VideoFrame* frame, int latencyBu
   SendPtr stream = SendStream("SendVideo", streamId);
   if (!stream) return -1;
   const int result = stream->SendVideo(frame, latencyBuffer, timeoutMs);
-  if (result < 0) ApiLog() << "Lumacast2ClientAPI::SendVideo: ret " << result;
+  if (result < 0) {
+    ApiLog() << "Lumacast2ClientAPI::SendVideo: ret " << result;
+    // The engine reads why from this object, not from the stream.
+    CopyError(*stream);
+  }
   return result;
 }
 
 int Lumacast2ClientAPI::SendAudio(int streamId, AudioFrame* frame) {
   if (!LoginChecked("SendAudio")) return -1;
   SendPtr stream = SharedSendStream(streamId);
-  return stream ? stream->SendAudio(frame) : -1;
+  if (!stream) return -1;
+  const int result = stream->SendAudio(frame);
+  if (result < 0) CopyError(*stream);
+  return result;
 }
 
 int Lumacast2ClientAPI::SendThumbnail(int streamId, VideoFrame* frame) {

@@ -51,7 +51,7 @@ std::int32_t SendScreenStreamUPC::Start(ScreenParamType* param, std::int32_t lay
     // the clear.
     if (!ConfigureSecure(param->VideoParam.nonce.data())) {
       KT_LOG(GetLog(), Logger::LEVEL_ERROR, "failed in configure secure");
-      return SetError(-6527013);
+      return SetError(-6527013, std::string("the stream key could not be set"));
     }
     param->VideoParam.bSecure = 1;
   }

@@ -81,6 +81,27 @@ const Json::Value* member(const Json::Value& object, const char (&name)[N])
     return object.isObject() ? object.find(name, name + N - 1) : nullptr;
 }
 
+// The id's kind by the first test that holds: string, then the integer
+// kinds from the narrowest, then null; false for anything else.
+bool readRequestId(const Json::Value& id, JsonRpcID& out)
+{
+    if (id.isString())
+        out = JsonRpcID(id.asString());
+    else if (id.isInt())
+        out = JsonRpcID(static_cast<int32_t>(id.asInt()));
+    else if (id.isUInt())
+        out = JsonRpcID(static_cast<uint32_t>(id.asUInt()));
+    else if (id.isInt64())
+        out = JsonRpcID(static_cast<int64_t>(id.asInt64()));
+    else if (id.isUInt64())
+        out = JsonRpcID(static_cast<uint64_t>(id.asUInt64()));
+    else if (id.isNull())
+        out = JsonRpcID();
+    else
+        return false;
+    return true;
+}
+
 bool parseWithReader(const char* text, size_t length, Json::Value& root)
 {
 #pragma GCC diagnostic push
@@ -148,9 +169,9 @@ void JsonRpcParser::parseJsonRequest(Json::Value& root, const Json::Value& metho
     if (method.isArray() || method.isObject())
         throw JsonRpcException(JSONRPC_INVALID_REQUEST, "method is not a string", UP_LOCATION);
     message.setMethod(method.asString());
-    if (const Json::Value* id = member(root, "id")) {
+    if (member(root, "id")) {
         message.setType(JSONRPC_REQUEST);
-        setRequestId(*id, message);
+        validateAndSetRequestId(root, message);
     } else {
         message.setType(JSONRPC_NOTIFICATION);
     }
@@ -179,26 +200,13 @@ void JsonRpcParser::parseJsonResponse(Json::Value& root, JsonRpcMessage& message
 
 void JsonRpcParser::validateAndSetRequestId(const Json::Value& root, JsonRpcMessage& message)
 {
+    // Requests and replies are refused here, under this step's name: peers
+    // and logs compare the refusal's full text.
     const Json::Value* id = member(root, "id");
-    setRequestId(id ? *id : Json::Value::nullSingleton(), message);
-}
-
-void JsonRpcParser::setRequestId(const Json::Value& id, JsonRpcMessage& message)
-{
-    if (id.isString())
-        message.setId(JsonRpcID(id.asString()));
-    else if (id.isInt())
-        message.setId(JsonRpcID(static_cast<int32_t>(id.asInt())));
-    else if (id.isUInt())
-        message.setId(JsonRpcID(static_cast<uint32_t>(id.asUInt())));
-    else if (id.isInt64())
-        message.setId(JsonRpcID(static_cast<int64_t>(id.asInt64())));
-    else if (id.isUInt64())
-        message.setId(JsonRpcID(static_cast<uint64_t>(id.asUInt64())));
-    else if (id.isNull())
-        message.setId(JsonRpcID());
-    else
+    JsonRpcID value;
+    if (!readRequestId(id ? *id : Json::Value::nullSingleton(), value))
         throw JsonRpcException(JSONRPC_INTERNAL_ERROR, "invalid id received", UP_LOCATION);
+    message.setId(std::move(value));
 }
 
 } // namespace unifiedprotocol

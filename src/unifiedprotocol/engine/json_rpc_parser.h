@@ -26,7 +26,6 @@ private:
     void parseJsonRequest(Json::Value& root, const Json::Value& method, JsonRpcMessage& message);
     void parseJsonResponse(Json::Value& root, JsonRpcMessage& message);
     void validateAndSetRequestId(const Json::Value& root, JsonRpcMessage& message);
-    void setRequestId(const Json::Value& id, JsonRpcMessage& message);
     // True, or a JsonRpcException (-32603) for anything but "jsonrpc": "2.0".
     bool isValidJsonRpcVersion(const Json::Value& root);
 };

@@ -95,6 +95,7 @@ constexpr WindowsRow kWindowsRows[] = {
     {87, SystemError::InvalidArgument},        // ERROR_INVALID_PARAMETER
     {10014, SystemError::InvalidArgument},     // WSAEFAULT
     {10039, SystemError::InvalidArgument},     // WSAEDESTADDRREQ
+    {1, SystemError::InvalidArgument},         // ERROR_INVALID_FUNCTION (a host that is no address)
     {10024, SystemError::TooManyOpenFiles},    // WSAEMFILE
     {4, SystemError::TooManyOpenFiles},        // ERROR_TOO_MANY_OPEN_FILES
     {10055, SystemError::NoBufferSpace},       // WSAENOBUFS
