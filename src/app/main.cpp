@@ -57,7 +57,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <vector>
 
 using app_detail::AppLog;
 
@@ -314,6 +316,36 @@ int main(int argc, char** argv)
                      });
     QGuiApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &controller, [&controller] { controller.quit(0); });
+
+    // The engine starts, and the command line's log-in goes to the pool,
+    // before the windows load: the log-in runs while they are made instead
+    // of after. Its results come by the event loop, so the windows are
+    // there to take them; what the start says at once (a driver it lacks)
+    // is held until they are.
+    std::vector<std::function<void()>> heldNotices;
+    const QMetaObject::Connection holdNotices = QObject::connect(
+        &controller, &Controller::notifyEvent, &app, [&heldNotices, &controller](int code, const QString& message) {
+            heldNotices.push_back([&controller, code, message] { emit controller.notifyEvent(code, message); });
+        });
+    const QMetaObject::Connection holdMultiTouch =
+        QObject::connect(&controller, &Controller::requestSetMultiTouch, &app, [&heldNotices, &controller] {
+            heldNotices.push_back([&controller] { emit controller.requestSetMultiTouch(); });
+        });
+    controller.init();
+    if (hasCommand)
+        controller.onRecvCommandLine(record);
+    if (Startup::namesConnectionFile(lastArgument)) {
+        const QString path = AppPaths::localPathOf(lastArgument);
+        QString error;
+        const QString address = BrisoltApplication::parseConnectionFile(path, &error).trimmed();
+        if (!address.isEmpty())
+            controller.login(address);
+        else
+            AppLog(3) << path << ": " << (error.isEmpty() ? QStringLiteral("no receiver address") : error);
+    }
+    QObject::disconnect(holdNotices);
+    QObject::disconnect(holdMultiTouch);
+
     engine.load(QUrl(QStringLiteral("qrc:/desktop/qml/main.qml")));
     QObject* root = engine.rootObjects().value(0);
     if (!root) {
@@ -330,8 +362,9 @@ int main(int argc, char** argv)
             quitOnFirstFrame(window, started);
     }
 
-
-    controller.init();
+    for (const auto& notice : heldNotices)
+        notice();
+    heldNotices.clear();
 
     if (auto* receivedImage = root->findChild<ReceiverImage*>(QStringLiteral("receivedImage"))) {
         QObject::connect(&controller, &Controller::recvResolutionChanged, receivedImage, &ReceiverImage::OnChangeRect);
@@ -346,19 +379,6 @@ int main(int argc, char** argv)
 
     relay.startRecvIPCMessage();
     QObject::connect(&relay, &IPCForCommandLine::sgOnRecvDataFromIPC, &controller, &Controller::onRecvDataFromIPC);
-
-    if (hasCommand)
-        controller.onRecvCommandLine(record);
-
-    if (Startup::namesConnectionFile(lastArgument)) {
-        const QString path = AppPaths::localPathOf(lastArgument);
-        QString error;
-        const QString address = BrisoltApplication::parseConnectionFile(path, &error).trimmed();
-        if (!address.isEmpty())
-            controller.login(address);
-        else
-            AppLog(3) << path << ": " << (error.isEmpty() ? QStringLiteral("no receiver address") : error);
-    }
 
     if (Startup::asksForLogging(lastArgument))
         controller.setLog();
