@@ -289,7 +289,9 @@ int main(int argc, char** argv)
     // Quitting: the windows go at once, and a later start no longer hands
     // its command to this instance but waits to take its place.
     QObject::connect(&controller, &Controller::quitFinished, &app, [](int exitCode) { QCoreApplication::exit(exitCode); });
-    QObject::connect(&controller, &Controller::quitStarted, &app, [&relay, &stallProbe] {
+    bool quitBegun = false;
+    QObject::connect(&controller, &Controller::quitStarted, &app, [&relay, &stallProbe, &quitBegun] {
+        quitBegun = true;
         stallProbe.mark("quit");
         relay.stopRecvIPCMessage();
         for (QWindow* window : QGuiApplication::topLevelWindows())
@@ -345,6 +347,18 @@ int main(int argc, char** argv)
     }
     QObject::disconnect(holdNotices);
     QObject::disconnect(holdMultiTouch);
+
+    // The command line asked to quit ("-X", "CLOSE" with nothing running):
+    // no window is made only to go again.
+    if (quitBegun) {
+        if (stallReporting)
+            stallProbe.start();
+        mainLoopStarted = true;
+        const int exitCode = app.exec();
+        stallProbe.finish();
+        AppLog() << "The event loop ended (" << exitCode << ")";
+        return 0;
+    }
 
     engine.load(QUrl(QStringLiteral("qrc:/desktop/qml/main.qml")));
     QObject* root = engine.rootObjects().value(0);
