@@ -169,8 +169,9 @@ void BM_ReferenceCold(benchmark::State& state)
 
 void BM_LumacastWarm(benchmark::State& state)
 {
-    // The instance the starts hand their command to: running, idle.
-    Child first({LUMACAST_PROGRAM}, lumacastEnvironment(), logFor("first"));
+    // The instance the starts hand their command to: running, idle. Its
+    // log on its terminal says when it listens for them.
+    Child first({LUMACAST_PROGRAM, "-consolelogging"}, lumacastEnvironment(), logFor("first"));
     if (!first.waitFor("listen ret:1", 0, kLimit)) {
         state.SkipWithError(("lumacast did not start: " + first.text().substr(0, 2000)).c_str());
         return;

@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -249,6 +250,38 @@ TEST_F(ProgramTest, SecondStartHandsItsCommandOverAndTheFirstLogsInMirrorsAndQui
     EXPECT_TRUE(said("first", "commandType:257", nullptr, 1s));
     // The receiver saw the sender go.
     EXPECT_TRUE(waitForLine(receiverLog("127.0.0.5"), "\"ev\":\"closed\"", kEventLimit, &room));
+}
+
+// A first start with a command: the log-in goes ahead while the windows are
+// made, and what the start says before they exist (here: the USB driver the
+// stored setting wants is missing) still reaches them.
+TEST_F(ProgramTest, AFirstStartsCommandMirrorsAndWhatTheStartSaysReachesTheWindow)
+{
+    if (!startDisplay())
+        GTEST_SKIP() << xvfb_->whyNot();
+    const std::string folder = home_.configFolder() + "/Velto";
+    ::mkdir(home_.configFolder().c_str(), 0700);
+    ::mkdir(folder.c_str(), 0700);
+    std::ofstream(folder + "/lumacast.conf", std::ios::trunc) << "[General]\nENABLE_UOIP=true\n";
+    PeerProcess& room = receiver("127.0.0.5");
+    ASSERT_TRUE(waitForLine(receiverLog("127.0.0.5"), "\"ready\":true", kEventLimit, &room));
+
+    auto first = start("first", {"-F", "-IP", "127.0.0.5"});
+    EXPECT_TRUE(waitForLine(receiverLog("127.0.0.5"), "\"ev\":\"image\"", kEventLimit, &room))
+        << whatItSaid("first");
+    ASSERT_TRUE(listening("first", first.get())) << whatItSaid("first");
+    // The warning about the driver shows.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return testsupport::runTool({"xwininfo", "-root", "-tree"}, 20s, {{"DISPLAY", xvfb_->display()}})
+                       .out.find("\"Warning\": (") != std::string::npos;
+        },
+        kEventLimit, first.get()))
+        << whatItSaid("first");
+
+    const testsupport::RunResult quit = run({"-X"});
+    EXPECT_EQ(quit.exitCode, 0) << quit.err;
+    EXPECT_EQ(first->wait(kStartLimit), 0) << whatItSaid("first");
 }
 
 TEST_F(ProgramTest, AKilledFirstInstanceIsTakenOverAndATerminatedOneEndsInOrder)

@@ -227,10 +227,14 @@ protected:
         env["LSAN_OPTIONS"] =
             "suppressions=" LUMACAST_SOURCE_DIR "/tests/app/program_lsan.supp:print_suppressions=0";
         env["LUMACAST_STALL_PROBE"] = probeFile();
+        env["XDG_CACHE_HOME"] = home_.file("cache");
         return env;
     }
     std::string probeFile() const { return home_.file("stall-probe.jsonl"); }
-    std::string log() const { return home_.file("lumacast.log"); }
+    // The program's application log (its terminal stays quiet) and its
+    // terminal (a sanitizer's report).
+    std::string log() const { return home_.file("cache") + "/Velto/lumacast/log/log.dat"; }
+    std::string terminal() const { return home_.file("lumacast.terminal"); }
 
     std::vector<std::string> inNamespace(std::vector<std::string> argv) const
     {
@@ -242,7 +246,7 @@ protected:
     {
         PeerOptions options;
         options.env = environment();
-        options.logPath = log();
+        options.logPath = terminal();
         std::vector<std::string> argv{programPath()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         return std::make_unique<PeerProcess>(inNamespace(argv), options);
@@ -353,7 +357,7 @@ TEST_P(QuitTest, EndsWithinASecond)
         std::unique_ptr<PeerProcess> program;
         ASSERT_NO_FATAL_FAILURE(reach(c.state, program));
         ASSERT_NO_FATAL_FAILURE(quit(c.how, *program));
-        EXPECT_EQ(program->wait(kStartLimit), 0) << readFile(log()).substr(0, 200000);
+        EXPECT_EQ(program->wait(kStartLimit), 0) << readFile(terminal()).substr(0, 100000) << readFile(log()).substr(0, 100000);
 
         const ProbeReport report = readProbe(probeFile());
         ASSERT_GE(report.quit, 0) << "quitting never began\n" << readFile(probeFile());
