@@ -304,7 +304,10 @@ TEST_P(DriverDownload, IsOpenedOnlyOnceFetchedOverHttpsAndItsSignatureChecked) {
   auto& log = servicestest::AppLogRecorder::instance();
   const size_t mark = log.mark();
   QSignalSpy said(client.get(), &ClientEngine::downloadFile);
+  QSignalSpy fetched(ServicesKit::of(*client).curl(), &CurlController::updateInfoFinished);
   client->getUpdateInfo();
+  // The fetch runs in the background; the document's addresses are known once it ends.
+  ASSERT_TRUE(fetched.count() > 0 || fetched.wait(20000));
   EXPECT_EQ(ServicesKit::of(*client).curl()->getUpdateInfoResult().uoipPath.isEmpty(), !row.taken);
   client->downloadDriver(ClientInfo::DOWNLOAD_UOIP_DRIVER);
   if (row.opened) {
@@ -356,6 +359,9 @@ TEST(DriverDownloadWithoutAddress, IsSaidInsteadOfDoingNothing) {
     QSignalSpy said(client.get(), &ClientEngine::downloadFile);
     if (!row.infoUrl.empty()) client->getUpdateInfo();
     client->downloadDriver(row.kind);
+    // A fetch still running is waited for (without holding the thread) first.
+    ASSERT_TRUE(said.count() > 0 || said.wait(20000)) << row.name;
+    QTest::qWait(100);
     ASSERT_EQ(said.count(), 1) << row.name;
     EXPECT_EQ(said.at(0).at(0).toInt(), ClientInfo::DRIVER_DOWNLOAD_UNAVAILABLE) << row.name;
     QTest::qWait(100);
