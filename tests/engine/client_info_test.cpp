@@ -121,7 +121,9 @@ TEST(EngineVocabulary, MetaObjectNames) {
   EXPECT_STREQ(meta.enumerator(1).name(), "StreamState");
   EXPECT_STREQ(meta.enumerator(2).name(), "LayoutType");
   EXPECT_STREQ(meta.enumerator(3).name(), "NotifyType");
-  EXPECT_EQ(meta.enumerator(3).keyCount(), 44);
+  // The interface's 44 and ours for a driver download that cannot be done.
+  EXPECT_EQ(meta.enumerator(3).keyCount(), 45);
+  EXPECT_EQ(meta.enumerator(3).keyToValue("DRIVER_DOWNLOAD_UNAVAILABLE"), -304);
   EXPECT_EQ(meta.enumerator(2).keyToValue("ZOON_IN"), 1280);
   EXPECT_EQ(meta.enumerator(3).keyToValue("HOTKEY_RENEW_COMFORMATION"), -601);
   EXPECT_EQ(Device::staticMetaObject.enumerator(0).keyCount(), 10);

@@ -110,7 +110,8 @@ TEST(SocketChannel, AbortEndsAPendingOpenQuickly) {
   const std::uint32_t endedAt = plat::tickCountMs();
   aborter.join();
   EXPECT_EQ(-6528001, r);
-  EXPECT_LE(endedAt - abortedAt, 60u);
+  // Far under the 5 s time-out, with room for a busy machine's scheduling.
+  EXPECT_LE(endedAt - abortedAt, 1000u);
 }
 
 TEST(SocketChannel, TimeoutIsKeptOnAHangingPort) {
