@@ -57,9 +57,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <memory>
-#include <vector>
 
 using app_detail::AppLog;
 
@@ -289,9 +287,7 @@ int main(int argc, char** argv)
     // Quitting: the windows go at once, and a later start no longer hands
     // its command to this instance but waits to take its place.
     QObject::connect(&controller, &Controller::quitFinished, &app, [](int exitCode) { QCoreApplication::exit(exitCode); });
-    bool quitBegun = false;
-    QObject::connect(&controller, &Controller::quitStarted, &app, [&relay, &stallProbe, &quitBegun] {
-        quitBegun = true;
+    QObject::connect(&controller, &Controller::quitStarted, &app, [&relay, &stallProbe] {
         stallProbe.mark("quit");
         relay.stopRecvIPCMessage();
         for (QWindow* window : QGuiApplication::topLevelWindows())
@@ -318,48 +314,6 @@ int main(int argc, char** argv)
                      });
     QGuiApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &controller, [&controller] { controller.quit(0); });
-
-    // The engine starts, and the command line's log-in goes to the pool,
-    // before the windows load: the log-in runs while they are made instead
-    // of after. Its results come by the event loop, so the windows are
-    // there to take them; what the start says at once (a driver it lacks)
-    // is held until they are.
-    std::vector<std::function<void()>> heldNotices;
-    const QMetaObject::Connection holdNotices = QObject::connect(
-        &controller, &Controller::notifyEvent, &app, [&heldNotices, &controller](int code, const QString& message) {
-            heldNotices.push_back([&controller, code, message] { emit controller.notifyEvent(code, message); });
-        });
-    const QMetaObject::Connection holdMultiTouch =
-        QObject::connect(&controller, &Controller::requestSetMultiTouch, &app, [&heldNotices, &controller] {
-            heldNotices.push_back([&controller] { emit controller.requestSetMultiTouch(); });
-        });
-    controller.init();
-    if (hasCommand)
-        controller.onRecvCommandLine(record);
-    if (Startup::namesConnectionFile(lastArgument)) {
-        const QString path = AppPaths::localPathOf(lastArgument);
-        QString error;
-        const QString address = BrisoltApplication::parseConnectionFile(path, &error).trimmed();
-        if (!address.isEmpty())
-            controller.login(address);
-        else
-            AppLog(3) << path << ": " << (error.isEmpty() ? QStringLiteral("no receiver address") : error);
-    }
-    QObject::disconnect(holdNotices);
-    QObject::disconnect(holdMultiTouch);
-
-    // The command line asked to quit ("-X", "CLOSE" with nothing running):
-    // no window is made only to go again.
-    if (quitBegun) {
-        if (stallReporting)
-            stallProbe.start();
-        mainLoopStarted = true;
-        const int exitCode = app.exec();
-        stallProbe.finish();
-        AppLog() << "The event loop ended (" << exitCode << ")";
-        return 0;
-    }
-
     engine.load(QUrl(QStringLiteral("qrc:/desktop/qml/main.qml")));
     QObject* root = engine.rootObjects().value(0);
     if (!root) {
@@ -376,9 +330,8 @@ int main(int argc, char** argv)
             quitOnFirstFrame(window, started);
     }
 
-    for (const auto& notice : heldNotices)
-        notice();
-    heldNotices.clear();
+
+    controller.init();
 
     if (auto* receivedImage = root->findChild<ReceiverImage*>(QStringLiteral("receivedImage"))) {
         QObject::connect(&controller, &Controller::recvResolutionChanged, receivedImage, &ReceiverImage::OnChangeRect);
@@ -393,6 +346,19 @@ int main(int argc, char** argv)
 
     relay.startRecvIPCMessage();
     QObject::connect(&relay, &IPCForCommandLine::sgOnRecvDataFromIPC, &controller, &Controller::onRecvDataFromIPC);
+
+    if (hasCommand)
+        controller.onRecvCommandLine(record);
+
+    if (Startup::namesConnectionFile(lastArgument)) {
+        const QString path = AppPaths::localPathOf(lastArgument);
+        QString error;
+        const QString address = BrisoltApplication::parseConnectionFile(path, &error).trimmed();
+        if (!address.isEmpty())
+            controller.login(address);
+        else
+            AppLog(3) << path << ": " << (error.isEmpty() ? QStringLiteral("no receiver address") : error);
+    }
 
     if (Startup::asksForLogging(lastArgument))
         controller.setLog();

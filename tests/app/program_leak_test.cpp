@@ -49,8 +49,10 @@ TEST(ProgramLeakCheck, QuitByASecondStartEndsWithCodeZeroWithoutSuppressionsFrom
     options.logPath = home.file("first.log");
     testsupport::PeerProcess first(inNamespace, options);
     ASSERT_TRUE(first.started()) << first.error();
-    ASSERT_TRUE(testsupport::waitForLine(options.logPath, "listen ret:1", kStartLimit, &first))
-        << readFile(options.logPath);
+    // The terminal stays quiet: the start is read in the application log.
+    const std::string appLog = home.environment().at("XDG_CACHE_HOME") + "/Velto/lumacast/log/log.dat";
+    ASSERT_TRUE(testsupport::waitForLine(appLog, "listen ret:1", kStartLimit, &first))
+        << readFile(options.logPath) << readFile(appLog);
     // Mapped: its scene graph has rendered.
     const bool mapped = testsupport::waitUntil(
         [&] {
