@@ -19,7 +19,7 @@ set(mirroring_bench_support
   ${PROJECT_SOURCE_DIR}/tests/upclient/support/receiver_pki.cpp
   ${PROJECT_SOURCE_DIR}/tests/upclient/support/test_receiver.cpp
   ${mirroring_support_dir}/cleanup.cpp ${mirroring_support_dir}/files.cpp ${mirroring_support_dir}/owner_tag.cpp
-  ${mirroring_support_dir}/peer_process.cpp ${mirroring_support_dir}/readiness.cpp
+  ${mirroring_support_dir}/peer_process.cpp ${mirroring_support_dir}/programs.cpp ${mirroring_support_dir}/readiness.cpp
   ${mirroring_support_dir}/scratch_dir.cpp ${mirroring_support_dir}/threads.cpp)
 foreach(name pipeline one_to_many)
   set(extra "")
@@ -30,6 +30,7 @@ foreach(name pipeline one_to_many)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp ${mirroring_bench_support} ${extra}
     DEPS engine upclient platform_x11 JsonCpp::JsonCpp OpenSSL::Crypto PkgConfig::LMC_MIRROR_BENCH Qt5::Core Qt5::Gui Qt5::Test)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_compile_definitions(${name} PRIVATE LUMACAST_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  target_compile_definitions(${name} PRIVATE LUMACAST_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    LUMACAST_SUPPORT_SOURCE_DIR="${PROJECT_SOURCE_DIR}" LUMACAST_SUPPORT_BINARY_DIR="${PROJECT_BINARY_DIR}")
   add_dependencies(${name} up_test_receiver)
 endforeach()

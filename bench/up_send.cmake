@@ -15,9 +15,10 @@ lumacast_bench(up_send
     ${PROJECT_SOURCE_DIR}/tests/upclient/support/test_receiver.cpp
     ${PROJECT_SOURCE_DIR}/tests/upclient/support/test_media.cpp
     ${up_send_support_dir}/cleanup.cpp ${up_send_support_dir}/files.cpp ${up_send_support_dir}/owner_tag.cpp
-    ${up_send_support_dir}/peer_process.cpp ${up_send_support_dir}/readiness.cpp
+    ${up_send_support_dir}/peer_process.cpp ${up_send_support_dir}/programs.cpp ${up_send_support_dir}/readiness.cpp
     ${up_send_support_dir}/scratch_dir.cpp ${up_send_support_dir}/threads.cpp
   DEPS upclient JsonCpp::JsonCpp OpenSSL::Crypto)
 target_include_directories(up_send PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-target_compile_definitions(up_send PRIVATE LUMACAST_BINARY_DIR="${PROJECT_BINARY_DIR}")
+target_compile_definitions(up_send PRIVATE LUMACAST_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    LUMACAST_SUPPORT_SOURCE_DIR="${PROJECT_SOURCE_DIR}" LUMACAST_SUPPORT_BINARY_DIR="${PROJECT_BINARY_DIR}")
 add_dependencies(up_send up_test_receiver)

@@ -535,7 +535,18 @@ void DesktopClientContainer::resumeMirroring(Device* device) {
 }
 
 void DesktopClientContainer::stopMirroring(Device* device) {
-  if (ClientRef client = receiverClient(device)) client->stopMirroring(device);
+  ClientRef client = receiverClient(device);
+  if (!client) return;
+  client->stopMirroring(device);
+  // The window's state is fed only by a client that mirrors: once the user's
+  // stop leaves none mirroring, it shows the stop too.
+  for (const Entry& entry : allClients(false)) {
+    const ClientInfo::SharingType sharing = entry.client->getClientInfo()->sharingType();
+    if (sharing == ClientInfo::SCREEN_MIRROR || sharing == ClientInfo::VIDEO_STREAM) return;
+  }
+  ClientRef full = fullClient();
+  if (full && full->getClientInfo()->sharingType() == ClientInfo::SCREEN_MIRROR)
+    full->getClientInfo()->setStreamState(ClientInfo::STREAM_STOP);
 }
 
 void DesktopClientContainer::startReceive(Device* device) {
