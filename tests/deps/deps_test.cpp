@@ -883,8 +883,8 @@ TEST(Deps, PythonModulesTheTestsImportComeFromListedPackages)
                                   "import importlib.util, sys\n"
                                   "for name in sys.argv[1:]:\n"
                                   "    try:\n"
-                                  "        spec = importlib.util.find_spec(name)\n"
-                                  "        print(spec.origin if spec and spec.origin else '-')\n"
+                                  "        found = importlib.util.find_spec(name)\n"
+                                  "        print(found.origin if found and found.origin else '-')\n"
                                   "    except Exception:\n"
                                   "        print('-')\n"};
     for (const auto& [name, where] : modules)

@@ -30,7 +30,7 @@ TEST(ProgramsStarted, ThroughWrappersAndShells)
         {"ip netns exec", {"ip", "netns", "exec", "lab-1", "curl", "-s", "http://x/"}, {"ip", "curl"}},
         {"ip options before netns", {"ip", "-n", "lab-1", "link", "set", "lo", "up"}, {"ip"}},
         {"runuser -u user --", {"runuser", "-u", "relay", "--", "socat", "-u", "OPEN:f", "-"}, {"runuser", "socat"}},
-        {"runuser of our program", {"runuser", "-u", "relay", "--", "/work/x/app_probe", "instance"}, {"runuser"}},
+        {"runuser of our program", {"runuser", "-u", "relay", "--", "/home/dev/lumacast/build/app_probe", "instance"}, {"runuser"}},
         {"unshare with an option's value",
          {"unshare", "--mount", "--propagation", "private", "sh", "-c", "mount --bind \"$1\" \"$1\" && exec avahi-daemon -f x"},
          {"unshare", "sh", "mount", "avahi-daemon"}},
@@ -41,7 +41,7 @@ TEST(ProgramsStarted, ThroughWrappersAndShells)
         {"xvfb-run's server arguments", {"xvfb-run", "-a", "-s", "-screen 0 1x1x24", "/build/ui_qml_tests"}, {"xvfb-run"}},
         {"sh -c pipeline", {"sh", "-c", "printf %s 'a b' | socat - TCP:1.2.3.4:5"}, {"sh", "socat"}},
         {"sh -ec with builtins only", {"sh", "-ec", "echo a; exit 3"}, {"sh"}},
-        {"a script file of ours", {"sh", "/work/tests/x.sh"}, {"sh"}},
+        {"a script file of ours", {"sh", "/home/dev/lumacast/tests/x.sh"}, {"sh"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(testsupport::programsStartedBy(c.argv), c.programs) << c.what;
